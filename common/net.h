@@ -1,0 +1,68 @@
+// POSIX TCP for the server and the bot: a listening socket and non-blocking
+// connections that read into a FrameReader and write whole frames. This is
+// the only code that touches sockets; the game logic above it sees frames.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol.h"
+
+namespace tolvane {
+
+class Connection {
+public:
+    Connection() = default;
+    explicit Connection(int fd) : fd_(fd) {}
+    Connection(Connection&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Connection& operator=(Connection&& other) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() { close(); }
+
+    // Connects with a time-out, then switches the socket to non-blocking mode.
+    static std::optional<Connection> connectTo(const std::string& host, std::uint16_t port, int timeoutMs);
+
+    bool valid() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    void close();
+
+    enum class ReadResult { Open, Closed };
+    // Reads every byte waiting now into `reader`, without blocking.
+    ReadResult receive(FrameReader& reader);
+    // Writes the whole frame, waiting up to `timeoutMs` for room when the
+    // socket buffer is full. False when the connection failed.
+    bool send(const Message& m, int timeoutMs = 2000);
+    bool sendBytes(const std::uint8_t* data, std::size_t count, int timeoutMs = 2000);
+
+private:
+    int fd_ = -1;
+};
+
+class Listener {
+public:
+    Listener() = default;
+    Listener(Listener&& other) noexcept : fd_(other.fd_), port_(other.port_) { other.fd_ = -1; }
+    Listener& operator=(Listener&& other) noexcept;
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    ~Listener() { close(); }
+
+    // Binds to any address (or loopback only), listens, non-blocking. Port 0
+    // takes a free port; port() tells which.
+    static std::optional<Listener> listenOn(std::uint16_t port, int backlog = 8, bool loopbackOnly = false);
+    // A waiting connection, non-blocking, or nothing.
+    std::optional<Connection> accept();
+    std::uint16_t port() const { return port_; }
+    int fd() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    void close();
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+}  // namespace tolvane

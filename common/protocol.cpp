@@ -1,0 +1,35 @@
+#include "protocol.h"
+
+#include <algorithm>
+
+namespace tolvane {
+
+Message makeMessage(std::uint8_t type, std::span<const std::uint8_t> payload) {
+    Message m;
+    const std::size_t n = std::min<std::size_t>(payload.size(), kMaxPayload);
+    m.bytes[0] = type;
+    m.bytes[1] = static_cast<std::uint8_t>(n);
+    std::copy_n(payload.begin(), n, m.bytes.begin() + 2);
+    return m;
+}
+
+Message makeMessage(std::uint8_t type, std::initializer_list<std::uint8_t> payload) {
+    return makeMessage(type, std::span<const std::uint8_t>(payload.begin(), payload.size()));
+}
+
+void FrameReader::append(const std::uint8_t* data, std::size_t count) {
+    pending_.insert(pending_.end(), data, data + count);
+}
+
+bool FrameReader::next(Message& out) {
+    if (pending_.size() < 2) return false;
+    const auto raw = static_cast<std::int8_t>(pending_[1]);
+    const std::size_t n = raw < 0 ? 0 : static_cast<std::size_t>(raw);
+    if (pending_.size() < 2 + n) return false;
+    out = Message{};
+    std::copy_n(pending_.begin(), 2 + n, out.bytes.begin());
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(2 + n));
+    return true;
+}
+
+}  // namespace tolvane

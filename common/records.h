@@ -1,0 +1,86 @@
+// The records that travel inside messages, each with explicit byte-exact
+// encode and decode functions. Network buffers are never cast to these types.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "protocol.h"
+
+namespace tolvane {
+
+using Amounts = std::array<std::int8_t, kResourceCount>;
+
+// Public state of one player, as sent in MsgPlayerInfo.
+struct PlayerRecord {
+    std::array<char, kNameFieldSize> name{};  // NUL-terminated, at most 19 characters
+    std::uint8_t ready = 0;
+    std::uint8_t jailed = 0;
+    std::uint8_t cash = 0;
+    std::array<std::uint8_t, kResourceCount> res{};
+    std::array<std::uint8_t, kBuildingCount> bld{};
+
+    static constexpr std::size_t kSize = 34;
+    void encode(std::uint8_t* out) const;
+    static PlayerRecord decode(const std::uint8_t* in);
+
+    // The name up to its first NUL (never past the 20-byte field).
+    std::string_view nameView() const;
+    // Copies at most 19 bytes and terminates.
+    void setName(std::string_view newName);
+
+    bool operator==(const PlayerRecord&) const = default;
+};
+
+// An open auction: the auctioneer's lot and every other player's latest bid.
+struct AuctionRecord {
+    std::int8_t auctioneer = -1;
+    std::array<Amounts, kMaxPlayers> offers{};
+
+    AuctionRecord() { clear(); }
+    // No auction: auctioneer -1 and every offer byte -1.
+    void clear();
+
+    static constexpr std::size_t kSize = 33;
+    void encode(std::uint8_t* out) const;
+    static AuctionRecord decode(const std::uint8_t* in);
+
+    bool operator==(const AuctionRecord&) const = default;
+};
+
+// A proposed conspiracy: who is invited, against whom, which building, and the
+// pledges. A pledge counts only when its first byte is 0 or more; -1 means no
+// pledge yet and -2 a declined invitation.
+struct ConspiracyRecord {
+    std::array<std::uint8_t, kMaxPlayers> invited{};
+    std::int8_t initiator = -1;
+    std::uint8_t target = 0;
+    std::uint8_t building = 0;
+    std::array<Amounts, kMaxPlayers> pledges{};
+
+    static constexpr std::int8_t kNoPledge = -1;
+    static constexpr std::int8_t kDeclined = -2;
+
+    ConspiracyRecord() { clear(); }
+    // No conspiracy: nobody invited, initiator -1, every pledge byte -1.
+    void clear();
+    bool pledged(int player) const { return pledges[static_cast<std::size_t>(player)][0] >= 0; }
+
+    static constexpr std::size_t kSize = 43;
+    void encode(std::uint8_t* out) const;
+    static ConspiracyRecord decode(const std::uint8_t* in);
+
+    bool operator==(const ConspiracyRecord&) const = default;
+};
+
+static_assert(PlayerRecord::kSize == kNameFieldSize + 3 + kResourceCount + kBuildingCount);
+static_assert(sizeof(PlayerRecord) == PlayerRecord::kSize, "PlayerRecord holds bytes only");
+static_assert(AuctionRecord::kSize == 1 + kMaxPlayers * kResourceCount);
+static_assert(ConspiracyRecord::kSize == kMaxPlayers + 3 + kMaxPlayers * kResourceCount);
+static_assert(2 + 2 + PlayerRecord::kSize <= kMaxPayload + 2, "MsgPlayerInfo fits a frame");
+static_assert(1 + ConspiracyRecord::kSize <= kMaxPayload, "MsgConspiracyDecide fits a frame");
+
+}  // namespace tolvane

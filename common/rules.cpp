@@ -1,0 +1,384 @@
+#include "rules.h"
+
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <istream>
+#include <sstream>
+#include <string_view>
+#include <utility>
+
+namespace tolvane {
+
+namespace {
+
+void putFloat(std::uint8_t* out, float f) {
+    const auto bits = std::bit_cast<std::uint32_t>(f);
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+float getFloat(const std::uint8_t* in) {
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(in[i]) << (8 * i);
+    return std::bit_cast<float>(bits);
+}
+
+// The float fields in wire order, offsets 0x00 .. 0x28.
+constexpr float Rules::*kFloatFields[] = {
+    &Rules::tradeTax,       &Rules::taxReductionPerMarket, &Rules::chancePerGuild,
+    &Rules::chancePerTower, &Rules::bustedPerGuild,        &Rules::bustedPerTower,
+    &Rules::bustedChance,   &Rules::bailBustChance,        &Rules::stealChance,
+    &Rules::blindStealChance, &Rules::destroyCost,
+};
+
+// The single-byte fields in wire order, offsets 0x2C .. 0x3A.
+constexpr std::uint8_t Rules::*kByteFields[] = {
+    &Rules::destroyAny,       &Rules::buyInCash,   &Rules::sellInCash,
+    &Rules::watchPerTower,    nullptr /* stealPerGuild, signed */,
+    &Rules::shippingCost,     &Rules::shippingReductionPerMarket,
+    &Rules::minPlayers,       &Rules::maxPlayers,  &Rules::startCards,
+    &Rules::cardsPerTurn,     &Rules::actionsPerTurn, &Rules::actionsPerMill,
+    &Rules::shiftPerManufacture, &Rules::resourcesPerManufacture,
+};
+
+constexpr std::size_t kBytesAt = 0x2C;
+constexpr std::size_t kPriceAt = 0x3B;
+constexpr std::size_t kChanceAt = 0x3F;
+constexpr std::size_t kCostAt = 0x43;
+constexpr std::size_t kMaxAt = 0x5F;
+constexpr std::size_t kNeededAt = 0x65;
+
+static_assert(std::size(kFloatFields) * 4 == kBytesAt);
+static_assert(kBytesAt + std::size(kByteFields) == kPriceAt);
+static_assert(kCostAt + kBuildingCount * kResourceCount == kMaxAt);
+static_assert(kNeededAt + 3 == Rules::kSize, "two zero bytes close the block");
+
+}  // namespace
+
+void Rules::encode(std::uint8_t* out) const {
+    std::memset(out, 0, kSize);
+    for (std::size_t i = 0; i < std::size(kFloatFields); ++i) putFloat(out + 4 * i, this->*kFloatFields[i]);
+    for (std::size_t i = 0; i < std::size(kByteFields); ++i)
+        out[kBytesAt + i] = kByteFields[i] ? this->*kByteFields[i] : static_cast<std::uint8_t>(stealPerGuild);
+    std::memcpy(out + kPriceAt, price.data(), kResourceCount);
+    std::memcpy(out + kChanceAt, chance.data(), kResourceCount);
+    for (std::size_t b = 0; b < kBuildingCount; ++b)
+        std::memcpy(out + kCostAt + 4 * b, cost[b].data(), kResourceCount);
+    std::memcpy(out + kMaxAt, maxBuildings.data(), maxBuildings.size());
+    out[kNeededAt] = buildingsNeeded;
+}
+
+Rules Rules::decode(const std::uint8_t* in) {
+    Rules r;
+    for (std::size_t i = 0; i < std::size(kFloatFields); ++i) r.*kFloatFields[i] = getFloat(in + 4 * i);
+    for (std::size_t i = 0; i < std::size(kByteFields); ++i) {
+        if (kByteFields[i])
+            r.*kByteFields[i] = in[kBytesAt + i];
+        else
+            r.stealPerGuild = static_cast<std::int8_t>(in[kBytesAt + i]);
+    }
+    std::memcpy(r.price.data(), in + kPriceAt, kResourceCount);
+    std::memcpy(r.chance.data(), in + kChanceAt, kResourceCount);
+    for (std::size_t b = 0; b < kBuildingCount; ++b)
+        std::memcpy(r.cost[b].data(), in + kCostAt + 4 * b, kResourceCount);
+    std::memcpy(r.maxBuildings.data(), in + kMaxAt, r.maxBuildings.size());
+    r.buildingsNeeded = in[kNeededAt];
+    return r;
+}
+
+void setDefaultRules(GameConfig& config) {
+    Rules& r = config.rules;
+    r = Rules{};
+    r.tradeTax = 100.0f;  // a factor, deliberately large: trading is costly without Harbors
+    r.taxReductionPerMarket = 25.0f;
+    r.chancePerGuild = 1.0f;
+    r.chancePerTower = 0.5f;
+    r.bustedPerGuild = 0.2f;
+    r.bustedPerTower = 0.2f;
+    r.bustedChance = 0.15f;
+    r.bailBustChance = 0.1f;
+    r.stealChance = 0.25f;
+    r.blindStealChance = 0.5f;
+    r.destroyCost = 2.0f;
+    r.destroyAny = 1;
+    r.buyInCash = 1;
+    r.sellInCash = 1;
+    r.watchPerTower = 1;
+    r.stealPerGuild = -1;
+    r.shippingCost = 2;
+    r.shippingReductionPerMarket = 0;
+    r.minPlayers = 2;
+    r.maxPlayers = 8;
+    r.startCards = 3;
+    r.cardsPerTurn = 2;
+    r.actionsPerTurn = 2;
+    r.actionsPerMill = 1;
+    r.shiftPerManufacture = 50;
+    r.resourcesPerManufacture = 0;
+    r.price = {1, 2, 2, 3};
+    r.chance = {42, 22, 22, 14};
+    for (auto& c : r.cost) c.fill(1);
+    r.maxBuildings.fill(3);
+    r.buildingsNeeded = 3;
+    config.port = 8080;
+}
+
+GameConfig defaultConfig() {
+    GameConfig config;
+    setDefaultRules(config);
+    return config;
+}
+
+namespace {
+
+struct Word {
+    std::string text;
+    int line;
+};
+
+std::vector<Word> splitWords(std::istream& in) {
+    std::vector<Word> words;
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        std::istringstream ls(line);
+        std::string w;
+        while (ls >> w) words.push_back({w, lineNo});
+    }
+    return words;
+}
+
+bool parseInteger(const std::string& text, long long& value) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+') ++first;
+    auto [ptr, ec] = std::from_chars(first, last, value);
+    return ec == std::errc() && ptr == last && first != last;
+}
+
+std::uint8_t low8(long long v) { return static_cast<std::uint8_t>(static_cast<unsigned long long>(v) & 0xFF); }
+float div100(long long v) { return static_cast<float>(static_cast<double>(v) / 100.0); }
+std::uint8_t asBool(long long v) { return v != 0 ? 1 : 0; }
+
+using Setter = std::function<void(GameConfig&, long long)>;
+
+const std::vector<std::pair<std::string_view, Setter>>& keyTable() {
+    static const std::vector<std::pair<std::string_view, Setter>> table = [] {
+        std::vector<std::pair<std::string_view, Setter>> t;
+        auto f = [&t](std::string_view key, float Rules::*field) {
+            t.emplace_back(key, [field](GameConfig& c, long long v) { c.rules.*field = div100(v); });
+        };
+        auto b = [&t](std::string_view key, std::uint8_t Rules::*field) {
+            t.emplace_back(key, [field](GameConfig& c, long long v) { c.rules.*field = asBool(v); });
+        };
+        auto l = [&t](std::string_view key, std::uint8_t Rules::*field) {
+            t.emplace_back(key, [field](GameConfig& c, long long v) { c.rules.*field = low8(v); });
+        };
+        auto arr = [&t](std::string_view key, auto member, std::size_t i) {
+            t.emplace_back(key, [member, i](GameConfig& c, long long v) { (c.rules.*member)[i] = low8(v); });
+        };
+        f("TradeTax", &Rules::tradeTax);
+        f("TaxReductionPerMarket", &Rules::taxReductionPerMarket);
+        f("ChancePerGuild", &Rules::chancePerGuild);
+        f("ChancePerTower", &Rules::chancePerTower);
+        f("BustedPerGuild", &Rules::bustedPerGuild);
+        f("BustedPerTower", &Rules::bustedPerTower);
+        f("BustedChance", &Rules::bustedChance);
+        f("BailBustChance", &Rules::bailBustChance);
+        f("StealChance", &Rules::stealChance);
+        f("BlindStealChance", &Rules::blindStealChance);
+        f("DestroyCost", &Rules::destroyCost);
+        b("DestroyAny", &Rules::destroyAny);
+        b("BuyInCash", &Rules::buyInCash);
+        b("SellInCash", &Rules::sellInCash);
+        l("WatchPerTower", &Rules::watchPerTower);
+        t.emplace_back("StealPerGuild",
+                       [](GameConfig& c, long long v) { c.rules.stealPerGuild = static_cast<std::int8_t>(low8(v)); });
+        l("ShippingCost", &Rules::shippingCost);
+        l("ShippingReductionPerMarket", &Rules::shippingReductionPerMarket);
+        l("MinPlayers", &Rules::minPlayers);
+        l("MaxPlayers", &Rules::maxPlayers);
+        l("StartCards", &Rules::startCards);
+        l("CardsPerTurn", &Rules::cardsPerTurn);
+        l("ActionsPerTurn", &Rules::actionsPerTurn);
+        l("ActionsPerMill", &Rules::actionsPerMill);
+        l("ShiftPerManufacture", &Rules::shiftPerManufacture);
+        // The file keys keep their historical spellings.
+        l("RessourcesPerManufacture", &Rules::resourcesPerManufacture);
+        const char* prices[] = {"PriceWood", "PriceStone", "PriceClay", "PriceIron"};
+        const char* chances[] = {"ChanceWood", "ChanceStone", "ChanceClay", "ChangeIron"};
+        for (std::size_t i = 0; i < kResourceCount; ++i) {
+            arr(prices[i], &Rules::price, i);
+            arr(chances[i], &Rules::chance, i);
+        }
+        const char* maxima[] = {"MaxGuilds", "MaxMarkets", "MaxManufactures", "MaxTowers", "MaxMills", "MaxWalls"};
+        for (std::size_t i = 0; i < 6; ++i) arr(maxima[i], &Rules::maxBuildings, i);
+        l("BuildingsNeeded", &Rules::buildingsNeeded);
+        t.emplace_back("Port", [](GameConfig& c, long long v) {
+            c.port = static_cast<std::uint16_t>(static_cast<unsigned long long>(v) & 0xFFFF);
+        });
+        return t;
+    }();
+    return table;
+}
+
+int costBuilding(std::string_view word) {
+    static constexpr std::string_view names[] = {"CostGuild", "CostMarket", "CostManufacture", "CostTower",
+                                                 "CostMill",  "CostWalls",  "CostPalace"};
+    for (int b = 0; b < kBuildingCount; ++b)
+        if (word == names[b]) return b;
+    return 0;  // any other "Cost..." word sets the Guild
+}
+
+}  // namespace
+
+ConfigReport loadConfig(GameConfig& config, std::istream& in) {
+    ConfigReport report;
+    report.opened = true;
+    const std::vector<Word> words = splitWords(in);
+    std::size_t i = 0;
+    auto skipLine = [&](int line) {
+        while (i < words.size() && words[i].line == line) ++i;
+    };
+    auto problem = [&](int line, const std::string& what) {
+        report.problems.push_back("config.cfg line " + std::to_string(line) + ": " + what);
+    };
+    while (i < words.size()) {
+        const Word& key = words[i++];
+        if (key.text[0] == '#') {
+            skipLine(key.line);
+            continue;
+        }
+        const bool isCost = key.text.compare(0, 4, "Cost") == 0;
+        const int valueCount = isCost ? kResourceCount : 1;
+        long long values[kResourceCount] = {};
+        int got = 0;
+        bool bad = false;
+        while (got < valueCount && i < words.size()) {
+            if (!parseInteger(words[i].text, values[got])) {
+                problem(words[i].line, "\"" + words[i].text + "\" is not an integer; line skipped");
+                skipLine(words[i].line);
+                bad = true;
+                break;
+            }
+            ++got;
+            ++i;
+        }
+        if (bad) continue;
+        if (got < valueCount) {
+            problem(key.line, "\"" + key.text + "\" lacks its value at the end of the file");
+            break;
+        }
+        if (isCost) {
+            auto& cost = config.rules.cost[static_cast<std::size_t>(costBuilding(key.text))];
+            for (std::size_t k = 0; k < kResourceCount; ++k) cost[k] = low8(values[k]);
+            continue;
+        }
+        for (const auto& [name, set] : keyTable()) {
+            if (key.text == name) {
+                set(config, values[0]);
+                break;
+            }
+        }
+    }
+    return report;
+}
+
+ConfigReport loadConfig(GameConfig& config, const std::filesystem::path& path) {
+    std::ifstream in(path);
+    if (!in) return {};
+    return loadConfig(config, in);
+}
+
+ConfigReport loadConfig(GameConfig& config) { return loadConfig(config, std::filesystem::path("config.cfg")); }
+
+long long halfUp(double x) { return static_cast<long long>(x + 0.5); }
+
+float powInt(float x, int n) {
+    unsigned long long e = n < 0 ? 0ULL - static_cast<unsigned long long>(static_cast<long long>(n))
+                                 : static_cast<unsigned long long>(n);
+    float result = 1.0f;
+    float base = x;
+    while (e != 0) {
+        if (e & 1) result *= base;
+        base *= base;
+        e >>= 1;
+    }
+    return n < 0 ? 1.0f / result : result;
+}
+
+BuildResult buildCheck(const Rules& rules, const PlayerRecord& player, std::uint8_t b) {
+    if (b > 6) return BuildInvalid;
+    const auto& bld = player.bld;
+    if (b == Walls && bld[0] + bld[1] + bld[2] + bld[3] + bld[4] < rules.buildingsNeeded) return BuildNotAllowed;
+    if (b == Palace && bld[Walls] == 0) return BuildNotAllowed;
+    if (b <= 4 && bld[b] >= rules.maxBuildings[b]) return BuildMaxReached;
+    for (std::size_t k = 0; k < kResourceCount; ++k)
+        if (player.res[k] < rules.cost[b][k]) return BuildTooExpensive;
+    return BuildOk;
+}
+
+bool holdsAmounts(const PlayerRecord& player, const Amounts& a) {
+    for (std::size_t k = 0; k < kResourceCount; ++k)
+        if (a[k] < 0 || a[k] > player.res[k]) return false;
+    return true;
+}
+
+int tradeBalance(const Rules& rules, const PlayerRecord& player, const Amounts& a) {
+    const int h = player.bld[Harbor];
+    int shipping = rules.shippingCost - rules.shippingReductionPerMarket * (h - 1);
+    if (shipping < 0) shipping = 0;
+    int value = 0;
+    float taken = 0.0f;
+    for (std::size_t k = 0; k < kResourceCount; ++k) {
+        value += a[k] * rules.price[k];
+        if (a[k] < 0) taken += static_cast<float>(-a[k] * rules.price[k]);
+    }
+    float factor = rules.tradeTax - static_cast<float>(h - 1) * rules.taxReductionPerMarket;
+    if (factor < 0.0f) factor = 0.0f;
+    const float tax = factor * taken;
+    return value - shipping - static_cast<int>(halfUp(tax));
+}
+
+int destroyValue(const Rules& rules, int b) {
+    if (b < 0 || b >= kBuildingCount) return 0;
+    long long sum = 0;
+    for (std::size_t k = 0; k < kResourceCount; ++k) {
+        const float term = static_cast<float>(rules.cost[static_cast<std::size_t>(b)][k]) * rules.destroyCost;
+        sum += halfUp(static_cast<double>(term * static_cast<float>(rules.price[k])));
+    }
+    return static_cast<int>(sum);
+}
+
+std::array<int, kResourceCount> destroyNeeds(const Rules& rules, int b) {
+    std::array<int, kResourceCount> out{};
+    if (b < 0 || b >= kBuildingCount) return out;
+    for (std::size_t k = 0; k < kResourceCount; ++k)
+        out[k] = static_cast<int>(
+            halfUp(static_cast<double>(static_cast<float>(rules.cost[static_cast<std::size_t>(b)][k]) * rules.destroyCost)));
+    return out;
+}
+
+float stealChance(const Rules& rules, const PlayerRecord& thief, const PlayerRecord& victim, int r) {
+    const int g = thief.bld[Guild];
+    const int t = victim.bld[Tower];
+    const float base = r < 0 ? rules.blindStealChance : rules.stealChance;
+    const float perGuild = rules.chancePerGuild * base;
+    const float s = base + static_cast<float>(g - 1) * perGuild;
+    const float towers = powInt(rules.chancePerTower, t);
+    const float product = towers * s;
+    return 100.0f * product;
+}
+
+float bustedChance(const Rules& rules, const PlayerRecord& thief, const PlayerRecord& victim) {
+    const int g = thief.bld[Guild];
+    const int t = victim.bld[Tower];
+    float x = rules.bustedChance - static_cast<float>(g - 1) * rules.bustedPerGuild;
+    x = x + static_cast<float>(t) * rules.bustedPerTower;
+    return x > 0.0f ? 100.0f * x : 0.0f;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,96 @@
+// Rule parameters and the rule formulas that the server, the bot and the
+// client all evaluate on the same Rules block. Single-precision steps are kept
+// exactly as the players' programs compute them, so all three agree.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "records.h"
+
+namespace tolvane {
+
+// In memory the rule parameters; on the wire, byte for byte, MsgRules.
+struct Rules {
+    float tradeTax = 0;
+    float taxReductionPerMarket = 0;
+    float chancePerGuild = 0;
+    float chancePerTower = 0;
+    float bustedPerGuild = 0;
+    float bustedPerTower = 0;
+    float bustedChance = 0;
+    float bailBustChance = 0;
+    float stealChance = 0;
+    float blindStealChance = 0;
+    float destroyCost = 0;
+    std::uint8_t destroyAny = 0;
+    std::uint8_t buyInCash = 0;
+    std::uint8_t sellInCash = 0;
+    std::uint8_t watchPerTower = 0;
+    std::int8_t stealPerGuild = 0;  // negative: unlimited; 0: one per turn
+    std::uint8_t shippingCost = 0;
+    std::uint8_t shippingReductionPerMarket = 0;
+    std::uint8_t minPlayers = 0;
+    std::uint8_t maxPlayers = 0;
+    std::uint8_t startCards = 0;
+    std::uint8_t cardsPerTurn = 0;
+    std::uint8_t actionsPerTurn = 0;
+    std::uint8_t actionsPerMill = 0;
+    std::uint8_t shiftPerManufacture = 0;
+    std::uint8_t resourcesPerManufacture = 0;
+    std::array<std::uint8_t, kResourceCount> price{};
+    std::array<std::uint8_t, kResourceCount> chance{};  // draw shares in hundredths
+    std::array<std::array<std::uint8_t, kResourceCount>, kBuildingCount> cost{};
+    std::array<std::uint8_t, 6> maxBuildings{};  // Guild .. Walls
+    std::uint8_t buildingsNeeded = 0;
+
+    static constexpr std::size_t kSize = 104;
+    void encode(std::uint8_t* out) const;
+    static Rules decode(const std::uint8_t* in);
+
+    bool operator==(const Rules&) const = default;
+};
+
+// The rules together with the server's listening port, both read from config.cfg.
+struct GameConfig {
+    Rules rules;
+    std::uint16_t port = 8080;
+};
+
+// What loadConfig met: whether the file opened, and lines it had to skip.
+struct ConfigReport {
+    bool opened = false;
+    std::vector<std::string> problems;
+};
+
+void setDefaultRules(GameConfig& config);
+GameConfig defaultConfig();
+// Overrides from "config.cfg" in the working directory.
+ConfigReport loadConfig(GameConfig& config);
+ConfigReport loadConfig(GameConfig& config, const std::filesystem::path& path);
+ConfigReport loadConfig(GameConfig& config, std::istream& in);
+
+enum BuildResult : int {
+    BuildOk = 0,
+    BuildInvalid = 1,
+    BuildTooExpensive = 2,
+    BuildMaxReached = 3,
+    BuildNotAllowed = 4,
+};
+
+BuildResult buildCheck(const Rules& rules, const PlayerRecord& player, std::uint8_t b);
+bool holdsAmounts(const PlayerRecord& player, const Amounts& a);
+int tradeBalance(const Rules& rules, const PlayerRecord& player, const Amounts& a);
+int destroyValue(const Rules& rules, int b);
+std::array<int, kResourceCount> destroyNeeds(const Rules& rules, int b);
+float stealChance(const Rules& rules, const PlayerRecord& thief, const PlayerRecord& victim, int r);
+float bustedChance(const Rules& rules, const PlayerRecord& thief, const PlayerRecord& victim);
+float powInt(float x, int n);
+// Truncation of x + 0.5 toward zero, in double precision.
+long long halfUp(double x);
+
+}  // namespace tolvane

@@ -1,0 +1,112 @@
+// Reading config.cfg: keys, comments, cost lines, stored widths and broken input.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "rules.h"
+
+using namespace tolvane;
+
+namespace {
+
+GameConfig load(const std::string& text, ConfigReport* report = nullptr) {
+    GameConfig cfg = defaultConfig();
+    std::istringstream in(text);
+    ConfigReport r = loadConfig(cfg, in);
+    if (report) *report = r;
+    return cfg;
+}
+
+}  // namespace
+
+TEST(Config, StoresEachKeyAsItsFieldSays) {
+    const GameConfig cfg = load(
+        "# a comment line with TradeTax 5 in it\n"
+        "TradeTax 10\n"
+        "BuyInCash 5\n"
+        "SellInCash 0\n"
+        "Port 70000\n"
+        "MinPlayers 258\n"
+        "ChangeIron 30   # the iron share keeps its historical key\n"
+        "RessourcesPerManufacture 1\n"
+        "MaxWalls 2\n"
+        "UnknownKey 12\n"
+        "PriceClay -1\n");
+    EXPECT_FLOAT_EQ(cfg.rules.tradeTax, 0.1f);
+    EXPECT_EQ(cfg.rules.buyInCash, 1);
+    EXPECT_EQ(cfg.rules.sellInCash, 0);
+    EXPECT_EQ(cfg.port, 4464);
+    EXPECT_EQ(cfg.rules.minPlayers, 2);  // low 8 bits of 258
+    EXPECT_EQ(cfg.rules.chance[Iron], 30);
+    EXPECT_EQ(cfg.rules.resourcesPerManufacture, 1);
+    EXPECT_EQ(cfg.rules.maxBuildings[5], 2);
+    EXPECT_EQ(cfg.rules.price[Clay], 255);
+    EXPECT_EQ(cfg.rules.price[Wood], 1);  // untouched
+}
+
+TEST(Config, DefaultsWithoutFileAndKeys) {
+    GameConfig cfg = defaultConfig();
+    const ConfigReport r = loadConfig(cfg, std::filesystem::path("/nonexistent/config.cfg"));
+    EXPECT_FALSE(r.opened);
+    EXPECT_EQ(cfg.rules, defaultConfig().rules);
+    EXPECT_FLOAT_EQ(cfg.rules.tradeTax, 100.0f);
+    EXPECT_EQ(cfg.port, 8080);
+}
+
+TEST(Config, CostLines) {
+    const GameConfig cfg = load(
+        "CostWalls 2 3 0 1\n"
+        "CostFoo 5 5 5 5\n"
+        "CostPalace 1\n2\n3 4\n"  // the four values may run over lines
+        "CostTower 300 0 0 0\n"
+        "CostTower 7 0 0 0\n");  // a later entry wins
+    EXPECT_EQ(cfg.rules.cost[Walls], (std::array<std::uint8_t, 4>{2, 3, 0, 1}));
+    EXPECT_EQ(cfg.rules.cost[Guild], (std::array<std::uint8_t, 4>{5, 5, 5, 5}));
+    EXPECT_EQ(cfg.rules.cost[Palace], (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(cfg.rules.cost[Tower], (std::array<std::uint8_t, 4>{7, 0, 0, 0}));
+}
+
+TEST(Config, StealPerGuildUnlimitedBothWays) {
+    EXPECT_EQ(load("StealPerGuild 255\n").rules.stealPerGuild, -1);
+    EXPECT_EQ(load("StealPerGuild -1\n").rules.stealPerGuild, -1);
+    EXPECT_EQ(load("StealPerGuild 0\n").rules.stealPerGuild, 0);
+}
+
+TEST(Config, BrokenInputIsSkippedAndReported) {
+    ConfigReport report;
+    const GameConfig cfg = load(
+        "Port eighty 80 StartCards 9\n"  // a word where a number belongs: the line goes
+        "ActionsPerTurn 4\n"
+        "CostGuild 1 x 1 1\n"            // a broken cost line changes nothing
+        "TradeTax 5#\n"                  // "#" glued to a value is no comment
+        "PriceWood 3\n"
+        "MaxPlayers",                    // a key at the end without a value
+        &report);
+    EXPECT_TRUE(report.opened);
+    EXPECT_EQ(cfg.port, 8080);
+    EXPECT_EQ(cfg.rules.startCards, 3);
+    EXPECT_EQ(cfg.rules.actionsPerTurn, 4);
+    EXPECT_EQ(cfg.rules.cost[Guild], (std::array<std::uint8_t, 4>{1, 1, 1, 1}));
+    EXPECT_FLOAT_EQ(cfg.rules.tradeTax, 100.0f);
+    EXPECT_EQ(cfg.rules.price[Wood], 3);
+    EXPECT_EQ(cfg.rules.maxPlayers, 8);
+    EXPECT_EQ(report.problems.size(), 4u);
+    EXPECT_NE(report.problems[0].find("line 1"), std::string::npos);
+}
+
+TEST(Config, ReadsAFileFromDisk) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tolvane_cfg_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream(dir / "config.cfg") << "Port 9123\nActionsPerTurn 5\n";
+    }
+    GameConfig cfg = defaultConfig();
+    EXPECT_TRUE(loadConfig(cfg, dir / "config.cfg").opened);
+    EXPECT_EQ(cfg.port, 9123);
+    EXPECT_EQ(cfg.rules.actionsPerTurn, 5);
+    std::filesystem::remove_all(dir);
+}

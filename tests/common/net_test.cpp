@@ -1,0 +1,64 @@
+// The socket layer over loopback: whole frames both ways, closed peers noticed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "net.h"
+
+using namespace tolvane;
+
+namespace {
+
+// Polls until a frame arrives or a second has gone by.
+bool receiveFrame(Connection& c, FrameReader& r, Message& m) {
+    for (int i = 0; i < 200; ++i) {
+        c.receive(r);
+        if (r.next(m)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(Net, LoopbackRoundTrip) {
+    auto listener = Listener::listenOn(0, 8, true);
+    ASSERT_TRUE(listener);
+    ASSERT_NE(listener->port(), 0);
+    auto client = Connection::connectTo("127.0.0.1", listener->port(), 1000);
+    ASSERT_TRUE(client);
+    std::optional<Connection> server;
+    for (int i = 0; i < 200 && !server; ++i) {
+        server = listener->accept();
+        if (!server) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(server);
+    EXPECT_FALSE(listener->accept());  // nothing else waits
+
+    ASSERT_TRUE(client->send(makeMessage(MsgChat, {3})));
+    FrameReader r;
+    Message m;
+    ASSERT_TRUE(receiveFrame(*server, r, m));
+    EXPECT_EQ(m.type(), MsgChat);
+    EXPECT_EQ(m.at(0), 3);
+
+    client->close();
+    FrameReader r2;
+    Connection::ReadResult result = Connection::ReadResult::Open;
+    for (int i = 0; i < 200 && result == Connection::ReadResult::Open; ++i) {
+        result = server->receive(r2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(result, Connection::ReadResult::Closed);
+}
+
+TEST(Net, ConnectToClosedPortFails) {
+    std::uint16_t port;
+    {
+        auto l = Listener::listenOn(0, 8, true);
+        ASSERT_TRUE(l);
+        port = l->port();
+    }
+    EXPECT_FALSE(Connection::connectTo("127.0.0.1", port, 500));
+}
