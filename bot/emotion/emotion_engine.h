@@ -44,7 +44,8 @@ public:
 
     // Emotions and prospects.
     float activationThreshold(int type) const;
-    void addEmotion(const AppraisalEvent& event, Emotion emotion);
+    // Returns the intensity after the extraversion scaling.
+    float addEmotion(const AppraisalEvent& event, Emotion emotion);
     void addProspect(Emotion prospect);
     // One time step (the bot calls it with 1.0 at every turn start): decay and
     // activation of emotions, mood pull or push, return to the base mood,
@@ -113,6 +114,9 @@ private:
     // Per-turn steps.
     void updateMood(float dt, float activeSum, std::size_t emotionCount);
     void returnToBaseMood(float dt);
+    float extraversionFactor(float minimum, float maximum) const;
+    // The activation threshold of `type` measured from `point` (the mood, or a relation's colour).
+    float thresholdAt(const PadPoint& point, int type) const;
     // Appraisal rules.
     float goalImportance(int goal) const;
     bool isSelf(std::string_view name) const { return name == character.name; }

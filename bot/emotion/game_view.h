@@ -16,7 +16,10 @@ struct GameView {
     int ownIndex = -1;
     int chosenBuilding = 0;  // the building the bot has in view
 
-    bool validPlayer(int index) const { return index >= 0 && static_cast<std::size_t>(index) < players.size(); }
+    // An index inside the player table and the 8 slots of every record.
+    bool validPlayer(int index) const {
+        return index >= 0 && index < kMaxPlayers && static_cast<std::size_t>(index) < players.size();
+    }
 };
 
 // Cash value of one resource draw of `player` as the bot estimates it (its

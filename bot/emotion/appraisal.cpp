@@ -1,0 +1,158 @@
+// Appraisal of game events: the personality bends desirability and praise,
+// then consequences for the character (joy, distress, hopes and fears and
+// their outcomes), actions of agents (pride, shame, admiration, reproach),
+// compound emotions (gratification, remorse, gratitude, anger) and the
+// fortunes of others (happy for, pity, gloating, resentment).
+#include <cmath>
+
+#include "emotion_engine.h"
+
+namespace tolvane {
+namespace {
+
+// An emotion's intensity bent by the praise q of the agent responsible for
+// an outcome worth x.
+float modulated(float intensity, float q, float x) {
+    if (x > 0) {
+        if (q > 0) return intensity * q;
+        if (q < 0) return intensity * (q + 1.0f);
+    } else if (x < 0) {
+        if (q > 0) return intensity * (1.0f - q);
+        if (q < 0) return intensity * -q;
+    }
+    return intensity;
+}
+
+Emotion makeEmotion(int type, float intensity, std::vector<std::string> targets = {}) {
+    Emotion e;
+    e.type = type;
+    e.intensity = intensity;
+    e.targets = std::move(targets);
+    return e;
+}
+
+}  // namespace
+
+int EmotionEngine::addGoal(const std::string& name, float importance) {
+    goals.push_back(Goal{name, importance});
+    return static_cast<int>(goals.size()) - 1;
+}
+
+int EmotionEngine::goalIndex(std::string_view name) const {
+    for (std::size_t i = 0; i < goals.size(); ++i) {
+        if (goals[i].name == name) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+float EmotionEngine::goalImportance(int goal) const {
+    if (goal < 0 || static_cast<std::size_t>(goal) >= goals.size()) return 0;
+    return goals[static_cast<std::size_t>(goal)].importance;
+}
+
+void EmotionEngine::appraise(AppraisalEvent& event) {
+    const Personality& traits = character.personality;
+    for (EventEffect& effect : event.effects) {
+        effect.desirability -= traits.neuroticism * config.neuroticDesireInfl;
+    }
+
+    for (EventAgent& agent : event.agents) {
+        const bool agentIsSelf = isSelf(agent.name);
+        float praise = 0;
+        for (const EventEffect& effect : event.effects) {
+            float d = effect.desirability * goalImportance(effect.goal) -
+                      traits.conscientiousness * config.conscientiousPraiseInfl;
+            if (!agentIsSelf) d += traits.agreeableness * config.agreeablePraiseInfl;
+            float t = 0;
+            if (isSelf(effect.name)) {
+                t = 1.35f * d;
+            } else {
+                t = 0.5f * likingOf(effect.name) + d;
+                if (effect.name == agent.name) t = t / 2.0f;
+            }
+            praise += t;
+        }
+        agent.praise = praise;
+    }
+
+    for (const EventEffect& effect : event.effects) {
+        if (!isSelf(effect.name)) {
+            fortuneOfOthersRule(event, effect);
+            continue;
+        }
+        const float x = goalImportance(effect.goal) * effect.desirability;
+        bool matched = false;
+        auto& prospects = character.prospects;
+        for (std::size_t i = 0; i < prospects.size();) {
+            Emotion& prospect = prospects[i];
+            if (prospect.reason != event.name || !prospect.prospectActive) {
+                ++i;
+                continue;
+            }
+            matched = true;
+            outcomeRule(event, prospect, x);
+            if (!prospects[i].flag) {
+                prospects.erase(prospects.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+        if (!matched) joyRule(event, effect, x);
+
+        for (const EventAgent& agent : event.agents) {
+            if (!isSelf(agent.name)) continue;
+            addEmotion(event, makeEmotion(x < 0 ? Remorse : Gratification, modulated(std::fabs(x), agent.praise, x)));
+        }
+        for (const EventAgent& agent : event.agents) {
+            if (isSelf(agent.name)) continue;
+            addEmotion(event, makeEmotion(x < 0 ? Anger : Gratitude, modulated(std::fabs(x), agent.praise, x),
+                                          {agent.name}));
+        }
+    }
+
+    for (const EventAgent& agent : event.agents) praiseRule(event, agent);
+}
+
+void EmotionEngine::outcomeRule(const AppraisalEvent& event, Emotion& prospect, float x) {
+    const float a = x - prospect.intensity;
+    const bool hope = prospect.type == Hope;
+    int type = 0;
+    if (a >= 0) {
+        type = hope ? Satisfaction : FearsConfirmed;
+        prospect.intensity += a * config.confirmFactor;
+    } else {
+        type = hope ? Disappointment : Relief;
+        prospect.intensity += a * config.disappointFactor;
+    }
+    addEmotion(event, makeEmotion(type, std::fabs(a)));
+}
+
+void EmotionEngine::joyRule(const AppraisalEvent& event, const EventEffect& effect, float x) {
+    const bool good = effect.desirability >= 0;
+    addEmotion(event, makeEmotion(good ? Joy : Distress, std::fabs(x)));
+    Emotion prospect = makeEmotion(good ? Hope : Fear, config.prospectEmotionFactor * std::fabs(x));
+    prospect.reason = event.name;
+    prospect.flag = true;  // recurring: the character expects this to happen again
+    addProspect(prospect);
+}
+
+void EmotionEngine::fortuneOfOthersRule(const AppraisalEvent& event, const EventEffect& effect) {
+    const float liking = likingOf(effect.name);
+    if (liking == 0) return;
+    const bool good = effect.desirability >= 0;
+    const int type = liking > 0 ? (good ? HappyFor : Pity) : (good ? Resentment : Gloating);
+    addEmotion(event, makeEmotion(type, std::fabs(liking * effect.desirability), {effect.name}));
+}
+
+void EmotionEngine::praiseRule(const AppraisalEvent& event, const EventAgent& agent) {
+    const float intensity = std::fabs(agent.praise);
+    if (isSelf(agent.name)) {
+        addEmotion(event, makeEmotion(agent.praise >= 0 ? Pride : Shame, intensity));
+        return;
+    }
+    const int type = agent.praise >= 0 ? Admiration : Reproach;
+    const float scaled = addEmotion(event, makeEmotion(type, intensity, {agent.name}));
+    updateRelation(agent.name, scaled, emotionPoint(type));
+}
+
+}  // namespace tolvane

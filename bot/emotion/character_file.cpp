@@ -1,0 +1,172 @@
+// Character files under ./bots: choosing a free character, loading it, and
+// writing it back so a character remembers the players it has met.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <tinyxml2.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "emotion_engine.h"
+#include "xml_values.h"
+
+namespace tolvane {
+namespace {
+
+// The top-level "character" element of a parsed file, with a non-empty name.
+const tinyxml2::XMLElement* namedCharacter(const tinyxml2::XMLDocument& doc) {
+    const tinyxml2::XMLElement* element = doc.FirstChildElement("character");
+    if (element == nullptr) return nullptr;
+    const char* name = element->Attribute("name");
+    if (name == nullptr || *name == '\0') return nullptr;
+    return element;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Replaces `target` with `text` so that a crash or a full disk at any moment
+// leaves either the old file or the new one, never a part of either.
+bool replaceFile(const std::filesystem::path& target, std::string_view text) {
+    std::string temp = target.string() + ".XXXXXX";  // not ".xml": a leftover is never taken for a character
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    struct stat old {};
+    const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+bool EmotionEngine::loadCharacter(const std::filesystem::path& path) {
+    tinyxml2::XMLDocument doc;
+    if (doc.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) return false;
+    const tinyxml2::XMLElement* root = namedCharacter(doc);
+    if (root == nullptr) return false;
+
+    character.path = path.string();
+    character.relations.clear();
+    character.name = root->Attribute("name");
+
+    Personality& traits = character.personality;
+    const tinyxml2::XMLElement* personality = root->FirstChildElement("personality");
+    readFloat(personality, "agreeableness", traits.agreeableness);
+    readFloat(personality, "conscientiousness", traits.conscientiousness);
+    readFloat(personality, "extraversion", traits.extraversion);
+    readFloat(personality, "neuroticism", traits.neuroticism);
+    readFloat(personality, "openness", traits.openness);
+
+    const tinyxml2::XMLElement* mood = root->FirstChildElement("mood");
+    readFloat(mood, "p", character.mood.p);
+    readFloat(mood, "a", character.mood.a);
+    readFloat(mood, "d", character.mood.d);
+
+    for (const tinyxml2::XMLElement* e = root->FirstChildElement("relation"); e != nullptr;
+         e = e->NextSiblingElement("relation")) {
+        const char* with = e->Attribute("with");
+        if (with == nullptr) continue;
+        Relation& r = relationFor(with);
+        readCount(e, "numExp", r.numExp);
+        readFloat(e, "intensity", r.intensity);
+        readFloat(e, "totalIntensity", r.totalIntensity);
+        readFloat(e, "p", r.colour.p);
+        readFloat(e, "a", r.colour.a);
+        readFloat(e, "d", r.colour.d);
+    }
+    return true;
+}
+
+bool EmotionEngine::saveCharacter() const {
+    if (!character.loaded() || character.path.empty()) return false;
+    tinyxml2::XMLDocument doc;
+    const auto set = [](tinyxml2::XMLElement* e, const char* attribute, float value) {
+        e->SetAttribute(attribute, fixedSix(value).c_str());
+    };
+    tinyxml2::XMLElement* root = doc.NewElement("character");
+    doc.InsertEndChild(root);
+    root->SetAttribute("name", character.name.c_str());
+
+    tinyxml2::XMLElement* personality = root->InsertNewChildElement("personality");
+    const Personality& traits = character.personality;
+    set(personality, "agreeableness", traits.agreeableness);
+    set(personality, "conscientiousness", traits.conscientiousness);
+    set(personality, "extraversion", traits.extraversion);
+    set(personality, "neuroticism", traits.neuroticism);
+    set(personality, "openness", traits.openness);
+
+    tinyxml2::XMLElement* mood = root->InsertNewChildElement("mood");
+    set(mood, "p", character.mood.p);
+    set(mood, "a", character.mood.a);
+    set(mood, "d", character.mood.d);
+
+    for (const auto& [with, r] : character.relations) {
+        tinyxml2::XMLElement* e = root->InsertNewChildElement("relation");
+        e->SetAttribute("with", with.c_str());
+        e->SetAttribute("numExp", r.numExp);
+        set(e, "intensity", r.intensity);
+        set(e, "totalIntensity", r.totalIntensity);
+        set(e, "p", r.colour.p);
+        set(e, "a", r.colour.a);
+        set(e, "d", r.colour.d);
+    }
+
+    tinyxml2::XMLPrinter printer;
+    doc.Print(&printer);
+    // CStrSize counts the terminating NUL.
+    const std::size_t size = printer.CStrSize() > 0 ? static_cast<std::size_t>(printer.CStrSize()) - 1 : 0;
+    return replaceFile(character.path, std::string_view(printer.CStr(), size));
+}
+
+std::optional<std::string> EmotionEngine::chooseCharacter(std::span<const PlayerRecord> players, int ownIndex,
+                                                          const std::filesystem::path& botsDir) {
+    // The index mirrors the folder as it is now; files are read in name order
+    // so that of two files holding the same character the later name wins.
+    characterIndex.clear();
+    std::error_code error;
+    std::vector<std::filesystem::path> files;
+    for (std::filesystem::directory_iterator it(botsDir, error), end; !error && it != end; it.increment(error)) {
+        const std::filesystem::path& path = it->path();
+        std::error_code typeError;
+        if (it->is_directory(typeError) || path.extension() != ".xml") continue;
+        files.push_back(botsDir / path.filename());
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::filesystem::path& file : files) {
+        tinyxml2::XMLDocument doc;
+        if (doc.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS) continue;
+        if (const tinyxml2::XMLElement* root = namedCharacter(doc)) characterIndex[root->Attribute("name")] = file;
+    }
+
+    for (const auto& [name, file] : characterIndex) {
+        // MsgName carries the name and a NUL; the server refuses 20 bytes or more.
+        if (name.size() + 1 >= static_cast<std::size_t>(kNameFieldSize)) continue;
+        bool taken = false;
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            if (static_cast<int>(i) != ownIndex && players[i].nameView() == name) taken = true;
+        }
+        if (taken) continue;
+        if (loadCharacter(file)) return character.name;
+    }
+    return std::nullopt;
+}
+
+}  // namespace tolvane

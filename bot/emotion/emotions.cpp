@@ -1,0 +1,103 @@
+// Emotions and prospects: activation thresholds, adding and merging, and the
+// per-turn update that decays emotions, moves the mood and settles prospects.
+#include <vector>
+
+#include "emotion_engine.h"
+
+namespace tolvane {
+
+float EmotionEngine::thresholdAt(const PadPoint& point, int type) const {
+    return distance(point, emotionPoint(type)) * config.thresholdFactor / 3.5f -
+           character.personality.extraversion * config.extravertedThresholdInfl;
+}
+
+float EmotionEngine::activationThreshold(int type) const { return thresholdAt(character.mood, type); }
+
+float EmotionEngine::extraversionFactor(float minimum, float maximum) const {
+    return minimum + (maximum - minimum) * 0.5f * (character.personality.extraversion + 1.0f);
+}
+
+float EmotionEngine::addEmotion(const AppraisalEvent& event, Emotion emotion) {
+    emotion.intensity *=
+        extraversionFactor(config.extravertedEmotionIntensityFacMin, config.extravertedEmotionIntensityFacMax);
+    emotion.reason = event.name;
+    for (const EventAgent& agent : event.agents) {
+        if (!isSelf(agent.name)) updateRelation(agent.name, emotion.intensity, emotionPoint(emotion.type));
+    }
+    bool merged = false;
+    for (Emotion& old : character.emotions) {
+        if (old.type == emotion.type && old.reason == emotion.reason && old.targets == emotion.targets) {
+            old.intensity = old.intensity + (1.0f - old.intensity) * emotion.intensity;
+            merged = true;
+        }
+    }
+    if (!merged) character.emotions.push_back(emotion);
+    return emotion.intensity;
+}
+
+void EmotionEngine::addProspect(Emotion prospect) {
+    const float f =
+        extraversionFactor(config.extravertedProspectIntensityFacMin, config.extravertedProspectIntensityFacMax);
+    const float o = character.personality.openness * config.openOptiInfl;
+    const float n = character.personality.neuroticism * config.neuroticPessiInfl;
+    if (prospect.type == Hope) {
+        prospect.intensity = prospect.intensity * f + o - n;
+    } else {
+        prospect.intensity = prospect.intensity * f - o + n;
+    }
+    bool merged = false;
+    for (Emotion& old : character.prospects) {
+        if (old.type == prospect.type && old.reason == prospect.reason && old.flag == prospect.flag) {
+            old.intensity = old.intensity + (1.0f - old.intensity) * prospect.intensity;
+            merged = true;
+        }
+    }
+    if (!merged) {
+        prospect.prospectActive = activationThreshold(prospect.type) <= prospect.intensity;
+        character.prospects.push_back(prospect);
+    }
+}
+
+void EmotionEngine::updateEmotions(float dt) {
+    // Decay and activation, all against the mood as it was before this update.
+    float activeSum = 0;
+    std::vector<Emotion> activated;
+    auto& emotions = character.emotions;
+    for (std::size_t i = 0; i < emotions.size();) {
+        Emotion& e = emotions[i];
+        const float s = distance(character.mood, emotionPoint(e.type)) * 1.5f / 3.5f + 0.5f;
+        const float decay = (e.type >= 0 && e.type < kEmotionTypeCount) ? config.decay[static_cast<std::size_t>(e.type)]
+                                                                        : 10.0f;
+        e.intensity = e.intensity - dt * s / decay;
+        if (e.intensity <= 0) {
+            emotions.erase(emotions.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        const bool wasActive = e.flag;
+        e.flag = activationThreshold(e.type) <= e.intensity;
+        if (e.flag) activeSum += e.intensity;
+        if (!wasActive && e.flag && onEmotionActivated) activated.push_back(e);
+        ++i;
+    }
+    // The hook runs after the pass, so a hook that reaches back into the
+    // engine cannot disturb the list being walked.
+    for (const Emotion& e : activated) onEmotionActivated(e);
+
+    updateMood(dt, activeSum, emotions.size());
+    returnToBaseMood(dt);
+
+    auto& prospects = character.prospects;
+    for (std::size_t i = 0; i < prospects.size();) {
+        Emotion& p = prospects[i];
+        p.prospectActive = activationThreshold(p.type) <= p.intensity;
+        if (p.intensity > 1.0f) {
+            p.intensity = 1.0f;
+        } else if (p.intensity <= 0) {
+            prospects.erase(prospects.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        ++i;
+    }
+}
+
+}  // namespace tolvane

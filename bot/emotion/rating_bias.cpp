@@ -1,0 +1,90 @@
+// The emotional bias of the bot's action ratings: fears and hopes about
+// recurring events, anger, liking, dominance and traits bend each rating
+// within a fixed range.
+#include <algorithm>
+
+#include "emotion_engine.h"
+
+namespace tolvane {
+namespace {
+
+// Limits v to -range..+range; a value exactly at a bound passes unchanged.
+float clampTo(float v, float range) { return std::min(std::max(v, -range), range); }
+
+}  // namespace
+
+float EmotionEngine::prospectStrength(int type, std::optional<std::string_view> reason) const {
+    float sum = 0;
+    for (const Emotion& p : character.prospects) {
+        if (p.type == type && p.prospectActive && (!reason || p.reason == *reason)) sum += p.intensity;
+    }
+    return sum;
+}
+
+float EmotionEngine::angerToward(std::optional<std::string_view> name) {
+    float sum = 0;
+    for (const Emotion& e : character.emotions) {
+        if (e.type != Anger || !e.flag) continue;
+        if (!name) {
+            sum += e.intensity;
+            continue;
+        }
+        if (std::find(e.targets.begin(), e.targets.end(), *name) == e.targets.end()) continue;
+        const float t = thresholdAt(relationFor(*name).colour, Anger);
+        if (e.intensity > t) sum += e.intensity - t;
+    }
+    return sum;
+}
+
+float EmotionEngine::excess(float value, int type) const { return value > 0 ? value - activationThreshold(type) : 0; }
+
+float EmotionEngine::adjustBuildRating(float value, int building) {
+    const float dominance = character.mood.d;
+    const Personality& traits = character.personality;
+    float bias = 0;
+    switch (building) {
+        case Guild:
+            bias = excess(prospectStrength(Fear, "Stealing"), Fear) + clampTo(dominance, 0.3f) +
+                   clampTo(excess(angerToward(), Anger), 0.3f) - clampTo(traits.agreeableness, 0.2f) -
+                   clampTo(traits.conscientiousness, 0.2f);
+            break;
+        case Harbor:
+            bias = excess(prospectStrength(Fear, "Auction Fail"), Fear) +
+                   0.2f * excess(prospectStrength(Fear, "Auction Bid"), Fear) - clampTo(dominance, 0.3f);
+            break;
+        case Tower:
+            bias = 1.5f * excess(prospectStrength(Fear, "Theft"), Fear);
+            break;
+        default:
+            break;
+    }
+    return value + clampTo(bias, 0.5f);
+}
+
+float EmotionEngine::adjustStealRating(std::string_view player, float value) {
+    const Personality& traits = character.personality;
+    const float bias = -likingOf(player) + excess(angerToward(player), Anger) -
+                       clampTo(traits.conscientiousness, 0.3f) - clampTo(traits.agreeableness, 0.3f) -
+                       excess(prospectStrength(Fear, "Stealing"), Fear);
+    return value + clampTo(bias, 0.7f);
+}
+
+float EmotionEngine::adjustAuctionRating(float value) {
+    const float bias = excess(prospectStrength(Hope, "Auction Bid"), Hope) -
+                       excess(prospectStrength(Fear, "Auction Fail"), Fear) + clampTo(character.mood.d, 0.2f);
+    return value + clampTo(bias, 0.7f);
+}
+
+float EmotionEngine::adjustConspireRating(std::string_view player, float value) {
+    const float bias = excess(angerToward(player), Anger) + excess(prospectStrength(Fear, "Building"), Fear) -
+                       excess(prospectStrength(Hope, "Building"), Hope);
+    return value + clampTo(bias, 0.7f);
+}
+
+float EmotionEngine::adjustTradeRating(float value) {
+    const float bias = excess(prospectStrength(Fear, "Auction Fail"), Fear) -
+                       excess(prospectStrength(Hope, "Auction Bid"), Hope) - clampTo(character.mood.d, 0.2f);
+    return value + clampTo(bias, 0.7f);
+}
+
+}  // namespace tolvane
