@@ -1,0 +1,123 @@
+// The bot's frame: the state stack, start-up, connecting from hosts.cfg,
+// sending, pauses, chat and the exit handler.
+#include "bot.h"
+
+namespace tolvane {
+
+Bot::Bot(Transport& transport, Clock& clock, BotSetup setup)
+    : transport_(transport), clock_(clock), setup_(std::move(setup)), log_(&nullLog_) {
+    changeState(stateInit);
+}
+
+void Bot::tick() {
+    if (State* s = currentState()) s->update();
+    if (State* s = currentState()) s->receive();
+    if (State* s = currentState()) s->afterReceive();
+}
+
+void Bot::pushState(State& state) {
+    stack_.push_back(&state);
+    state.enter();
+}
+
+void Bot::popState() {
+    if (stack_.empty()) return;
+    stack_.back()->exit();
+    stack_.pop_back();
+}
+
+void Bot::changeState(State& state) {
+    popState();
+    pushState(state);
+}
+
+void Bot::sendMessage(std::uint8_t type, std::span<const std::uint8_t> payload) {
+    transport_.send(makeMessage(type, payload));
+}
+
+void Bot::sendMessage(std::uint8_t type, std::initializer_list<std::uint8_t> payload) {
+    transport_.send(makeMessage(type, payload));
+}
+
+void Bot::sendAmounts(std::uint8_t type, const Amounts& a) {
+    sendMessage(type, {static_cast<std::uint8_t>(a[0]), static_cast<std::uint8_t>(a[1]), static_cast<std::uint8_t>(a[2]),
+                       static_cast<std::uint8_t>(a[3])});
+}
+
+void Bot::sendIndexAndAmounts(std::uint8_t type, std::uint8_t index, const Amounts& a) {
+    sendMessage(type, {index, static_cast<std::uint8_t>(a[0]), static_cast<std::uint8_t>(a[1]),
+                       static_cast<std::uint8_t>(a[2]), static_cast<std::uint8_t>(a[3])});
+}
+
+void Bot::startUp() {
+    // The owner has already arranged for exitHandler to run when the process ends.
+    if (setup_.log) {
+        log_ = setup_.log;
+    } else if ((fileLog_ = openFirstFreeLog(setup_.folder))) {
+        log_ = fileLog_.get();
+    }
+    changeState(stateConnect);
+    loadEmotionConfig(engine.config, setup_.folder / "emoConfig.xml");
+    delayRandom_.initGenrand(setup_.delaySeed);
+    delays.load(setup_.folder / "delays.xml");
+    chat.load(setup_.folder / "chat.xml");
+    engine.onEmotionActivated = [this](const Emotion& e) { chatCallback(e); };
+    model.forgetBeliefs();
+    buildGoal = engine.addGoal("Build", 0.75f);
+    winGoal = engine.addGoal("Win", 0.75f);
+}
+
+void Bot::connect() {
+    for (const HostEntry& host : readHostsFile(setup_.folder / "hosts.cfg")) {
+        // A host that is not a dotted-decimal address is never resolved: no
+        // connection to it can succeed.
+        if (!host.numeric) continue;
+        if (transport_.connect(host)) {
+            changeState(stateLobby);
+            return;
+        }
+    }
+}
+
+void Bot::exitHandler() {
+    sendMessage(MsgQuit);
+    engine.saveCharacter();
+    if (fileLog_) fileLog_->close();
+    log_ = &nullLog_;
+}
+
+void Bot::pause(DelayKind kind) {
+    const int n = static_cast<int>(randInt(delayRandom_, 1000));
+    const std::uint32_t ms = delays.pauseMs(kind, n);
+    if (ms > 0) clock_.sleepMs(ms);
+}
+
+void Bot::chatCallback(const Emotion& emotion) {
+    if (auto line = chat.choose(emotion.type, emotion.intensity)) sendMessage(MsgChat, {*line});
+}
+
+float Bot::likingOfPlayer(int p) {
+    if (!GameModel::inTable(p)) return 0.0f;
+    return engine.likingOf(model.players[p].nameView());
+}
+
+GameView Bot::view() const {
+    return GameView{model.rules, std::span<const PlayerRecord>(model.players.data(), model.count()), model.ownIndex,
+                    ratings.chosenBuilding};
+}
+
+void _StateInit::update() { bot_.startUp(); }
+
+void _StateConnect::enter() { bot_.connect(); }
+
+void _StateLobby::receive() {
+    bot_.pump([this](const Message& m) { bot_.handleCommonMessage(m); });
+}
+
+void _StateResult::enter() { bot_.sendMessage(MsgReady, {1}); }
+
+void _StateResult::receive() {
+    bot_.pump([this](const Message& m) { bot_.handleCommonMessage(m); });
+}
+
+}  // namespace tolvane

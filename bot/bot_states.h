@@ -1,0 +1,136 @@
+// The bot's phases. Each state is one object owned by the Bot; the state stack
+// holds pointers to them and every transition is changeState (pop, push).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "records.h"
+
+namespace tolvane {
+
+class Bot;
+
+class State {
+public:
+    explicit State(Bot& bot) : bot_(bot) {}
+    virtual ~State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    virtual void enter() {}
+    virtual void update() {}
+    virtual void receive() {}
+    virtual void exit() {}
+    virtual void afterReceive() {}
+
+protected:
+    Bot& bot_;
+};
+
+// First pass: the start-up sequence.
+class _StateInit final : public State {
+public:
+    using State::State;
+    void update() override;
+};
+
+// Connects to the first server of hosts.cfg that answers.
+class _StateConnect final : public State {
+public:
+    using State::State;
+    void enter() override;
+};
+
+// Listens to the lobby (and chooses the character once the players are known).
+class _StateLobby final : public State {
+public:
+    using State::State;
+    void receive() override;
+};
+
+// A game is running: the bot follows it and, on its turn, decides.
+class _StatePlay : public State {
+public:
+    using State::State;
+    void update() override;
+    void receive() override;
+};
+
+class _StateAuction : public _StatePlay {
+protected:
+    using _StatePlay::_StatePlay;
+};
+
+// The bot's own auction: waits for bids, then closes it.
+class _StateAuctionWait final : public _StateAuction {
+public:
+    using _StateAuction::_StateAuction;
+    void enter() override;
+    void update() override;
+
+    bool bidArrived = false;
+    std::int32_t waitRounds = 0;
+    std::uint32_t periodStart = 0;  // when the current waiting period began
+};
+
+// Another player's auction: bid or pass once.
+class _StateAuctionOffer final : public _StateAuction {
+public:
+    using _StateAuction::_StateAuction;
+    void update() override;
+
+    Amounts bid{};
+};
+
+// The bot offered bail to a jailed player and waits for the answer.
+class _StateBail : public _StatePlay {
+public:
+    using _StatePlay::_StatePlay;
+    void update() override;
+
+    bool offerArrived = false;
+    std::int32_t waitRounds = 0;
+    std::uint8_t target = 0;
+    Amounts counterOffer{};
+    std::uint32_t periodStart = 0;
+};
+
+// The bot is jailed and another player offers bail.
+class _StateBailOffer final : public _StateBail {
+public:
+    using _StateBail::_StateBail;
+    void update() override;
+
+    // offerArrived (inherited) is the flag of this instance.
+    std::uint8_t requester = 0;
+    Amounts asked{};
+    Amounts counter{};
+    bool counterSent = false;  // the bot's last move in this deal was a counter-offer
+};
+
+class _StateConspire : public _StatePlay {
+protected:
+    using _StatePlay::_StatePlay;
+};
+
+// The bot is invited to a conspiracy: pledge, or decline.
+class _StateConspireOffer final : public _StateConspire {
+public:
+    using _StateConspire::_StateConspire;
+    void enter() override;
+    void update() override;
+
+    std::array<Amounts, kMaxPlayers> pledgeSnapshot{};
+    Amounts pledge{};
+};
+
+// After a game: ready for the next one.
+class _StateResult final : public State {
+public:
+    using State::State;
+    void enter() override;
+    void receive() override;
+};
+
+}  // namespace tolvane

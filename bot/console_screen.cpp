@@ -1,0 +1,60 @@
+// Text of the bot's console screen.
+#include "console_screen.h"
+
+#include <cstdio>
+
+namespace tolvane {
+
+namespace {
+void appendf(std::string& out, const char* format, auto... args) {
+    char buf[512];
+    const int n = std::snprintf(buf, sizeof buf, format, args...);
+    if (n > 0) out.append(buf, std::min(static_cast<std::size_t>(n), sizeof buf - 1));
+}
+}  // namespace
+
+std::string printable(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) c = '?';
+    }
+    return out;
+}
+
+std::string_view strengthWord(float strength) {
+    if (strength < 0.1f) return "(slightly ";
+    if (strength < 0.3f) return "(somewhat ";
+    if (strength < 0.5f) return "(moderately ";
+    if (strength < 0.7f) return "(very ";
+    return "(extremely ";
+}
+
+std::string printScreen(const EmotionEngine& engine) {
+    const Character& c = engine.character;
+    std::string out(kClearScreen);
+    appendf(out, "%s\n", printable(c.name).c_str());
+    const PadPoint base = baseMood(c.personality);
+    appendf(out, "Personality: %.2f / %.2f / %.2f\n", base.p, base.a, base.d);
+    appendf(out, "Mood: %.2f / %.2f / %.2f ", c.mood.p, c.mood.a, c.mood.d);
+    float strength = 0;
+    const int octant = engine.moodOctant(&strength);
+    out += strengthWord(strength);
+    out += kOctantWords[static_cast<std::size_t>(octant) % kOctantWords.size()];
+    out += ")\n";
+    for (const Emotion& e : c.emotions) {
+        if (!e.flag) continue;
+        appendf(out, "%s (%.2f), reason: %s\n", std::string(emotionTypeName(e.type)).c_str(), e.intensity,
+                printable(e.reason).c_str());
+        out += "Aimed at:\n";
+        for (const auto& t : e.targets) out += "\t" + printable(t) + "\n";
+        out += "\n";
+    }
+    for (const Emotion& p : c.prospects) {
+        appendf(out, "%s (%.2f, %s), reason: %s\n", std::string(emotionTypeName(p.type)).c_str(), p.intensity,
+                p.prospectActive ? "active" : "inactive", printable(p.reason).c_str());
+    }
+    return out;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,288 @@
+// The bot's side of the negotiated actions: its own auctions and bail offers,
+// bids in other players' auctions, answers to bail offers while jailed, and
+// pledges in conspiracies it is invited to. Waiting periods are measured on
+// the clock while messages keep being read.
+#include <algorithm>
+#include <cmath>
+
+#include "bot.h"
+
+namespace tolvane {
+
+namespace {
+
+// One waiting period ends when its time is up; the next one starts then.
+bool periodOver(Clock& clock, std::uint32_t& periodStart) {
+    const std::uint32_t now = clock.nowMs();
+    if (elapsedMs(periodStart, now) < kWaitPeriodMs) return false;
+    periodStart = now;
+    return true;
+}
+
+int truncToInt(float x) { return static_cast<int>(std::trunc(x)); }
+
+}  // namespace
+
+// ---- The bot's own auction ----
+
+void _StateAuctionWait::enter() {
+    waitRounds = kAuctionWaitRounds;
+    bidArrived = false;
+    periodStart = bot_.clock().nowMs();
+}
+
+void _StateAuctionWait::update() {
+    GameModel& g = bot_.model;
+    if (g.auctionClosedThisTurn) return;
+    const int own = g.ownIndex;
+    if (!bidArrived) {
+        if (waitRounds > 0) {
+            if (periodOver(bot_.clock(), periodStart)) --waitRounds;
+            return;
+        }
+        const int lotValue = positiveValue(g.rules, g.auction.offers[own]);
+        int winner = -1;
+        int winnerValue = 0;
+        float winnerLiking = 0;
+        for (int i = 0; i < g.count(); ++i) {
+            if (i == own || g.auction.offers[i][0] < 0) continue;
+            const int bidValue = amountsValue(g.rules, g.auction.offers[i]);
+            const float liking = bot_.likingOfPlayer(i);
+            if (static_cast<float>(lotValue) > 3.0f * liking + static_cast<float>(bidValue)) continue;
+            bool take;
+            if (winner < 0)
+                take = bidValue > 0 || (bidValue == 0 && liking > 0);
+            else
+                take = bidValue > winnerValue || (bidValue == winnerValue && liking > winnerLiking);
+            if (take) {
+                winner = i;
+                winnerValue = bidValue;
+                winnerLiking = liking;
+            }
+        }
+        bot_.sendMessage(MsgAuctionClose, {static_cast<std::uint8_t>(static_cast<std::int8_t>(winner))});
+        g.auctionClosedThisTurn = true;
+        return;
+    }
+    bool goesOn = false;
+    for (int i = 0; i < g.count(); ++i) {
+        if (i == own) continue;
+        for (auto amount : g.auction.offers[i])
+            if (amount > 0 || amount == -1) goesOn = true;
+    }
+    if (goesOn) {
+        waitRounds = std::max(waitRounds, kRoundsAfterBid);
+        periodStart = bot_.clock().nowMs();
+    } else {
+        bot_.sendMessage(MsgAuctionClose, {static_cast<std::uint8_t>(-1)});
+        g.auctionClosedThisTurn = true;
+        waitRounds = 0;
+        g.awaitingReply = true;
+        bot_.engine.appraiseAuctionFail(bot_.view());
+    }
+    bidArrived = false;
+}
+
+// ---- Another player's auction ----
+
+void _StateAuctionOffer::update() {
+    GameModel& g = bot_.model;
+    if (g.awaitingReply) return;
+    bot_.pause(DelayKind::AuctionOffer);
+    const int auctioneer = g.auction.auctioneer;
+    if (!GameModel::inTable(auctioneer)) {
+        g.awaitingReply = true;
+        return;
+    }
+    const Amounts& lot = g.auction.offers[auctioneer];
+    const Amounts spare = bot_.spare();
+    const Rules& rules = g.rules;
+    const int lotValue = positiveValue(rules, lot);
+    bool gives = false;
+    bool wants = false;
+    for (int r = 0; r < kResourceCount; ++r) {
+        if (spare[r] > 0 && (lot[r] < 0 || rules.buyInCash)) gives = true;
+        if (spare[r] < 0 && (lot[r] > 0 || rules.sellInCash)) wants = true;
+    }
+    const Amounts& ownOffer = g.auction.offers[g.ownIndex];
+    if ((!gives || !wants) && ownOffer[0] != -2) {
+        bot_.sendAmounts(MsgAuctionBid, {-2, 0, 0, 0});
+        g.awaitingReply = true;
+        return;
+    }
+    const int limit = lotValue - truncToInt(-3.0f * bot_.likingOfPlayer(auctioneer));
+    int total = 0;
+    for (int r = kResourceCount - 1; r >= 0; --r) {
+        bid[r] = 0;
+        if (!rules.buyInCash && lot[r] >= 0) continue;
+        bid[r] = static_cast<std::int8_t>(std::max<int>(spare[r], 0));
+        total += bid[r] * rules.price[r];
+        while (bid[r] > 0 && total > limit) {
+            --bid[r];
+            total -= rules.price[r];
+        }
+    }
+    if (bid != ownOffer) bot_.sendAmounts(MsgAuctionBid, bid);
+    g.awaitingReply = true;
+}
+
+// ---- Bail offered by the bot ----
+
+void Bot::startBailDeal(int p) {
+    if (p < 0 || !GameModel::inTable(p)) return;
+    const float ask = std::max(1.0f, expectedDrawValue(model.rules, model.players[p]) + 1.0f - 3.0f * likingOfPlayer(p));
+    const Amounts lacking = spare();
+    Amounts a{};
+    int total = 0;
+    for (int r = kResourceCount - 1; r >= 0; --r) {
+        a[r] = static_cast<std::int8_t>(std::max<int>(0, -lacking[r]));
+        total += a[r] * model.rules.price[r];
+        while (a[r] > 0 && static_cast<float>(total) > ask) {
+            --a[r];
+            total -= model.rules.price[r];
+        }
+    }
+    if (total <= 0) return;
+    sendIndexAndAmounts(MsgBailOffer, static_cast<std::uint8_t>(p), a);
+    changeState(stateBail);
+    stateBail.target = static_cast<std::uint8_t>(p);
+    stateBail.waitRounds = kBailWaitRounds;
+    stateBail.periodStart = clock_.nowMs();
+    stateBail.offerArrived = false;
+    model.awaitingReply = true;
+}
+
+void _StateBail::update() {
+    GameModel& g = bot_.model;
+    if (g.bailTried[target % kMaxPlayers]) {
+        bot_.changeState(bot_.statePlay);
+        return;
+    }
+    if (!offerArrived) {
+        if (waitRounds > 0) {
+            if (periodOver(bot_.clock(), periodStart)) --waitRounds;
+            return;
+        }
+        bot_.sendMessage(MsgBailAnswer, {target});
+        g.bailTried[target % kMaxPlayers] = true;
+        g.awaitingReply = true;
+        return;
+    }
+    const Amounts spare = bot_.spare();
+    const int offered = positiveValue(g.rules, counterOffer);
+    bool useful = false;
+    for (int r = 0; r < kResourceCount; ++r)
+        if (spare[r] < 0 && counterOffer[r] > 0) useful = true;
+    float want = GameModel::inTable(target)
+                     ? expectedDrawValue(g.rules, g.players[target]) - 3.0f * bot_.likingOfPlayer(target)
+                     : 0.0f;
+    if (want < 0) want = 1;
+    if (!useful) want += 1;
+    offerArrived = false;
+    if (want < static_cast<float>(offered)) {
+        bot_.sendIndexAndAmounts(MsgBailAnswer, target, counterOffer);
+        bot_.changeState(bot_.statePlay);
+    }
+}
+
+// ---- Bail offered to the jailed bot ----
+
+void _StateBailOffer::update() {
+    if (!offerArrived) return;
+    GameModel& g = bot_.model;
+    const Rules& rules = g.rules;
+    const Amounts spare = bot_.spare();
+    const int askedValue = amountsValue(rules, asked);
+    const int spareValue = positiveValue(rules, spare);
+    bool tight = false;
+    for (int r = 0; r < kResourceCount; ++r)
+        if (spare[r] <= asked[r]) tight = true;
+    const float drawValue = expectedDrawValue(rules, g.own());
+    const float liking = bot_.likingOfPlayer(requester);
+    const float worth = drawValue + 3.0f * liking;
+    const bool tooMuch = static_cast<float>(askedValue) > worth || tight;
+    offerArrived = false;
+    if (spareValue <= 0) {
+        bot_.sendMessage(MsgBailAnswer, {requester});
+        return;
+    }
+    if (!tooMuch) {
+        bot_.sendIndexAndAmounts(MsgBailAnswer, requester, asked);
+        return;
+    }
+    int total = 0;
+    const float limit = drawValue - 3.0f * liking;
+    for (int r = kResourceCount - 1; r >= 0; --r) {
+        counter[r] = static_cast<std::int8_t>(std::max<int>(0, std::min<int>(asked[r], spare[r])));
+        total += counter[r] * rules.price[r];
+        while (counter[r] > 0 && static_cast<float>(total) > limit) {
+            --counter[r];
+            total -= rules.price[r];
+        }
+    }
+    if (total == 0) {
+        bot_.sendMessage(MsgBailAnswer, {requester});
+    } else {
+        bot_.sendIndexAndAmounts(MsgCounterOffer, requester, counter);
+        counterSent = true;
+    }
+}
+
+// ---- Conspiracies the bot is invited to ----
+
+void _StateConspireOffer::enter() { pledge = {}; }
+
+void _StateConspireOffer::update() {
+    GameModel& g = bot_.model;
+    if (g.awaitingReply) return;
+    const ConspiracyRecord& plot = g.conspiracy;
+    if (pledgeSnapshot == plot.pledges) {
+        g.awaitingReply = true;
+        return;
+    }
+    const int own = g.ownIndex;
+    const int target = plot.target;
+    const int targetBuildings = GameModel::inTable(target) ? totalBuildings(g.players[target]) : 0;
+    const int t = targetBuildings + truncToInt(2.0f * bot_.likingOfPlayer(target)) - totalBuildings(g.own());
+    // Nobody pledges to tear down their own building.
+    if (t > 0 || target == own) {
+        if (plot.pledges[own][0] != ConspiracyRecord::kDeclined) bot_.sendMessage(MsgConspiracyDecide, {0});
+        g.awaitingReply = true;
+        return;
+    }
+    const Rules& rules = g.rules;
+    const Amounts spare = bot_.spare();
+    const int building = plot.building % kBuildingCount;
+    std::array<int, kResourceCount> othersPledged{};
+    for (int p = 0; p < kMaxPlayers; ++p) {
+        if (p == own) continue;
+        for (int r = 0; r < kResourceCount; ++r)
+            if (plot.pledges[p][r] > 0) othersPledged[r] += plot.pledges[p][r];
+    }
+    pledge = {};
+    if (rules.destroyAny) {
+        int budget = destroyValue(rules, building);
+        for (int r = 0; r < kResourceCount; ++r) budget -= othersPledged[r] * rules.price[r];
+        int total = 0;
+        for (int r = kResourceCount - 1; r >= 0; --r) {
+            pledge[r] = static_cast<std::int8_t>(std::max<int>(spare[r], 0));
+            total += pledge[r] * rules.price[r];
+            while (total > budget && pledge[r] > 0) {
+                --pledge[r];
+                total -= rules.price[r];
+            }
+        }
+    } else {
+        const auto needs = destroyNeeds(rules, building);
+        for (int r = 0; r < kResourceCount; ++r) {
+            const int need = needs[r] - othersPledged[r];
+            pledge[r] = static_cast<std::int8_t>(need > 0 && spare[r] > 0 ? std::min<int>(spare[r], need) : 0);
+        }
+    }
+    bot_.sendAmounts(MsgConspiracyPledge, pledge);
+    pledgeSnapshot = plot.pledges;
+    pledgeSnapshot[own] = pledge;
+    g.awaitingReply = true;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,308 @@
+// Rating functions, the choice of an action, and the composition of the
+// trade and the auction lot the bot asks for.
+#include "ratings.h"
+
+#include <algorithm>
+#include <string>
+
+namespace tolvane {
+
+namespace {
+
+std::string nameOf(const GameModel& game, int p) { return std::string(game.players[p].nameView()); }
+
+int wealth(const GameModel& game) {
+    const PlayerRecord& own = game.own();
+    int w = 0;
+    for (int r = 0; r < kResourceCount; ++r) w += own.res[r] * game.rules.price[r];
+    return w;
+}
+
+}  // namespace
+
+float buildingValue(const GameModel& game, int building) {
+    const PlayerRecord& own = game.own();
+    const float W = static_cast<float>(wealth(game));
+    const float G = own.bld[Guild], H = own.bld[Harbor], M = own.bld[Manufacture], T = own.bld[Tower],
+                S = own.bld[Sweatshop];
+    switch (building) {
+        case Guild:
+            return 0.1f * G + 0.1f * H + 0.5f - W / 40.0f;
+        case Harbor:
+            return W / 60.0f + 0.2f * M;
+        case Manufacture:
+            return 0.5f - W / 40.0f + 0.2f * H;
+        case Tower: {
+            int guardsAndWalls = 0;
+            for (int p = 0; p < game.count(); ++p) guardsAndWalls += game.players[p].bld[Guild] + game.players[p].bld[Walls];
+            return 0.2f * static_cast<float>(guardsAndWalls) - 0.1f * T + 0.0625f * static_cast<float>(game.playerCount);
+        }
+        case Sweatshop:
+            return (G > 0 ? 0.1f * T : 0.0f) + 0.3f * G - 0.2f * S;
+        case Walls:
+            return totalBuildings(own) >= game.rules.buildingsNeeded ? 5.0f : 0.0f;
+        case Palace:
+            return own.bld[Walls] > 0 ? 10.0f : 0.0f;
+        default:
+            return 0.0f;
+    }
+}
+
+Amounts spareFor(const GameModel& game, int building) {
+    Amounts spare{};
+    const auto& cost = game.rules.cost[static_cast<std::size_t>(building) % kBuildingCount];
+    for (int r = 0; r < kResourceCount; ++r)
+        spare[r] = static_cast<std::int8_t>(game.own().res[r] - cost[r]);
+    return spare;
+}
+
+int surplusValue(const Rules& rules, const Amounts& plan) {
+    int sum = 0;
+    for (int r = 0; r < kResourceCount; ++r)
+        if (plan[r] < 0) sum += rules.price[r] * -plan[r];
+    return sum;
+}
+
+void rateBuild(RatingContext& c) {
+    Ratings& s = c.slots;
+    s.buildRating = 0;
+    s.chosenBuilding = 0;
+    std::array<float, kBuildingCount> v{};
+    for (int b = 0; b < kBuildingCount; ++b) {
+        const BuildResult check = buildCheck(c.game.rules, c.game.own(), static_cast<std::uint8_t>(b));
+        v[b] = buildingValue(c.game, b) + (check == BuildOk ? 0.25f : 0.0f);
+        if (v[b] > 0) {
+            c.log.printf("Build %s: %f", std::string(kBuildingNames[b]).c_str(), v[b]);
+            v[b] = c.engine.adjustBuildRating(v[b], b);
+            c.log.printf(" -> %f\n", v[b]);
+        }
+        if ((check == BuildOk || check == BuildTooExpensive) && v[s.chosenBuilding] <= v[b]) {
+            s.chosenBuilding = b;
+            s.buildRating = check == BuildOk ? v[b] : 0.0f;
+        }
+    }
+}
+
+void rateSteal(RatingContext& c) {
+    Ratings& s = c.slots;
+    const GameModel& g = c.game;
+    const PlayerRecord& own = g.own();
+    int lacking = 0;
+    for (int r = 0; r < kResourceCount; ++r) {
+        s.plan[r] = static_cast<std::int8_t>(g.rules.cost[s.chosenBuilding][r] - own.res[r]);
+        if (s.plan[r] > 0) ++lacking;
+    }
+    for (auto& row : s.stealRating) row.fill(0.0f);
+    if (!(g.actionFlags & ActionSteal)) return;
+    for (int p = 0; p < g.count(); ++p) {
+        // Stealing from oneself gains nothing and still risks jail.
+        if (p == g.ownIndex) continue;
+        const PlayerRecord& victim = g.players[p];
+        const bool targeted = (lacking == 1 || lacking == 2) && stealChance(g.rules, own, victim, 0) >= 0.1f;
+        float R = stealChance(g.rules, own, victim, targeted ? 0 : -1) - 0.25f * bustedChance(g.rules, own, victim);
+        if (totalBuildings(victim) >= g.rules.buildingsNeeded)
+            R = R * 1.5f;
+        else if (lacking == 0)
+            R = R * 0.75f;
+        R = R * 0.01f;
+        if (!targeted) {
+            s.stealRating[p][kBlindSteal] = R;
+            continue;
+        }
+        for (int k = 0; k < kResourceCount; ++k) {
+            if (s.plan[k] <= 0 || g.resourceBelief[p][k] == 0) continue;
+            s.stealRating[p][k] = R;
+            if (R > 0) {
+                c.log.printf("Steal (%s, %s): %f", nameOf(g, p).c_str(), std::string(kResourceNames[k]).c_str(), R);
+                s.stealRating[p][k] = c.engine.adjustStealRating(g.players[p].nameView(), R);
+                c.log.printf(" -> %f\n", s.stealRating[p][k]);
+            }
+        }
+    }
+}
+
+void rateBuy(RatingContext& c) {
+    Ratings& s = c.slots;
+    s.buyRating = 0;
+    const int cash = c.game.own().cash;
+    if (cash == 0) return;
+    int need = 0;
+    for (int r = 0; r < kResourceCount; ++r)
+        if (s.plan[r] > 0) need += s.plan[r] * c.game.rules.price[r];
+    if (need <= 0 || cash < need) return;
+    s.buyRating = static_cast<float>(cash - need) * 0.1f + 0.5f;
+    c.log.printf("Buy: %f", s.buyRating);
+    c.log.printf(" -> %f\n", s.buyRating);
+}
+
+void rateTrade(RatingContext& c) {
+    Ratings& s = c.slots;
+    s.tradeRating = 0;
+    if (!(c.game.actionFlags & ActionTrade)) return;
+    Amounts give{};
+    for (int r = 0; r < kResourceCount; ++r) give[r] = static_cast<std::int8_t>(-s.plan[r]);
+    const int balance = tradeBalance(c.game.rules, c.game.own(), give);
+    if (balance < 0) return;
+    s.tradeRating = static_cast<float>(std::min(balance, 10)) * 0.75f / 10.0f + 0.2f;
+    c.log.printf("Trade: %f", s.tradeRating);
+    s.tradeRating = c.engine.adjustTradeRating(s.tradeRating);
+    c.log.printf(" -> %f\n", s.tradeRating);
+}
+
+void rateBail(RatingContext& c) {
+    Ratings& s = c.slots;
+    const GameModel& g = c.game;
+    s.bailRating.fill(0.0f);
+    for (int p = 0; p < g.count(); ++p) {
+        if (!g.players[p].jailed) continue;
+        float rating = 0.3f;
+        for (int r = 0; r < kResourceCount; ++r) {
+            const int belief = g.resourceBelief[p][r];
+            float t = belief > 0 ? static_cast<float>(belief * g.rules.price[r]) / 35.0f : 0.0f;
+            if (s.plan[r] > 0) t *= 1.5f;
+            rating += t;
+        }
+        s.bailRating[p] = rating;
+        c.log.printf("Bail %s: %f\n", nameOf(g, p).c_str(), rating);
+    }
+}
+
+void ratePeek(RatingContext& c) {
+    Ratings& s = c.slots;
+    const GameModel& g = c.game;
+    s.peekRating.fill(0.0f);
+    if (!(g.actionFlags & ActionPeek)) return;
+    const float T = g.own().bld[Tower];
+    for (int p = 0; p < g.count(); ++p) {
+        for (int r = 0; r < kResourceCount; ++r)
+            if (g.resourceBelief[p][r] < 0) s.peekRating[p] += T * 0.2f * 0.25f;
+        c.log.printf("Peek %s: %f\n", nameOf(g, p).c_str(), s.peekRating[p]);
+    }
+}
+
+void rateConspire(RatingContext& c) {
+    Ratings& s = c.slots;
+    const GameModel& g = c.game;
+    s.conspireRating.fill(0.0f);
+    if (g.count() <= 2 || !(g.actionFlags & ActionConspire)) return;
+    const int ownBuildings = totalBuildings(g.own());
+    const float surplus = static_cast<float>(surplusValue(g.rules, s.plan));
+    for (int p = 0; p < g.count(); ++p) {
+        if (p == g.ownIndex) continue;
+        const int theirs = totalBuildings(g.players[p]);
+        float R = static_cast<float>(theirs - ownBuildings) * 0.1f;
+        if (theirs >= g.rules.buildingsNeeded) R *= 1.5f;
+        R = R + surplus / 50.0f;
+        s.conspireRating[p] = R;
+        if (R > 0) {
+            c.log.printf("Conspire vs %s: %f", nameOf(g, p).c_str(), R);
+            s.conspireRating[p] = c.engine.adjustConspireRating(g.players[p].nameView(), R);
+            c.log.printf(" -> %f\n", s.conspireRating[p]);
+        }
+    }
+}
+
+void rateAuction(RatingContext& c) {
+    Ratings& s = c.slots;
+    const GameModel& g = c.game;
+    s.auctionRating = 0;
+    int cheapest = 0;
+    for (int r = 1; r < kResourceCount; ++r)
+        if (s.plan[r] >= 0 && g.rules.price[r] < g.rules.price[cheapest]) cheapest = r;
+    if (surplusValue(g.rules, s.plan) <= g.rules.price[cheapest]) return;
+    for (int r = 0; r < kResourceCount; ++r) {
+        if (s.plan[r] <= 0) continue;
+        for (int p = 0; p < g.count(); ++p) {
+            if (p == g.ownIndex) continue;
+            const int belief = g.resourceBelief[p][r];
+            s.auctionRating += belief >= 0 ? static_cast<float>(belief) * 0.15f : g.rules.chance[r] * 0.025f;
+        }
+    }
+    if (s.auctionRating > 0) {
+        c.log.printf("Auction: %f", s.auctionRating);
+        s.auctionRating = c.engine.adjustAuctionRating(s.auctionRating);
+        c.log.printf(" -> %f\n", s.auctionRating);
+    }
+}
+
+int chooseAction(const Ratings& s, int playerCount) {
+    float best = 0;
+    int code = ActionCodeEndTurn;
+    auto consider = [&](float rating, int candidate) {
+        if (rating > best) {
+            best = rating;
+            code = candidate;
+        }
+    };
+    consider(s.buildRating, ActionCodeBuild);
+    consider(s.buyRating, ActionCodeBuy);
+    consider(s.tradeRating, ActionCodeTrade);
+    consider(s.auctionRating, ActionCodeAuction);
+    const int n = std::min(playerCount, kMaxPlayers);
+    for (int p = 0; p < n; ++p) {
+        consider(s.peekRating[p], ActionCodePeek);
+        consider(s.conspireRating[p], ActionCodeConspire);
+        consider(s.bailRating[p], ActionCodeBail);
+        for (int k = 0; k < kStealChoices; ++k) consider(s.stealRating[p][k], ActionCodeSteal);
+    }
+    return code;
+}
+
+std::pair<int, int> bestSteal(const Ratings& s, int playerCount) {
+    std::pair<int, int> best{0, 0};
+    const int n = std::min(playerCount, kMaxPlayers);
+    for (int p = 0; p < n; ++p)
+        for (int k = 0; k < kStealChoices; ++k)
+            if (s.stealRating[p][k] > s.stealRating[best.first][best.second]) best = {p, k};
+    return best;
+}
+
+int bestBail(const Ratings& s, int playerCount) {
+    int best = 0;
+    const int n = std::min(playerCount, kMaxPlayers);
+    for (int p = 1; p < n; ++p)
+        if (s.bailRating[p] > s.bailRating[best]) best = p;
+    return best;
+}
+
+std::optional<Amounts> composeTrade(const GameModel& game, const Amounts& missing) {
+    Amounts a = missing;
+    int balance = tradeBalance(game.rules, game.own(), a);
+    if (balance < 0) return std::nullopt;
+    for (int r = kResourceCount - 1; r >= 0; --r) {
+        while (a[r] > 0 && balance >= game.rules.price[r]) {
+            --a[r];
+            balance -= game.rules.price[r];
+        }
+    }
+    return a;
+}
+
+std::optional<Amounts> composeAuctionLot(const Rules& rules, Amounts missing, int surplus) {
+    int need = 0;
+    int last = 0;
+    for (int r = 0; r < kResourceCount; ++r) {
+        if (missing[r] < 0) {
+            need += rules.price[r] * -missing[r];
+            last = r;
+        }
+    }
+    if (!rules.buyInCash && surplus < rules.price[last]) return std::nullopt;
+    Amounts lot{};
+    int total = 0;
+    for (int r = kResourceCount - 1; r >= 0; --r) {
+        if (missing[r] < 0) {
+            lot[r] = -1;
+        } else {
+            while (missing[r] > 0 && (rules.buyInCash || total < need)) {
+                --missing[r];
+                ++lot[r];
+                total += rules.price[r];
+            }
+        }
+    }
+    if (total <= 0) return std::nullopt;
+    return lot;
+}
+
+}  // namespace tolvane

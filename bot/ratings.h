@@ -1,0 +1,87 @@
+// Action rating and choice: every action the bot could take on its turn gets
+// a number from the game model and the rules, bent by the character's
+// emotions for most actions; the highest rating above 0 is carried out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "decision_log.h"
+#include "emotion_engine.h"
+#include "game_model.h"
+
+namespace tolvane {
+
+// Internal action codes of the bot.
+enum ActionCode : int {
+    ActionCodePeek = 2,
+    ActionCodeBuild = 10,
+    ActionCodeTrade = 11,
+    ActionCodeAuction = 12,
+    ActionCodeSteal = 14,
+    ActionCodeEndTurn = 15,
+    ActionCodeBail = 23,
+    ActionCodeConspire = 27,
+    ActionCodeBuy = 32,
+};
+
+inline constexpr int kStealChoices = 5;  // 0..3 aim at that resource, 4 blind
+inline constexpr int kBlindSteal = 4;
+
+// The rating slots, overwritten at every decision. A rating of 0 or less
+// means the action is not worth doing.
+struct Ratings {
+    float buildRating = 0;
+    int chosenBuilding = 0;
+    float buyRating = 0;
+    float tradeRating = 0;
+    float auctionRating = 0;
+    std::array<float, kMaxPlayers> peekRating{};
+    std::array<float, kMaxPlayers> conspireRating{};
+    std::array<float, kMaxPlayers> bailRating{};
+    std::array<std::array<float, kStealChoices>, kMaxPlayers> stealRating{};
+    // Per resource: cost of chosenBuilding minus own stock (positive = lacking).
+    Amounts plan{};
+};
+
+// What the rating functions read and write.
+struct RatingContext {
+    const GameModel& game;
+    Ratings& slots;
+    EmotionEngine& engine;
+    DecisionLog& log;
+};
+
+// The building values the bot sees from its own buildings and wealth.
+float buildingValue(const GameModel& game, int building);
+// Own stock minus the cost of the chosen building (positive = spare).
+Amounts spareFor(const GameModel& game, int building);
+// Value of the surplus the plan shows (resources beyond the chosen building's cost).
+int surplusValue(const Rules& rules, const Amounts& plan);
+
+void rateBuild(RatingContext& c);
+void rateSteal(RatingContext& c);
+void rateBuy(RatingContext& c);
+void rateTrade(RatingContext& c);
+void rateBail(RatingContext& c);
+void ratePeek(RatingContext& c);
+void rateConspire(RatingContext& c);
+void rateAuction(RatingContext& c);
+
+// The action with the highest rating above 0 (earlier candidates win ties), or
+// ActionCodeEndTurn.
+int chooseAction(const Ratings& slots, int playerCount);
+
+// The first (player, choice) pair with the highest steal rating; choice 4 is blind.
+std::pair<int, int> bestSteal(const Ratings& slots, int playerCount);
+// The first player with the highest bail rating.
+int bestBail(const Ratings& slots, int playerCount);
+
+// The trade the bot asks for: give its surplus, take its shortfall, keeping as
+// much surplus (Iron first) as the bank's terms allow. Nothing when unfair.
+std::optional<Amounts> composeTrade(const GameModel& game, const Amounts& missing);
+// The auction lot for the surplus: positive = offered, -1 = wanted. Nothing
+// when there is no lot worth opening.
+std::optional<Amounts> composeAuctionLot(const Rules& rules, Amounts missing, int surplus);
+
+}  // namespace tolvane

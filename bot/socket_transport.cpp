@@ -1,0 +1,23 @@
+// TCP transport of the bot program.
+#include "socket_transport.h"
+
+namespace tolvane {
+
+bool SocketTransport::connect(const HostEntry& host) {
+    connection_.close();
+    reader_.clear();
+    auto c = Connection::connectTo(host.address, host.port, connectTimeoutMs_);
+    if (!c) return false;
+    connection_ = std::move(*c);
+    return true;
+}
+
+void SocketTransport::send(const Message& message) { connection_.send(message); }
+
+bool SocketTransport::receive(Message& out) {
+    if (reader_.next(out)) return true;
+    connection_.receive(reader_);
+    return reader_.next(out);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,25 @@
+// The bot's connection over TCP: a fresh socket for every attempt, whole
+// frames out, whole frames in (bytes of a frame that has not fully arrived
+// wait in the reader for the next pass).
+#pragma once
+
+#include "net.h"
+#include "transport.h"
+
+namespace tolvane {
+
+class SocketTransport final : public Transport {
+public:
+    explicit SocketTransport(int connectTimeoutMs = 3000) : connectTimeoutMs_(connectTimeoutMs) {}
+
+    bool connect(const HostEntry& host) override;
+    void send(const Message& message) override;
+    bool receive(Message& out) override;
+
+private:
+    int connectTimeoutMs_;
+    Connection connection_;
+    FrameReader reader_;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,22 @@
+// The bot's one connection to the server, as the bot logic sees it: connect
+// to an address, send whole frames, take whole frames that have arrived.
+#pragma once
+
+#include "hosts.h"
+#include "protocol.h"
+
+namespace tolvane {
+
+class Transport {
+public:
+    virtual ~Transport() = default;
+    // One attempt on a fresh socket. True when the server accepted.
+    virtual bool connect(const HostEntry& host) = 0;
+    // The whole frame leaves, or the connection has failed; the bot does not
+    // look at the outcome.
+    virtual void send(const Message& message) = 0;
+    // The next complete frame that has arrived, without waiting.
+    virtual bool receive(Message& out) = 0;
+};
+
+}  // namespace tolvane
