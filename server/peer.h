@@ -1,0 +1,36 @@
+// The server's seam to the outside world. The game logic sees players only as
+// peers that deliver bytes and take frames, and the network only as a host
+// that reads the configuration, listens and hands over new peers. The real
+// host speaks TCP; tests and simulations plug in their own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "protocol.h"
+#include "rules.h"
+
+namespace tolvane {
+
+class Peer {
+public:
+    virtual ~Peer() = default;
+    // Moves every byte that has arrived into `reader`. False once the peer has
+    // closed the connection or it failed; bytes that came before still count.
+    virtual bool receive(FrameReader& reader) = 0;
+    // Writes one whole frame. False when the connection failed.
+    virtual bool send(const Message& m) = 0;
+};
+
+class ServerHost {
+public:
+    virtual ~ServerHost() = default;
+    // Overrides the defaults in `config` from the configuration file.
+    virtual ConfigReport readConfig(GameConfig& config) = 0;
+    // Opens the listening socket on every local address; false when it failed.
+    virtual bool listen(std::uint16_t port) = 0;
+    // The next waiting connection, or nothing; never waits.
+    virtual std::unique_ptr<Peer> accept() = 0;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,38 @@
+// The result screen: the winner is announced, and the next game starts with
+// the same players once every one of them has acknowledged.
+#include "server.h"
+
+namespace tolvane {
+
+void _StateResult::enter(Server& server) {
+    for (int i = 0; i < server.count; ++i) server.slots[static_cast<std::size_t>(i)].record.ready = 0;
+    server.broadcast(makeMessage(MsgGameOver, {static_cast<std::uint8_t>(server.current)}));
+    server.markDirty();
+}
+
+void _StateResult::update(Server& server) {
+    for (int i = 0; i < server.count; ++i) server.keepAlive(i);
+    if (server.count == 0) return;
+    for (int i = 0; i < server.count; ++i)
+        if (!server.slots[static_cast<std::size_t>(i)].record.ready) return;
+    server.changeState(server.play);
+}
+
+void _StateResult::receive(Server& server) {
+    for (int i = 0; i < server.count; ++i) {
+        server.pull(i);
+        PlayerSlot& slot = server.slots[static_cast<std::size_t>(i)];
+        Message m;
+        while (slot.reader.next(m)) {
+            if (m.type() != MsgReady) continue;
+            // Any MsgReady acknowledges, whatever its payload.
+            if (!slot.record.ready) {
+                slot.record.ready = 1;
+                server.broadcastAllPlayerInfo();
+            }
+            server.touch(i);
+        }
+    }
+}
+
+}  // namespace tolvane

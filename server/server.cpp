@@ -1,0 +1,129 @@
+// The slot table, the state stack and the sends every state shares.
+#include "server.h"
+
+#include <utility>
+
+namespace tolvane {
+
+Server::Server(ServerHost& host, Clock& clock, Mt19937 gen) : generator(gen), host_(host), clock_(clock) {
+    const GameConfig defaults = defaultConfig();
+    rules = defaults.rules;
+    port = defaults.port;
+}
+
+void Server::start() {
+    popState();
+    pushState(init);
+}
+
+void Server::tick() {
+    if (State* s = top()) s->update(*this);
+    if (State* s = top()) s->receive(*this);
+    if (State* s = top()) s->afterReceive(*this);
+}
+
+void Server::pushState(State& state) {
+    stack_.push_back(&state);
+    dirty_ = true;
+    state.enter(*this);
+}
+
+void Server::popState() {
+    if (stack_.empty()) return;
+    stack_.back()->exit(*this);
+    stack_.pop_back();
+}
+
+void Server::changeState(State& state) {
+    popState();
+    pushState(state);
+}
+
+void Server::send(int i, const Message& m) {
+    PlayerSlot& s = slots[static_cast<std::size_t>(i)];
+    if (!s.connection || !s.connection->send(m)) s.dead = true;
+}
+
+void Server::broadcast(const Message& m) {
+    for (int i = 0; i < count; ++i) send(i, m);
+}
+
+Amounts amountsAt(const Message& m, int offset) {
+    Amounts a{};
+    for (int k = 0; k < kResourceCount; ++k) a[static_cast<std::size_t>(k)] = m.signedAt(offset + k);
+    return a;
+}
+
+Message playerInfoFrame(int count, int i, const PlayerRecord& record) {
+    Message m = makeMessage(MsgPlayerInfo);
+    m.bytes[1] = 2 + PlayerRecord::kSize;
+    m.payload()[0] = static_cast<std::uint8_t>(count);
+    m.payload()[1] = static_cast<std::uint8_t>(i);
+    record.encode(m.payload() + 2);
+    return m;
+}
+
+void Server::broadcastPlayerInfo(int i) {
+    broadcast(playerInfoFrame(count, i, slots[static_cast<std::size_t>(i)].record));
+}
+
+void Server::broadcastAllPlayerInfo() {
+    for (int i = 0; i < count; ++i) broadcastPlayerInfo(i);
+}
+
+bool Server::keepAlive(int i) {
+    if (i < 0 || i >= count) return true;
+    PlayerSlot& s = slots[static_cast<std::size_t>(i)];
+    const std::uint32_t t = now();
+    if (elapsedMs(s.lastActivity, t) <= kKeepAliveMs) return true;
+    if (!s.connection || !s.connection->send(makeMessage(MsgKeepAlive))) {
+        s.dead = true;
+        return false;
+    }
+    s.lastActivity = t;
+    return true;
+}
+
+void Server::pull(int i) {
+    PlayerSlot& s = slots[static_cast<std::size_t>(i)];
+    if (s.connection && !s.connection->receive(s.reader)) s.dead = true;
+}
+
+void Server::touch(int i) {
+    slots[static_cast<std::size_t>(i)].lastActivity = now();
+    dirty_ = true;
+}
+
+void Server::removePlayer(int a) {
+    if (a < 0 || a >= count) return;
+    const int last = count - 1;
+    if (inGame()) play.slotRemoved(*this, a, last);
+    --count;
+    // The removed player's connection is closed with its slot.
+    if (a != last) slots[static_cast<std::size_t>(a)] = std::move(slots[static_cast<std::size_t>(last)]);
+    slots[static_cast<std::size_t>(last)] = PlayerSlot{};
+    if (a == last) return;  // nobody moved
+    send(a, makeMessage(MsgYourIndex, {static_cast<std::uint8_t>(a)}));
+    broadcastPlayerInfo(a);
+}
+
+void Server::removeDeadPlayers() {
+    bool removed = false;
+    for (int i = 0; i < count;) {
+        if (slots[static_cast<std::size_t>(i)].dead) {
+            removePlayer(i);
+            removed = true;
+            continue;  // look again at the slot that moved in
+        }
+        ++i;
+    }
+    if (!removed) return;
+    if (count < minPlayers()) {
+        changeState(lobby);
+        broadcast(makeMessage(MsgLobby));
+    }
+    broadcastAllPlayerInfo();
+    dirty_ = true;
+}
+
+}  // namespace tolvane

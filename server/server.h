@@ -1,0 +1,99 @@
+// The game server: the slot table, the game-wide fields, the state stack and
+// the operations every state shares (sending, broadcasting, keep-alive, slot
+// removal). It reaches the network only through ServerHost and Peer and time
+// only through Clock, so a whole game can run in-process without real time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "clock.h"
+#include "deals.h"
+#include "peer.h"
+#include "player_slot.h"
+#include "random.h"
+#include "rules.h"
+#include "states.h"
+
+namespace tolvane {
+
+inline constexpr std::uint32_t kKeepAliveMs = 5000;
+
+class Server {
+public:
+    Server(ServerHost& host, Clock& clock, Mt19937 generator = Mt19937());
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Puts the start-up state on the stack; the first tick runs it.
+    void start();
+    // update, receive and afterReceive of the state on top.
+    void tick();
+    // End of each pass of the main loop: drops the slots marked dead.
+    void removeDeadPlayers();
+
+    bool dirty() const { return dirty_; }
+    void markDirty() { dirty_ = true; }
+    void clearDirty() { dirty_ = false; }
+    // The console status screen, without the escape sequence that clears it.
+    std::string statusScreen() const;
+
+    void pushState(State& state);
+    void popState();
+    void changeState(State& state);
+    State* top() const { return stack_.empty() ? nullptr : stack_.back(); }
+    bool inLobby() const { return top() == &lobby; }
+    bool inGame() const { return top() == &play; }
+    bool onResultScreen() const { return top() == &result; }
+
+    // Sends to one slot; a failed send marks the slot dead.
+    void send(int i, const Message& m);
+    void broadcast(const Message& m);
+    void broadcastPlayerInfo(int i);
+    void broadcastAllPlayerInfo();
+    // Probes slot i after 5000 ms of silence; false when that probe failed.
+    bool keepAlive(int i);
+    void removePlayer(int a);
+    // Reads whatever has arrived on slot i into its frame reader.
+    void pull(int i);
+    void touch(int i);  // slot i was heard from just now
+
+    std::uint8_t minPlayers() const { return rules.minPlayers == 0 ? 1 : rules.minPlayers; }
+    int maxPlayers() const { return rules.maxPlayers < kMaxPlayers ? rules.maxPlayers : kMaxPlayers; }
+    std::uint32_t now() { return clock_.nowMs(); }
+    ServerHost& host() { return host_; }
+    Clock& clock() { return clock_; }
+
+    _StateInit init;
+    _StateConnect lobby;
+    _StatePlay play;
+    _StateResult result;
+
+    // Game-wide state.
+    std::array<PlayerSlot, kMaxPlayers> slots;
+    int count = 0;
+    int current = 0;
+    int playersLeft = 0;
+    Rules rules;
+    Deals deals;
+    Mt19937 generator;
+    std::uint16_t port = 0;
+    bool listening = false;
+    std::vector<std::string> configProblems;
+
+private:
+    ServerHost& host_;
+    Clock& clock_;
+    std::vector<State*> stack_;
+    bool dirty_ = false;
+};
+
+// The four signed amounts of a payload, starting at `offset`.
+Amounts amountsAt(const Message& m, int offset);
+Message playerInfoFrame(int count, int i, const PlayerRecord& record);
+// Prints a name from the network safely: control characters become '?'.
+std::string printableName(const PlayerRecord& record);
+
+}  // namespace tolvane

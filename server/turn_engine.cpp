@@ -1,0 +1,286 @@
+// The game state: dealing, turns in slot order, resource draws, the action
+// flags, jail, and the routing of every game message to its handler.
+#include <algorithm>
+
+#include "server.h"
+
+namespace tolvane {
+
+namespace {
+
+std::uint8_t capped(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
+
+}  // namespace
+
+void _StatePlay::enter(Server& server) {
+    turnOver = false;
+    lostPlayer_ = false;
+    server.current = 0;
+    server.broadcast(makeMessage(MsgGameStart));
+    server.playersLeft = server.count;
+    // Deals belong to one game; none carries over into the next.
+    server.deals.reset();
+    for (int i = 0; i < server.count; ++i) {
+        server.slots[static_cast<std::size_t>(i)].clearGameFields();
+        for (int k = 0; k < server.rules.startCards; ++k) drawResource(server, i);
+    }
+    server.broadcastAllPlayerInfo();
+    startTurn(server);
+}
+
+void _StatePlay::startTurn(Server& server) {
+    if (server.count == 0) return;
+    const int c = server.current;
+    PlayerSlot& slot = server.slots[static_cast<std::size_t>(c)];
+    const Rules& rules = server.rules;
+    const auto& bld = slot.record.bld;
+
+    std::uint8_t flags = ActionEndTurn;
+    if (bld[Harbor] > 0) flags |= ActionTrade;
+    if (bld[Tower] > 0 && rules.watchPerTower > 0) flags |= ActionPeek;
+    if (bld[Guild] > 0) flags |= ActionSteal;
+    if (server.count > 2) {
+        for (int j = 0; j < server.count; ++j) {
+            if (j == c) continue;
+            const auto& other = server.slots[static_cast<std::size_t>(j)].record.bld;
+            if (std::any_of(other.begin(), other.end(), [](std::uint8_t n) { return n > 0; })) {
+                flags |= ActionConspire;
+                break;
+            }
+        }
+    }
+    slot.actionFlags = flags;
+    slot.actionsLeft = capped(bld[Sweatshop] * rules.actionsPerMill + rules.actionsPerTurn);
+
+    if (rules.stealPerGuild < 0)
+        stealsLeft = 127;
+    else if (rules.stealPerGuild == 0)
+        stealsLeft = 1;
+    else
+        stealsLeft = static_cast<std::int8_t>(std::min(bld[Guild] * rules.stealPerGuild, 127));
+
+    const int draws = bld[Manufacture] * rules.resourcesPerManufacture + rules.cardsPerTurn;
+    for (int k = 0; k < draws; ++k) drawResource(server, c);
+    turnOver = false;
+
+    server.broadcastPlayerInfo(c);
+    server.broadcast(makeMessage(MsgTurnStart, {static_cast<std::uint8_t>(c)}));
+    sendActions(server, c);
+}
+
+void _StatePlay::sendActions(Server& server, int i) {
+    if (i < 0 || i >= server.count) return;
+    PlayerSlot& slot = server.slots[static_cast<std::size_t>(i)];
+    slot.actionFlags &= static_cast<std::uint8_t>(~(ActionBuild | ActionAuction | ActionBail));
+    for (int b = 0; b < kBuildingCount; ++b) {
+        if (buildCheck(server.rules, slot.record, static_cast<std::uint8_t>(b)) == BuildOk) {
+            slot.actionFlags |= ActionBuild;
+            break;
+        }
+    }
+    for (int j = 0; j < server.count; ++j)
+        if (j != i && server.slots[static_cast<std::size_t>(j)].record.jailed) slot.actionFlags |= ActionBail;
+    const auto& res = slot.record.res;
+    if (std::any_of(res.begin(), res.end(), [](std::uint8_t n) { return n > 0; })) slot.actionFlags |= ActionAuction;
+    server.send(i, makeMessage(MsgActions, {slot.actionFlags, slot.actionsLeft}));
+}
+
+void _StatePlay::drawResource(Server& server, int i) {
+    PlayerRecord& p = server.slots[static_cast<std::size_t>(i)].record;
+    const Rules& rules = server.rules;
+    int v = static_cast<int>(randInt(server.generator, 99)) + p.bld[Manufacture] * rules.shiftPerManufacture;
+    const int n = v / 100 + 1;
+    v %= 100;
+    // Shares that add up to less than 100 leave the rest to Iron, which always
+    // comes one at a time. A count never passes 255.
+    int kind = Iron;
+    int amount = 1;
+    for (int k = Wood; k < Iron; ++k) {
+        if (v < rules.chance[static_cast<std::size_t>(k)]) {
+            kind = k;
+            amount = n;
+            break;
+        }
+        v -= rules.chance[static_cast<std::size_t>(k)];
+    }
+    p.res[static_cast<std::size_t>(kind)] = capped(p.res[static_cast<std::size_t>(kind)] + amount);
+}
+
+void _StatePlay::playerLeft(Server& server, int i) {
+    PlayerSlot& slot = server.slots[static_cast<std::size_t>(i)];
+    if (!slot.leftGame) {
+        slot.leftGame = true;
+        --server.playersLeft;
+        lostPlayer_ = true;
+    }
+    if (i == server.current) turnOver = true;
+}
+
+void _StatePlay::update(Server& server) {
+    if (server.count == 0) return;
+    if (!server.keepAlive(server.current)) playerLeft(server, server.current);
+    if (lostPlayer_) {
+        lostPlayer_ = false;
+        if (server.playersLeft < 2) {
+            // The game ends for want of players; the winner named is one who is still here.
+            for (int j = 0; j < server.count; ++j) {
+                const PlayerSlot& s = server.slots[static_cast<std::size_t>(j)];
+                if (!s.dead && !s.leftGame) {
+                    server.current = j;
+                    break;
+                }
+            }
+            server.changeState(server.result);
+            return;
+        }
+    }
+    if (!turnOver) return;
+
+    auto advance = [&] { server.current = server.current + 1 >= server.count ? 0 : server.current + 1; };
+    advance();
+    while (server.slots[static_cast<std::size_t>(server.current)].record.jailed) {
+        server.slots[static_cast<std::size_t>(server.current)].record.jailed = 0;
+        server.broadcastAllPlayerInfo();
+        advance();
+    }
+    startTurn(server);
+}
+
+void _StatePlay::slotRemoved(Server& server, int removed, int last) {
+    const EndedDeals ended = server.deals.slotRemoved(removed, last);
+    // Tell the players of deals that ended with the player, so nobody is left
+    // waiting on them; these go out before the slot moves.
+    if (ended.auction) server.broadcast(makeMessage(MsgAuctionClose, {0xFF}));
+    if (ended.conspiracy) {
+        Message m = makeMessage(MsgConspiracyDecide);
+        m.bytes[1] = 1 + ConspiracyRecord::kSize;
+        server.deals.conspiracy.encode(m.payload() + 1);
+        server.broadcast(m);
+    }
+    if (ended.bailPartner >= 0) server.send(ended.bailPartner, makeMessage(MsgBailAnswer, {0xFF}));
+
+    if (removed == server.current) {
+        playerLeft(server, removed);
+        // The turn passes to whoever now sits in the removed player's slot.
+        const int newCount = server.count - 1;
+        server.current = removed > 0 ? removed - 1 : (newCount > 0 ? newCount - 1 : 0);
+    } else if (server.current == last) {
+        server.current = removed;
+    }
+}
+
+void _StatePlay::receive(Server& server) {
+    for (int i = 0; i < server.count && server.inGame(); ++i) {
+        server.pull(i);
+        Message m;
+        while (server.inGame() && server.slots[static_cast<std::size_t>(i)].reader.next(m)) dispatch(server, i, m);
+    }
+}
+
+namespace {
+
+bool isRequest(std::uint8_t type) {
+    switch (type) {
+        case MsgBuild:
+        case MsgTrade:
+        case MsgAuctionOpen:
+        case MsgSteal:
+        case MsgEndTurn:
+        case MsgAuctionClose:
+        case MsgPeek:
+        case MsgBailOffer:
+        case MsgBailAnswer:
+        case MsgConspiracyOpen:
+        case MsgConspiracyDecide:
+        case MsgBuyResources:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void _StatePlay::handleRequest(Server& server, Message& m) {
+    switch (m.type()) {
+        case MsgBuild:
+            return build(server, m);
+        case MsgTrade:
+            return trade(server, m);
+        case MsgAuctionOpen:
+            return openAuction(server, m);
+        case MsgSteal:
+            return steal(server, m);
+        case MsgAuctionClose:
+            return closeAuction(server, m);
+        case MsgPeek:
+            return peek(server);
+        case MsgBailOffer:
+            return offerBail(server, m);
+        case MsgBailAnswer:
+            return answerBailAsCurrent(server, m);
+        case MsgConspiracyOpen:
+            return openConspiracy(server, m);
+        case MsgConspiracyDecide:
+            return decideConspiracy(server, m);
+        case MsgBuyResources:
+            return buyResources(server, m);
+        default:
+            return;
+    }
+}
+
+void _StatePlay::dispatch(Server& server, int i, Message& m) {
+    switch (m.type()) {
+        case MsgChat: {
+            const std::uint8_t line = m.at(0);
+            m = makeMessage(MsgChat, {static_cast<std::uint8_t>(i), line});
+            server.broadcast(m);
+            break;
+        }
+        case MsgCounterOffer:
+            counterOffer(server, i, m);
+            return;
+        case MsgConspiracyPledge:
+            pledge(server, i, m);
+            return;
+        case MsgRelay:
+            server.broadcast(m);
+            return;
+        default:
+            break;
+    }
+
+    if (i != server.current) {
+        switch (m.type()) {
+            case MsgAuctionBid:
+                bid(server, i, m);
+                break;
+            case MsgBailAnswer:
+                answerBailAsJailed(server, i, m);
+                break;
+            case MsgConspiracyDecide:
+                declineConspiracy(server, i, m);
+                break;
+            default:
+                break;
+        }
+        server.touch(i);
+        return;
+    }
+
+    if (!isRequest(m.type())) return;  // no reply, and it does not count as activity
+    PlayerSlot& slot = server.slots[static_cast<std::size_t>(i)];
+    // With no action left the turn is over: only ending it is still heard, so
+    // the counter never wraps.
+    if (m.type() == MsgEndTurn)
+        turnOver = true;
+    else if (slot.actionsLeft > 0)
+        handleRequest(server, m);
+    sendActions(server, server.current);
+    server.broadcastPlayerInfo(server.current);
+    if (slot.actionsLeft == 0) turnOver = true;
+    server.touch(i);
+}
+
+}  // namespace tolvane

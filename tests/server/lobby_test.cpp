@@ -1,0 +1,241 @@
+// The lobby: joining, names, ready flags, the start check, leaving, the
+// player limit, keep-alive, and frames that arrive in pieces or make no sense.
+#include <gtest/gtest.h>
+
+#include "server_harness.h"
+
+namespace tolvane::testing {
+namespace {
+
+using Types = std::vector<std::uint8_t>;
+
+TEST(Lobby, StartUpReadsConfigAndListens) {
+    ServerHarness h("Port 4321\nMinPlayers 3\n");
+    EXPECT_EQ(h.host.listenedPort, 4321);
+    EXPECT_TRUE(h.server.inLobby());
+    EXPECT_EQ(h.server.rules.minPlayers, 3);
+
+    ServerHarness defaults;
+    EXPECT_EQ(defaults.host.listenedPort, 8080);
+    EXPECT_EQ(defaults.server.rules.minPlayers, 2);
+}
+
+TEST(Lobby, JoiningSequence) {
+    ServerHarness h;
+    TestPlayer& first = h.join();
+    std::vector<Message> got = first.take();
+    ASSERT_EQ(typesOf(got), (Types{MsgYourIndex, MsgRules, MsgPlayerInfo, MsgLobby}));
+    EXPECT_EQ(payloadOf(got[0]), (std::vector<std::uint8_t>{0}));
+    ASSERT_EQ(got[1].length(), 104);
+    EXPECT_EQ(Rules::decode(got[1].payload()), h.server.rules);
+    EXPECT_EQ(got[2].length(), 36);
+    EXPECT_EQ(got[2].at(0), 1);  // count
+    EXPECT_EQ(got[2].at(1), 0);  // index
+    EXPECT_EQ(recordOf(got[2]).nameView(), "Player 1");
+
+    first.send(MsgName, {'A', 'd', 'a', 0});
+    h.pass();
+    first.take();
+
+    TestPlayer& second = h.join();
+    got = second.take();
+    ASSERT_EQ(typesOf(got), (Types{MsgYourIndex, MsgName, MsgRules, MsgPlayerInfo, MsgPlayerInfo, MsgLobby}));
+    EXPECT_EQ(got[0].at(0), 1);
+    // The earlier player's name field, never the joiner's own.
+    EXPECT_EQ(got[1].length(), 21);
+    EXPECT_EQ(got[1].at(0), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(got[1].payload() + 1)), "Ada");
+    EXPECT_EQ(recordOf(got[4]).nameView(), "Player 2");
+    EXPECT_EQ(got[4].at(0), 2);
+    // The first player sees both records.
+    EXPECT_EQ(first.takeTypes(), (Types{MsgPlayerInfo, MsgPlayerInfo}));
+}
+
+TEST(Lobby, NamesUpToNineteenBytes) {
+    ServerHarness h;
+    TestPlayer& p = h.join();
+    p.take();
+    const std::string nineteen = "ABCDEFGHIJKLMNOPQRS";
+    Message m = makeMessage(MsgName, std::span(reinterpret_cast<const std::uint8_t*>(nineteen.data()), 19));
+    p.sendFrame(m);
+    h.pass();
+    auto got = p.take();
+    ASSERT_EQ(typesOf(got), (Types{MsgPlayerInfo}));
+    EXPECT_EQ(recordOf(got[0]).nameView(), nineteen);
+
+    const std::string twenty = "TTTTTTTTTTTTTTTTTTTT";
+    p.sendFrame(makeMessage(MsgName, std::span(reinterpret_cast<const std::uint8_t*>(twenty.data()), 20)));
+    h.pass();
+    EXPECT_TRUE(p.take().empty());
+    EXPECT_EQ(h.record(0).nameView(), nineteen);
+
+    p.send(MsgName, {});  // an empty name is still a name
+    h.pass();
+    EXPECT_EQ(p.takeTypes(), (Types{MsgPlayerInfo}));
+    EXPECT_EQ(h.record(0).nameView(), "");
+}
+
+TEST(Lobby, ReadyIsBroadcastOnlyOnChange) {
+    ServerHarness h("MinPlayers 3\n");
+    TestPlayer& a = h.join();
+    TestPlayer& b = h.join();
+    a.take();
+    b.take();
+    a.send(MsgReady, {1});
+    a.send(MsgReady, {7});
+    h.pass();
+    EXPECT_EQ(b.takeTypes(), (Types{MsgPlayerInfo}));
+    EXPECT_EQ(h.record(0).ready, 1);
+    a.send(MsgReady, {0});
+    h.pass();
+    EXPECT_EQ(b.takeTypes(), (Types{MsgPlayerInfo}));
+    EXPECT_EQ(h.record(0).ready, 0);
+}
+
+TEST(Lobby, GameStartsWhenEnoughPlayersAreReady) {
+    ServerHarness h;
+    TestPlayer& a = h.join();
+    a.send(MsgReady, {1});
+    h.passes(3);
+    EXPECT_TRUE(h.server.inLobby()) << "one player is not enough";
+
+    TestPlayer& b = h.join();
+    h.pass();
+    EXPECT_TRUE(h.server.inLobby()) << "the newcomer is not ready yet";
+    b.send(MsgReady, {1});
+    h.pass();  // read
+    EXPECT_TRUE(h.server.inLobby());
+    h.pass();  // the next update starts the game
+    EXPECT_TRUE(h.server.inGame());
+    EXPECT_EQ(ofType(b.take(), MsgGameStart).size(), 1u);
+}
+
+TEST(Lobby, MinPlayersZeroCountsAsOne) {
+    ServerHarness h("MinPlayers 0\n");
+    h.passes(3);
+    EXPECT_TRUE(h.server.inLobby()) << "no game without players";
+    TestPlayer& a = h.join();
+    a.send(MsgReady, {1});
+    h.passes(2);
+    EXPECT_TRUE(h.server.inGame());
+}
+
+TEST(Lobby, LeavingMovesTheLastSlotAndClearsReady) {
+    ServerHarness h("MinPlayers 2\n");
+    TestPlayer& a = h.join();
+    TestPlayer& b = h.join();
+    TestPlayer& c = h.join();
+    c.send(MsgReady, {1});
+    h.pass();
+    for (int i = 0; i < 3; ++i) h.player(i).take();
+
+    a.send(MsgQuit);
+    h.pass();
+    EXPECT_TRUE(a.wire().closedByServer);
+    ASSERT_EQ(h.server.count, 2);
+    EXPECT_EQ(h.record(0).nameView(), "Player 3");
+    auto got = c.take();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].type(), MsgYourIndex);
+    EXPECT_EQ(got[0].at(0), 0);
+    // Enough players remain: no return to the lobby, ready flags stay.
+    EXPECT_TRUE(ofType(got, MsgLobby).empty());
+    EXPECT_EQ(h.record(0).ready, 1);
+
+    b.send(MsgQuit);
+    h.pass();
+    ASSERT_EQ(h.server.count, 1);
+    got = c.take();
+    EXPECT_EQ(typesOf(got), (Types{MsgLobby, MsgPlayerInfo}));
+    EXPECT_EQ(h.record(0).ready, 0) << "below MinPlayers everybody must get ready again";
+    EXPECT_EQ(got[1].at(0), 1);
+
+    c.wire().vanished = true;
+    h.pass();
+    EXPECT_EQ(h.server.count, 0);
+    EXPECT_TRUE(h.server.inLobby());
+    EXPECT_NE(h.server.statusScreen().find("Awaiting connection"), std::string::npos);
+}
+
+TEST(Lobby, ConnectionsBeyondTheLimitAreClosed) {
+    struct Case {
+        std::string config;
+        int limit;
+    };
+    for (const Case& c : {Case{"", 8}, Case{"MaxPlayers 3\n", 3}, Case{"MaxPlayers 200\n", 8}}) {
+        SCOPED_TRACE(c.config);
+        ServerHarness h(c.config);
+        for (int i = 0; i < c.limit; ++i) h.join();
+        TestPlayer& extra = h.join();
+        EXPECT_EQ(h.server.count, c.limit);
+        EXPECT_TRUE(extra.wire().closedByServer);
+        EXPECT_TRUE(extra.take().empty());
+        EXPECT_FALSE(h.player(0).wire().closedByServer);
+    }
+}
+
+TEST(Lobby, KeepAliveProbesSilentPlayersAcrossClockWrap) {
+    ServerHarness h("", 1, 0xFFFFF000u);  // the millisecond clock wraps during this test
+    TestPlayer& a = h.join();
+    TestPlayer& b = h.join();
+    a.take();
+    b.take();
+    // A lobby pass takes 200 ms: the lobby sleeps 100 ms after each accept.
+    for (int i = 0; i < 22; ++i) {
+        b.send(MsgChat, {0});  // b keeps talking (and is ignored: chat is a game message)
+        h.pass();
+    }
+    EXPECT_TRUE(a.take().empty()) << "4.5 s of silence is not enough";
+    EXPECT_TRUE(b.take().empty());
+    h.passes(4);
+    EXPECT_EQ(a.takeTypes(), (Types{MsgKeepAlive}));
+    EXPECT_TRUE(b.take().empty());
+
+    a.wire().failSends = true;
+    h.passes(30);
+    EXPECT_EQ(h.server.count, 1) << "a failed probe removes the player";
+    EXPECT_EQ(h.record(0).nameView(), "Player 2");
+}
+
+TEST(Lobby, FramesSplitOrGarbledAreHandledInOrder) {
+    ServerHarness h;
+    TestPlayer& a = h.join();
+    TestPlayer& b = h.join();
+    a.take();
+    // A name split across two reads, then unknown types, a negative length and
+    // a frame for another state; the last frame must still be read.
+    a.sendBytes({MsgName, 4, 'B', 'o'});
+    h.pass();
+    EXPECT_EQ(h.record(0).nameView(), "Player 1");
+    a.sendBytes({'b', 0, 99, 2, 1, 2, 4, 0, 200, 0x80, MsgBuild, 1, 3, MsgReady, 1, 1});
+    h.pass();
+    EXPECT_EQ(h.record(0).nameView(), "Bob");
+    EXPECT_EQ(h.record(0).ready, 1);
+    EXPECT_EQ(h.server.count, 2);
+
+    // A peer that vanishes in the middle of a frame is dropped; the other stays.
+    b.sendBytes({MsgName, 10, 'x'});
+    b.wire().vanished = true;
+    h.pass();
+    EXPECT_EQ(h.server.count, 1);
+    EXPECT_EQ(h.record(0).nameView(), "Bob");
+}
+
+TEST(StatusScreen, ListsPlayersAndNeutralisesControlCharacters) {
+    ServerHarness h;
+    EXPECT_EQ(h.server.statusScreen().rfind("Awaiting connection", 0), 0u);
+    TestPlayer& a = h.join();
+    h.join();
+    a.send(MsgName, {'E', 0x1b, '[', '2', 'J', 0x9b, 'x'});
+    a.send(MsgReady, {1});
+    h.pass();
+    EXPECT_TRUE(h.server.dirty());
+    const std::string screen = h.server.statusScreen();
+    EXPECT_EQ(screen.rfind("E?[2J?x  Ready: yes\nPlayer 2  Ready: no\n", 0), 0u) << screen;
+    h.server.clearDirty();
+    h.pass();
+    EXPECT_FALSE(h.server.dirty()) << "nothing changed";
+}
+
+}  // namespace
+}  // namespace tolvane::testing
