@@ -1,0 +1,145 @@
+// Chat lines chosen by emotion, pauses from delays.xml, and the log file.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "bot_fixture.h"
+
+namespace tolvane::testing {
+namespace {
+
+constexpr const char* kAngerLines = R"(<chat>
+    <chatChoice emotion="Anger" intensity="0.25">calm down</chatChoice>
+    <chatChoice emotion="Joy" intensity="0.5">yay</chatChoice>
+    <chatChoice emotion="Anger" intensity="0.75">grr</chatChoice>
+    <chatChoice emotion="anger" intensity="0.5">never sent</chatChoice>
+    <ignored/>
+    <chatChoice emotion="Pride">same intensity as the line before</chatChoice>
+</chat>)";
+
+TEST(Chat, NearestIntensityWinsTiesGoToTheLowerOne) {
+    ChatTable chat;
+    ASSERT_TRUE(chat.loadText(kAngerLines));
+    struct Case {
+        int type;
+        float intensity;
+        std::optional<std::uint8_t> line;
+    };
+    const Case cases[] = {
+        {Anger, 0.5f, 0},   {Anger, 0.51f, 2},         {Anger, 0.0f, 0},  {Anger, 2.0f, 2},
+        {Joy, 0.9f, 1},     {Shame, 0.5f, std::nullopt}, {Pride, 0.1f, 4},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(chat.choose(c.type, c.intensity), c.line) << emotionTypeName(c.type) << " " << c.intensity;
+    EXPECT_EQ(chat.linesFor(kNoEmotion).size(), 1u) << "the misspelt name lands in the catch-all";
+    EXPECT_EQ(chat.linesFor(Pride).begin()->first, 0.5f);
+}
+
+TEST(Chat, BrokenFileMeansNoChatAndLineNumbersAboveASignedByteAreNeverSent) {
+    ChatTable broken;
+    EXPECT_FALSE(broken.loadText("<chat><chatChoice emotion=\"Joy\""));
+    EXPECT_EQ(broken.choose(Joy, 0.5f), std::nullopt);
+    EXPECT_FALSE(broken.load("/nonexistent/chat.xml"));
+
+    std::string xml = "<chat>";
+    for (int i = 0; i < 130; ++i)
+        xml += "<chatChoice emotion=\"" + std::string(i < 129 ? "Joy" : "Hope") + "\" intensity=\"" +
+               std::to_string(i / 1000.0) + "\">x</chatChoice>";
+    xml += "</chat>";
+    ChatTable many;
+    ASSERT_TRUE(many.loadText(xml.c_str()));
+    EXPECT_EQ(many.choose(Joy, 0.127f), 127);
+    EXPECT_EQ(many.choose(Joy, 0.128f), std::nullopt);
+    EXPECT_EQ(many.choose(Hope, 0.5f), std::nullopt);
+}
+
+TEST(Chat, AnEmotionThatBecomesActiveSendsItsLine) {
+    BotFixture f;
+    f.bot->chat.loadText(kAngerLines);
+    Emotion anger;
+    anger.type = Anger;
+    anger.intensity = 0.51f;
+    f.bot->chatCallback(anger);
+    Emotion shame;
+    shame.type = Shame;
+    shame.intensity = 0.5f;
+    f.bot->chatCallback(shame);
+    ASSERT_EQ(f.net.sent.size(), 1u);
+    EXPECT_EQ(f.net.sent[0].type(), MsgChat);
+    EXPECT_EQ(f.net.sent[0].length(), 1);
+    EXPECT_EQ(f.net.sent[0].at(0), 2);
+}
+
+TEST(Delays, FileOverridesPerKind) {
+    Delays d;
+    ASSERT_TRUE(d.loadText(R"(<anything>
+        <decision delay="1000" variance="0"/>
+        <build delay="100" variance="1000"/>
+        <build variance="50"/>
+        <steal delay="abc" variance="7"/>
+        <Peek delay="999"/>
+    </anything>)"));
+    EXPECT_EQ(d[DelayKind::Decision].delay, 1000);
+    EXPECT_EQ(d[DelayKind::Build].delay, 100);
+    EXPECT_EQ(d[DelayKind::Build].variance, 50);
+    EXPECT_EQ(d[DelayKind::Steal].delay, 0);
+    EXPECT_EQ(d[DelayKind::Steal].variance, 7);
+    EXPECT_EQ(d[DelayKind::Peek].delay, 0) << "names are case-sensitive";
+    Delays none;
+    EXPECT_FALSE(none.load("/nonexistent/delays.xml"));
+    EXPECT_FALSE(none.loadText("<delays><decision delay=\"5\">"));
+    EXPECT_EQ(none.pauseMs(DelayKind::Decision, 1000), 0u);
+}
+
+TEST(Delays, PausesStayWithinDelayAndDelayPlusVariance) {
+    Delays d;
+    d.loadText(R"(<d><decision delay="1000" variance="0"/><build delay="100" variance="1000"/>
+                  <trade delay="-500" variance="100"/></d>)");
+    for (int n : {0, 1, 500, 999, 1000}) EXPECT_EQ(d.pauseMs(DelayKind::Decision, n), 1000u);
+    EXPECT_EQ(d.pauseMs(DelayKind::Build, 0), 100u);
+    EXPECT_EQ(d.pauseMs(DelayKind::Build, 1), 101u);
+    EXPECT_EQ(d.pauseMs(DelayKind::Build, 1000), 1100u);
+    EXPECT_EQ(d.pauseMs(DelayKind::Trade, 1000), 0u) << "a negative pause is no pause";
+
+    // The bot's own draws on the manual clock.
+    BotFixture f;
+    f.bot->delays = d;
+    std::uint32_t before = f.clock.nowMs();
+    bool varied = false;
+    for (int i = 0; i < 200; ++i) {
+        f.bot->pause(DelayKind::Build);
+        const std::uint32_t took = f.clock.nowMs() - before;
+        EXPECT_GE(took, 100u);
+        EXPECT_LE(took, 1100u);
+        varied = varied || took != 100u;
+        before = f.clock.nowMs();
+    }
+    EXPECT_TRUE(varied);
+}
+
+TEST(DecisionLogFile, FirstFreeNumberAndExistingLogsUntouched) {
+    TempDir dir;
+    dir.write("log0.txt", "old zero");
+    dir.write("log1.txt", "old one");
+    auto log = openFirstFreeLog(dir.path());
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->path().filename(), "log2.txt");
+    log->printf("Build %s: %f", "Guild", 0.5);
+    log->printf(" -> %f\n", 0.75);
+    // Unbuffered: the text is on disk before the file is closed.
+    EXPECT_EQ(dir.read("log2.txt"), "Build Guild: 0.500000 -> 0.750000\n");
+    EXPECT_EQ(dir.read("log0.txt"), "old zero");
+    EXPECT_EQ(dir.read("log1.txt"), "old one");
+    EXPECT_EQ(logFileName(99), "log99.txt");
+    EXPECT_EQ(logFileName(100), "log100.tx");
+}
+
+TEST(DecisionLogFile, GivesUpWhenNoFileCanBeCreated) {
+    TempDir dir;
+    EXPECT_EQ(openFirstFreeLog(dir.path() / "missing-folder"), nullptr);
+    for (int n = 0; n < 3; ++n) dir.write(logFileName(n), "");
+    EXPECT_EQ(openFirstFreeLog(dir.path(), 3), nullptr) << "the search is bounded";
+}
+
+}  // namespace
+}  // namespace tolvane::testing

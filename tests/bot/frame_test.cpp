@@ -1,0 +1,156 @@
+// The bot's frame: hosts.cfg, connecting, the state stack and the pump,
+// choosing the character, the result screen and the exit handler.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "bot_fixture.h"
+
+namespace tolvane::testing {
+namespace {
+
+std::vector<HostEntry> parse(const std::string& text) {
+    std::istringstream in(text);
+    return parseHosts(in);
+}
+
+TEST(Hosts, PortsCarryOverAndOnlyAddressesCount) {
+    EXPECT_EQ(parse("10.0.0.1:7000\n10.0.0.2\n"),
+              (std::vector<HostEntry>{{"10.0.0.1", 7000, true}, {"10.0.0.2", 7000, true}}));
+    EXPECT_EQ(parse("10.0.0.1:7000 10.0.0.2:0\t10.0.0.3:abc"),
+              (std::vector<HostEntry>{{"10.0.0.1", 7000, true}, {"10.0.0.2", 7000, true}, {"10.0.0.3", 7000, true}}));
+    EXPECT_EQ(parse("127.0.0.1"), (std::vector<HostEntry>{{"127.0.0.1", 8080, true}}));
+    EXPECT_EQ(parse("127.0.0.1:9000:1234"), (std::vector<HostEntry>{{"127.0.0.1", 9000, true}}));
+    EXPECT_EQ(parse("127.0.0.1:70001"), (std::vector<HostEntry>{{"127.0.0.1", 4465, true}}));
+    EXPECT_EQ(parse("localhost:9000 1.2.3"),
+              (std::vector<HostEntry>{{"localhost", 9000, false}, {"1.2.3", 9000, false}}));
+    for (const char* bad : {"256.1.1.1", "1.2.3.4.5", "1..2.3", "1.2.3.4 ", "01234.1.1.1", ""})
+        EXPECT_FALSE(isDottedIpv4(bad)) << bad;
+    EXPECT_TRUE(isDottedIpv4("0.0.0.0"));
+}
+
+TEST(Connect, TriesEveryAddressInOrderUntilOneAnswers) {
+    BotFixture f;  // connects to 127.0.0.1:9000 during its first pass
+    EXPECT_TRUE(f.bot->isCurrentState(f.bot->stateLobby));
+
+    TempDir dir;
+    dir.write("hosts.cfg", "127.0.0.1:7000\nserver.example:9000\n10.1.1.1\n127.0.0.1 127.0.0.3:9000\n");
+    FakeTransport net;
+    ManualClock clock;
+    StringLog log;
+    BotSetup setup;
+    setup.folder = dir.path();
+    setup.log = &log;
+    Bot bot(net, clock, setup);
+    bot.tick();
+    ASSERT_EQ(net.attempts.size(), 3u);  // the host name is never tried
+    EXPECT_EQ(net.attempts[0], (HostEntry{"127.0.0.1", 7000, true}));
+    EXPECT_EQ(net.attempts[1], (HostEntry{"10.1.1.1", 9000, true}));
+    EXPECT_EQ(net.attempts[2], (HostEntry{"127.0.0.1", 9000, true}));
+    EXPECT_TRUE(bot.isCurrentState(bot.stateLobby));
+}
+
+TEST(Connect, WithoutAnyServerTheBotStaysInTheConnectState) {
+    TempDir dir;
+    dir.write("hosts.cfg", "127.0.0.1:7000\n");
+    FakeTransport net;
+    ManualClock clock;
+    StringLog log;
+    BotSetup setup;
+    setup.folder = dir.path();
+    setup.log = &log;
+    Bot bot(net, clock, setup);
+    for (int i = 0; i < 3; ++i) bot.tick();
+    EXPECT_TRUE(bot.isCurrentState(bot.stateConnect));
+    EXPECT_EQ(net.attempts.size(), 1u);
+    EXPECT_TRUE(net.sent.empty());
+}
+
+TEST(Frame, CharacterIsChosenOnceTheLastPlayerRecordHasAName) {
+    BotFixture f;
+    f.dir.write("bots/cleo.xml", R"(<character name="Cleo"><personality extraversion="0.5"/><mood p="0.1" a="0" d="0"/></character>)");
+    f.deliver(makeMessage(MsgYourIndex, {1}));
+    f.deliver(playerInfo(2, 0, player("Cleo")));  // someone already bears that name
+    f.deliver(playerInfo(2, 1, PlayerRecord{}));
+    f.bot->tick();
+    EXPECT_TRUE(f.net.sentOf(MsgName).empty());
+    f.deliver(playerInfo(2, 0, player("Player 1")));
+    f.bot->tick();
+    EXPECT_TRUE(f.net.sentOf(MsgName).empty()) << "the last record is still empty";
+    f.deliver(playerInfo(2, 1, player("Player 2")));
+    f.deliver(playerInfo(2, 1, player("Player 2")));
+    f.bot->tick();
+    const auto names = f.net.sentOf(MsgName);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].length(), 5);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(names[0].payload()), 5), std::string("Cleo\0", 5));
+    const auto ready = f.net.sentOf(MsgReady);
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(ready[0].at(0), 1);
+    EXPECT_EQ(f.bot->engine.character.name, "Cleo");
+    EXPECT_FALSE(f.bot->model.characterPending);
+}
+
+TEST(Frame, MessagesOfABatchStayWithTheHandlerThatStartedIt) {
+    BotFixture f;
+    GameModel& g = f.bot->model;
+    g.rules = defaultConfig().rules;
+    g.playerCount = 2;
+    g.ownIndex = 0;
+    g.currentPlayer = 1;
+    g.resourceBelief[1] = {3, 3, 3, 3};
+    // In the lobby: the game starts and a build follows in the same batch.
+    f.deliver(makeMessage(MsgGameStart));
+    f.deliver(makeMessage(MsgBuild, {Guild}));
+    f.bot->tick();
+    EXPECT_TRUE(f.bot->isCurrentState(f.bot->statePlay));
+    EXPECT_EQ(g.resourceBelief[1], (Amounts{3, 3, 3, 3})) << "the lobby's handler ignores builds";
+    f.deliver(makeMessage(MsgBuild, {Guild}));
+    f.bot->tick();
+    EXPECT_EQ(g.resourceBelief[1], (Amounts{2, 2, 2, 2}));
+}
+
+TEST(Frame, GameOverSavesTheCharacterAndGetsReadyAgain) {
+    BotFixture f;
+    f.dir.write("bots/cleo.xml", R"(<character name="Cleo"><personality/><mood p="0" a="0" d="0"/></character>)");
+    f.deliver(playerInfo(2, 0, player("Cleo")));
+    f.deliver(playerInfo(2, 1, player("Rex")));
+    f.deliver(makeMessage(MsgGameStart));
+    f.bot->tick();
+    f.bot->model.currentPlayer = 1;
+    f.net.sent.clear();
+    f.deliver(makeMessage(MsgGameOver, {1}));
+    f.bot->tick();
+    EXPECT_TRUE(f.bot->isCurrentState(f.bot->stateResult));
+    ASSERT_EQ(f.net.sentOf(MsgReady).size(), 1u);
+    EXPECT_EQ(f.net.sentOf(MsgReady)[0].at(0), 1);
+    const std::string saved = f.dir.read("bots/cleo.xml");
+    EXPECT_NE(saved.find("with=\"Rex\""), std::string::npos) << saved;
+    f.deliver(makeMessage(MsgLobby));
+    f.bot->tick();
+    EXPECT_TRUE(f.bot->isCurrentState(f.bot->stateLobby));
+}
+
+TEST(Frame, ExitHandlerQuitsAndSaves) {
+    BotFixture f;
+    f.dir.write("bots/cleo.xml", R"(<character name="Cleo"><personality/><mood p="0" a="0" d="0"/></character>)");
+    f.deliver(playerInfo(1, 0, player("Player 1")));
+    f.bot->tick();
+    f.bot->engine.character.mood = {0.25f, 0, 0};
+    f.bot->exitHandler();
+    ASSERT_FALSE(f.net.sent.empty());
+    EXPECT_EQ(f.net.sent.back().type(), MsgQuit);
+    EXPECT_EQ(f.net.sent.back().length(), 0);
+    EXPECT_NE(f.dir.read("bots/cleo.xml").find("p=\"0.250000\""), std::string::npos);
+}
+
+TEST(Frame, StartUpSetsGoalsAndForgetsBeliefs) {
+    BotFixture f;
+    EXPECT_EQ(f.bot->engine.goalIndex("Build"), 0);
+    EXPECT_EQ(f.bot->engine.goalIndex("Win"), 1);
+    for (const auto& row : f.bot->model.resourceBelief) EXPECT_EQ(row, (Amounts{-1, -1, -1, -1}));
+}
+
+}  // namespace
+}  // namespace tolvane::testing

@@ -1,0 +1,169 @@
+// The bot's game copy: belief arithmetic, and what each message changes.
+#include <gtest/gtest.h>
+
+#include "bot_fixture.h"
+
+namespace tolvane::testing {
+namespace {
+
+TEST(Belief, SubtractAddRaise) {
+    struct Case {
+        const char* what;
+        std::int8_t (*op)(std::int8_t, int);
+        int entry, n, expected;
+    };
+    const Case cases[] = {
+        {"unknown stays unknown", beliefSubtract, -1, 2, -1},
+        {"3 - 1", beliefSubtract, 3, 1, 2},
+        {"1 - 2 forgets", beliefSubtract, 1, 2, -1},
+        {"exactly to zero", beliefSubtract, 2, 2, 0},
+        {"unknown counts as 0 when adding", beliefAdd, -1, 2, 2},
+        {"plain add", beliefAdd, 3, 1, 4},
+        {"add never wraps", beliefAdd, 120, 20, 127},
+        {"raise to a bid", beliefRaise, 1, 3, 3},
+        {"raise keeps more", beliefRaise, 5, 3, 5},
+        {"raise an unknown", beliefRaise, -1, 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.op(static_cast<std::int8_t>(c.entry), c.n), c.expected) << c.what;
+}
+
+struct HandlerTest : BotFixture, ::testing::Test {
+    HandlerTest() {
+        startGame({player("Ada"), player("Bob"), player("Cy")}, 0);
+        bot->model.currentPlayer = 1;
+    }
+    void run(const Message& m) {
+        deliver(m);
+        bot->tick();
+    }
+    std::int8_t belief(int p, int r) const { return bot->model.resourceBelief[p][r]; }
+};
+
+TEST_F(HandlerTest, BuildLowersTheBuildersBeliefByTheCost) {
+    bot->model.rules.cost[Tower] = {2, 1, 0, 0};
+    bot->model.resourceBelief[1] = {-1, 3, 1, 4};
+    run(makeMessage(MsgBuild, {Tower}));
+    EXPECT_EQ(belief(1, Wood), -1);
+    EXPECT_EQ(belief(1, Stone), 2);
+    EXPECT_EQ(belief(1, Clay), 1);
+    EXPECT_EQ(belief(1, Iron), 4);
+    // A building index past the table changes nothing and does not crash.
+    run(makeMessage(MsgBuild, {200}));
+    EXPECT_EQ(belief(1, Stone), 2);
+}
+
+TEST_F(HandlerTest, StealMovesOneUnitOnlyWhenStolen) {
+    bot->model.resourceBelief[2][Clay] = 2;
+    run(amountsMessage(MsgSteal, {Clay, 2, -1}));  // caught
+    run(amountsMessage(MsgSteal, {Clay, 2, 0}));   // failed
+    EXPECT_EQ(belief(2, Clay), 2);
+    EXPECT_EQ(belief(1, Clay), -1);
+    run(amountsMessage(MsgSteal, {Clay, 2, 1}));
+    EXPECT_EQ(belief(2, Clay), 1);
+    EXPECT_EQ(belief(1, Clay), 1);
+}
+
+TEST_F(HandlerTest, AuctionBidsRaiseBeliefsAndTheCloseMovesLotAndBid) {
+    AuctionRecord a;
+    a.auctioneer = 1;
+    a.offers[1] = {2, 0, 0, -1};
+    std::array<std::uint8_t, AuctionRecord::kSize> buf{};
+    a.encode(buf.data());
+    run(makeMessage(MsgAuctionOpen, buf));
+    EXPECT_TRUE(bot->isCurrentState(bot->stateAuctionOffer));
+    a.offers[2] = {0, 0, 0, 3};
+    a.encode(buf.data());
+    run(makeMessage(MsgAuctionBid, buf));
+    EXPECT_EQ(belief(1, Wood), 2);
+    EXPECT_EQ(belief(2, Iron), 3);
+    run(amountsMessage(MsgAuctionClose, {2}));
+    EXPECT_TRUE(bot->isCurrentState(bot->statePlay));
+    // The lot went from the auctioneer to the winner, the bid the other way.
+    EXPECT_EQ(belief(1, Wood), 0);
+    EXPECT_EQ(belief(2, Wood), 2);
+    EXPECT_EQ(belief(2, Iron), 0);
+    EXPECT_EQ(belief(1, Iron), 3);
+}
+
+TEST_F(HandlerTest, AuctionCloseWithoutWinnerChangesNoBelief) {
+    bot->model.auction.auctioneer = 1;
+    bot->model.auction.offers[1] = {2, 0, 0, 0};
+    bot->model.resourceBelief[1] = {4, 4, 4, 4};
+    bot->changeState(bot->stateAuctionOffer);
+    bot->model.awaitingReply = true;
+    run(amountsMessage(MsgAuctionClose, {-1}));
+    EXPECT_TRUE(bot->isCurrentState(bot->statePlay));
+    EXPECT_FALSE(bot->model.awaitingReply);
+    EXPECT_EQ(bot->model.resourceBelief[1], (Amounts{4, 4, 4, 4}));
+}
+
+TEST_F(HandlerTest, CounterOfferWhileJailedStillLandsInTheBailInstance) {
+    run(amountsMessage(MsgBailOffer, {1, 0, 1, 0, 0}));
+    EXPECT_TRUE(bot->isCurrentState(bot->stateBailOffer));
+    EXPECT_EQ(bot->stateBailOffer.requester, 1);
+    bot->stateBailOffer.offerArrived = false;  // answered already
+    run(amountsMessage(MsgCounterOffer, {1, 0, 0, 2, 0}));
+    EXPECT_TRUE(bot->isCurrentState(bot->stateBailOffer));
+    EXPECT_TRUE(bot->stateBail.offerArrived);
+    EXPECT_EQ(bot->stateBail.counterOffer, (Amounts{0, 0, 2, 0}));
+}
+
+TEST_F(HandlerTest, IndicesPastTheTablesAndLongPayloadsAreIgnored) {
+    const PlayerRecord before = bot->model.players[1];
+    run(playerInfo(3, 8, player("Intruder", {9, 9, 9, 9})));
+    run(playerInfo(3, 255, player("Intruder")));
+    run(makeMessage(MsgYourIndex, {12}));
+    EXPECT_EQ(bot->model.ownIndex, 0);
+    EXPECT_EQ(bot->model.players[1], before);
+    // A player record with trailing bytes: the record is taken, the rest dropped.
+    std::vector<std::uint8_t> payload(2 + PlayerRecord::kSize + 40, 0x55);
+    payload[0] = 3;
+    payload[1] = 2;
+    player("Cy", {1, 2, 3, 4}).encode(payload.data() + 2);
+    run(makeMessage(MsgPlayerInfo, payload));
+    EXPECT_EQ(bot->model.players[2].res, (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(bot->model.players[3], PlayerRecord{});
+    // Steals and closes naming players 8 and above touch nothing.
+    bot->model.currentPlayer = 10;
+    run(amountsMessage(MsgSteal, {0, 9, 1}));
+    run(amountsMessage(MsgSteal, {0, 1, 1}));
+    run(amountsMessage(MsgAuctionClose, {30}));
+    EXPECT_EQ(bot->model.resourceBelief[1], (Amounts{-1, -1, -1, -1}));
+}
+
+TEST_F(HandlerTest, TurnStartResetsTurnFlagsAndMarksTheFirstDecision) {
+    bot->model.bailTried[2] = true;
+    bot->model.auctionClosedThisTurn = true;
+    bot->model.firstDecisionOfTurn = false;
+    bot->model.awaitingReply = true;  // keeps the decision step from acting in this test
+    run(makeMessage(MsgTurnStart, {0}));
+    EXPECT_EQ(bot->model.currentPlayer, 0);
+    EXPECT_TRUE(bot->model.firstDecisionOfTurn);
+    EXPECT_FALSE(bot->model.bailTried[2]);
+    EXPECT_FALSE(bot->model.auctionClosedThisTurn);
+}
+
+TEST_F(HandlerTest, ConspiracyCarriedOutLowersThePledgersBeliefs) {
+    ConspiracyRecord c;
+    c.initiator = 1;
+    c.target = 0;
+    c.building = Guild;
+    c.invited = {1, 1, 1, 0, 0, 0, 0, 0};
+    c.pledges[1] = {2, 0, 0, 0};
+    c.pledges[2] = {0, 1, 0, 0};
+    bot->model.resourceBelief[1] = {3, 3, 3, 3};
+    bot->model.resourceBelief[2] = {3, 3, 3, 3};
+    std::array<std::uint8_t, 1 + ConspiracyRecord::kSize> payload{};
+    payload[0] = 1;
+    c.encode(payload.data() + 1);
+    bot->changeState(bot->stateConspireOffer);
+    bot->model.awaitingReply = true;
+    run(makeMessage(MsgConspiracyDecide, payload));
+    EXPECT_TRUE(bot->isCurrentState(bot->statePlay));
+    EXPECT_EQ(bot->model.resourceBelief[1], (Amounts{1, 3, 3, 3}));
+    EXPECT_EQ(bot->model.resourceBelief[2], (Amounts{3, 2, 3, 3}));
+}
+
+}  // namespace
+}  // namespace tolvane::testing

@@ -1,0 +1,279 @@
+// Action ratings and the choice on hand-made game models, with a character
+// that has no feelings yet (so the emotional bias adds nothing).
+#include <gtest/gtest.h>
+
+#include "bot_fixture.h"
+
+namespace tolvane::testing {
+namespace {
+
+struct RatingTest : ::testing::Test {
+    RatingTest() {
+        g.rules = defaultConfig().rules;
+        g.playerCount = 3;
+        g.ownIndex = 0;
+        g.players[0] = player("Me");
+        g.players[1] = player("Ann");
+        g.players[2] = player("Ben");
+        engine.character.name = "Me";
+    }
+    PlayerRecord& own() { return g.players[0]; }
+
+    GameModel g;
+    Ratings slots;
+    EmotionEngine engine;
+    StringLog log;
+    RatingContext c{g, slots, engine, log};
+};
+
+TEST_F(RatingTest, EqualBuildingValuesGoToTheLaterBuilding) {
+    own().res = {1, 1, 1, 1};  // W = 8: Guild and Manufacture both rate 0.5 - 0.2 + 0.25
+    rateBuild(c);
+    EXPECT_EQ(slots.chosenBuilding, Manufacture);
+    EXPECT_FLOAT_EQ(slots.buildRating, 0.55f);
+    EXPECT_EQ(log.text(),
+              "Build Guild: 0.550000 -> 0.550000\n"
+              "Build Harbor: 0.383333 -> 0.383333\n"
+              "Build Manufacture: 0.550000 -> 0.550000\n"
+              "Build Tower: 0.437500 -> 0.437500\n"
+              "Build Sweatshop: 0.250000 -> 0.250000\n");
+}
+
+TEST_F(RatingTest, BuildingsOutOfReachAreKeptInViewWithoutARating) {
+    // Nothing can be paid: the best building stays in view, rated 0.
+    rateBuild(c);
+    EXPECT_EQ(slots.chosenBuilding, Manufacture);
+    EXPECT_EQ(slots.buildRating, 0.0f);
+    // A Guild at its limit is still the building to beat.
+    g.rules.maxBuildings[Guild] = 1;
+    own().bld[Guild] = 1;
+    rateBuild(c);
+    EXPECT_EQ(slots.chosenBuilding, Guild);
+    EXPECT_EQ(slots.buildRating, 0.0f);
+    // Walls once enough buildings stand, the Palace once Walls stand.
+    own() = player("Me", {2, 2, 2, 2}, {1, 1, 1, 0, 0, 0, 0});
+    rateBuild(c);
+    EXPECT_EQ(slots.chosenBuilding, Walls);
+    EXPECT_FLOAT_EQ(slots.buildRating, 5.25f);
+    own().bld[Walls] = 1;
+    rateBuild(c);
+    EXPECT_EQ(slots.chosenBuilding, Palace);
+    EXPECT_FLOAT_EQ(slots.buildRating, 10.25f);
+}
+
+TEST_F(RatingTest, StealsAreAimedOnlyWhenOneOrTwoResourcesAreLacking) {
+    g.actionFlags = ActionSteal;
+    own().bld[Guild] = 1;
+    slots.chosenBuilding = Guild;  // costs one of each
+    g.resourceBelief[1] = {-1, -1, -1, 0};
+    g.resourceBelief[2] = {-1, -1, -1, 2};
+    struct Case {
+        std::array<std::uint8_t, 4> res;
+        bool aimed;
+        float rating;  // the same for both victims (neither has a Tower)
+    };
+    // Blind: 50 - 0.25 x 15, times 0.75 when nothing is lacking; aimed: 25 - 3.75.
+    const Case cases[] = {
+        {{1, 1, 1, 1}, false, 0.346875f},
+        {{1, 1, 1, 0}, true, 0.2125f},
+        {{1, 1, 0, 0}, true, 0.2125f},
+        {{1, 0, 0, 0}, false, 0.4625f},
+    };
+    for (const auto& k : cases) {
+        own().res = k.res;
+        rateSteal(c);
+        EXPECT_EQ(slots.stealRating[0], (std::array<float, 5>{})) << "never from itself";
+        if (!k.aimed) {
+            for (int p : {1, 2}) {
+                EXPECT_FLOAT_EQ(slots.stealRating[p][kBlindSteal], k.rating);
+                for (int r = 0; r < 4; ++r) EXPECT_EQ(slots.stealRating[p][r], 0.0f);
+            }
+            continue;
+        }
+        EXPECT_EQ(slots.stealRating[1][kBlindSteal], 0.0f);
+        EXPECT_EQ(slots.stealRating[1][Iron], 0.0f) << "believed to hold no Iron";
+        EXPECT_FLOAT_EQ(slots.stealRating[2][Iron], k.rating);
+        EXPECT_FLOAT_EQ(slots.stealRating[1][Clay], k.res[Clay] == 0 ? k.rating : 0.0f);
+    }
+    g.actionFlags = 0;
+    rateSteal(c);
+    EXPECT_EQ(slots.stealRating[2][kBlindSteal], 0.0f);
+}
+
+TEST_F(RatingTest, BailRatingStartsAtThreeTenths) {
+    g.players[1].jailed = 1;
+    g.players[2].jailed = 1;
+    g.resourceBelief[2] = {0, 2, -1, 1};
+    slots.plan = {0, 1, 0, -1};  // Stone is lacking
+    rateBail(c);
+    EXPECT_EQ(slots.bailRating[0], 0.0f);
+    EXPECT_FLOAT_EQ(slots.bailRating[1], 0.3f);
+    EXPECT_FLOAT_EQ(slots.bailRating[2], 0.3f + 2 * 2 / 35.0f * 1.5f + 1 * 3 / 35.0f);
+    EXPECT_EQ(log.text(), "Bail Ann: 0.300000\nBail Ben: 0.557143\n");
+}
+
+TEST_F(RatingTest, ConspiracyNeedsMoreThanTwoPlayers) {
+    g.actionFlags = ActionConspire;
+    g.players[1].bld = {2, 1, 1, 0, 0, 0, 0};
+    g.playerCount = 2;
+    rateConspire(c);
+    EXPECT_EQ(slots.conspireRating[1], 0.0f);
+    EXPECT_EQ(log.text(), "");
+    g.playerCount = 3;
+    rateConspire(c);
+    EXPECT_FLOAT_EQ(slots.conspireRating[1], 4 * 0.1f * 1.5f);
+    EXPECT_EQ(slots.conspireRating[2], 0.0f);
+    EXPECT_EQ(log.text(), "Conspire vs Ann: 0.600000 -> 0.600000\n");
+}
+
+TEST_F(RatingTest, PeekAndAuctionFollowTheUnknowns) {
+    g.actionFlags = ActionPeek;
+    own().bld[Tower] = 2;
+    g.resourceBelief[1] = {1, -1, -1, 2};
+    ratePeek(c);
+    EXPECT_FLOAT_EQ(slots.peekRating[1], 2 * 2 * 0.2f * 0.25f);
+    EXPECT_FLOAT_EQ(slots.peekRating[2], 4 * 2 * 0.2f * 0.25f);
+    // Surplus worth more than the cheapest resource, Stone lacking.
+    slots.plan = {-3, 1, 0, 0};
+    g.resourceBelief[2][Stone] = 2;
+    rateAuction(c);
+    EXPECT_FLOAT_EQ(slots.auctionRating, 22 * 0.025f + 2 * 0.15f);
+    slots.plan = {-1, 1, 0, 0};  // surplus worth only a Wood
+    rateAuction(c);
+    EXPECT_EQ(slots.auctionRating, 0.0f);
+}
+
+TEST_F(RatingTest, BuyingCoversTheShortfallWhenCashAllows) {
+    own().cash = 10;
+    slots.plan = {1, 0, 2, -1};
+    rateBuy(c);
+    EXPECT_FLOAT_EQ(slots.buyRating, (10 - 5) * 0.1f + 0.5f);
+    own().cash = 4;
+    rateBuy(c);
+    EXPECT_EQ(slots.buyRating, 0.0f);
+}
+
+TEST(Choice, HighestRatingWinsAndEarlierCandidatesWinTies) {
+    Ratings s;
+    EXPECT_EQ(chooseAction(s, 3), ActionCodeEndTurn);
+    s.buildRating = 0.5f;
+    s.tradeRating = 0.5f;
+    EXPECT_EQ(chooseAction(s, 3), ActionCodeBuild);
+    s.stealRating[2][kBlindSteal] = 0.6f;
+    s.bailRating[1] = 0.6f;
+    EXPECT_EQ(chooseAction(s, 3), ActionCodeBail);
+    EXPECT_EQ(chooseAction(s, 1), ActionCodeBuild) << "players beyond the count are not looked at";
+    s.stealRating[1][Clay] = 0.7f;
+    s.stealRating[2][Wood] = 0.7f;
+    EXPECT_EQ(chooseAction(s, 3), ActionCodeSteal);
+    EXPECT_EQ(bestSteal(s, 3), (std::pair<int, int>{1, Clay}));
+}
+
+TEST(Compose, TradeKeepsWhatTheBankDoesNotNeed) {
+    GameModel g;
+    g.rules = defaultConfig().rules;
+    g.rules.tradeTax = 0;
+    g.rules.shippingCost = 0;
+    g.players[0] = player("Me", {9, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0});
+    EXPECT_EQ(composeTrade(g, {8, -1, -1, -1}), (Amounts{7, -1, -1, -1}));
+    EXPECT_EQ(composeTrade(g, {2, -1, -1, -1}), std::nullopt);
+}
+
+TEST(Compose, AuctionLot) {
+    Rules rules = defaultConfig().rules;
+    EXPECT_EQ(composeAuctionLot(rules, {3, 0, -1, 2}, 9), (Amounts{3, 0, -1, 2}));
+    rules.buyInCash = 0;
+    EXPECT_EQ(composeAuctionLot(rules, {3, 0, -1, 2}, 9), (Amounts{0, 0, -1, 1}));
+    EXPECT_EQ(composeAuctionLot(rules, {1, 0, 0, -1}, 1), std::nullopt) << "surplus below the wanted price";
+    EXPECT_EQ(composeAuctionLot(rules, {0, 0, 0, 0}, 0), std::nullopt);
+}
+
+// ---- The decision step, through the whole bot ----
+
+struct DecisionTest : BotFixture, ::testing::Test {
+    DecisionTest() {
+        bot->delays.loadText(R"(<d><decision delay="1000" variance="0"/><conspire delay="30"/></d>)");
+        startGame({player("Me"), player("Ann"), player("Ben")}, 0);
+        GameModel& g = bot->model;
+        g.currentPlayer = 0;
+        g.actionsLeft = 2;
+        g.actionFlags = ActionEndTurn;
+    }
+};
+
+TEST_F(DecisionTest, NothingWorthDoingEndsTheTurnAfterTheDecisionPause) {
+    bot->tick();
+    ASSERT_EQ(net.sent.size(), 1u);
+    EXPECT_EQ(net.sent[0].type(), MsgEndTurn);
+    EXPECT_EQ(net.sent[0].length(), 0);
+    EXPECT_EQ(clock.nowMs(), 1000u);
+    EXPECT_EQ(log.text().rfind("\n\nAction Ratings:\n", 0), 0u);
+    bot->tick();
+    EXPECT_EQ(net.sent.size(), 1u) << "waits for the server's answer";
+}
+
+TEST_F(DecisionTest, NoActionsLeftEndsTheTurnAtOnce) {
+    bot->model.actionsLeft = 0;
+    bot->tick();
+    ASSERT_EQ(net.sent.size(), 1u);
+    EXPECT_EQ(net.sent[0].type(), MsgEndTurn);
+    EXPECT_EQ(clock.nowMs(), 0u);
+    EXPECT_EQ(log.text(), "");
+}
+
+TEST_F(DecisionTest, DecidingToConspireEndsTheTurn) {
+    bot->model.actionFlags |= ActionConspire;
+    bot->model.players[2].bld = {3, 3, 0, 0, 0, 0, 0};
+    bot->tick();
+    ASSERT_EQ(net.sent.size(), 1u);
+    EXPECT_EQ(net.sent[0].type(), MsgEndTurn);
+    EXPECT_EQ(clock.nowMs(), 1030u);
+    const std::string& text = log.text();
+    EXPECT_NE(text.find("Conspire vs Ben: 0.900000 -> 0.900000\n"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 11), "Conspiring\n");
+}
+
+TEST_F(DecisionTest, BuildsThenWaitsForTheServerBeforeDecidingAgain) {
+    GameModel& g = bot->model;
+    g.players[0].res = {1, 1, 1, 1};
+    bot->tick();
+    ASSERT_EQ(net.sent.size(), 1u);
+    EXPECT_EQ(net.sent[0].type(), MsgBuild);
+    EXPECT_EQ(net.sent[0].at(0), Manufacture);
+    EXPECT_EQ(log.text().substr(log.text().size() - 9), "Building\n");
+    bot->tick();
+    EXPECT_EQ(net.sent.size(), 1u);
+    // The answer: one action left, resources spent. Only the first decision
+    // of a turn rates bail, peek, conspiracy and auction.
+    g.players[0].res = {0, 0, 0, 0};
+    deliver(makeMessage(MsgActions, {ActionEndTurn, 1}));
+    bot->tick();  // reads the answer
+    log.clear();
+    bot->tick();  // decides: nothing left worth doing
+    ASSERT_EQ(net.sent.size(), 2u);
+    EXPECT_EQ(net.sent[1].type(), MsgEndTurn);
+    EXPECT_EQ(log.text().find("Peek"), std::string::npos);
+    EXPECT_EQ(log.text().find("Bail"), std::string::npos);
+}
+
+TEST_F(DecisionTest, StealingAddsHopeAndFearProspects) {
+    GameModel& g = bot->model;
+    g.actionFlags |= ActionSteal;
+    g.players[0].bld[Guild] = 1;
+    g.players[0].res = {1, 1, 1, 0};  // lacking Iron for a Guild
+    g.players[1].res = {5, 5, 5, 5};
+    bot->tick();
+    const auto steals = net.sentOf(MsgSteal);
+    ASSERT_EQ(steals.size(), 1u) << log.text();
+    EXPECT_EQ(steals[0].signedAt(0), Iron);
+    EXPECT_EQ(steals[0].at(1), 1);
+    const auto& prospects = bot->engine.character.prospects;
+    ASSERT_EQ(prospects.size(), 2u);
+    EXPECT_EQ(prospects[0].reason, "Stealing");
+    EXPECT_EQ(prospects[0].type, Hope);
+    EXPECT_FALSE(prospects[0].flag);
+    EXPECT_EQ(prospects[1].type, Fear);
+}
+
+}  // namespace
+}  // namespace tolvane::testing
