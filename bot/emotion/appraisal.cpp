@@ -105,8 +105,8 @@ void EmotionEngine::appraise(AppraisalEvent& event) {
         }
         for (const EventAgent& agent : event.agents) {
             if (isSelf(agent.name)) continue;
-            addEmotion(event, makeEmotion(x < 0 ? Anger : Gratitude, modulated(std::fabs(x), agent.praise, x),
-                                          {agent.name}));
+            addEmotion(event,
+                       makeEmotion(x < 0 ? Anger : Gratitude, modulated(std::fabs(x), agent.praise, x), {agent.name}));
         }
     }
 

@@ -79,7 +79,8 @@ void EmotionEngine::appraiseTheft(const GameView& game, int thief, int victim, i
     float dV = 0;
     if (result > 0) {
         if (resource < 0 || resource >= kResourceCount) return;
-        const int own = game.validPlayer(game.ownIndex) ? recordOf(game, game.ownIndex).res[static_cast<std::size_t>(resource)] : 0;
+        const int own =
+            game.validPlayer(game.ownIndex) ? recordOf(game, game.ownIndex).res[static_cast<std::size_t>(resource)] : 0;
         dT = 0.1f * static_cast<float>(price(game, resource));
         if (thiefIsSelf && chosenCost(game, resource) > own) dT *= 1.5f;
         dV = -0.1f * static_cast<float>(price(game, resource));
@@ -105,9 +106,8 @@ void EmotionEngine::appraiseBuilding(const GameView& game, int builder, int buil
     }
     const float v = 0.035f * static_cast<float>(costValue);
     const int m = largestInfrastructureBesides(game, builder);
-    const float dB = building == Palace
-                         ? 1.0f
-                         : v * (1.1f + 0.1f * static_cast<float>(m - infrastructure(recordOf(game, builder))));
+    const float dB =
+        building == Palace ? 1.0f : v * (1.1f + 0.1f * static_cast<float>(m - infrastructure(recordOf(game, builder))));
 
     AppraisalEvent event;
     event.name = "Building";

@@ -24,8 +24,8 @@ namespace tolvane {
 PadPoint baseMood(const Personality& personality);
 
 // Words of the eight mood octants, by octant index.
-inline constexpr std::array<std::string_view, 8> kOctantWords = {
-    "hostile", "docile", "exuberant", "bored", "dependent", "disdainful", "relaxed", "anxious"};
+inline constexpr std::array<std::string_view, 8> kOctantWords = {"hostile",   "docile",     "exuberant", "bored",
+                                                                 "dependent", "disdainful", "relaxed",   "anxious"};
 
 // The octant `mood` lies in most (0..7); writes its strength when asked.
 int moodOctant(const PadPoint& mood, float* strength);

@@ -66,8 +66,8 @@ void EmotionEngine::updateEmotions(float dt) {
     for (std::size_t i = 0; i < emotions.size();) {
         Emotion& e = emotions[i];
         const float s = distance(character.mood, emotionPoint(e.type)) * 1.5f / 3.5f + 0.5f;
-        const float decay = (e.type >= 0 && e.type < kEmotionTypeCount) ? config.decay[static_cast<std::size_t>(e.type)]
-                                                                        : 10.0f;
+        const float decay =
+            (e.type >= 0 && e.type < kEmotionTypeCount) ? config.decay[static_cast<std::size_t>(e.type)] : 10.0f;
         e.intensity = e.intensity - dt * s / decay;
         if (e.intensity <= 0) {
             emotions.erase(emotions.begin() + static_cast<std::ptrdiff_t>(i));

@@ -1,0 +1,34 @@
+// Small builders shared by the emotion engine tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "emotion_engine.h"
+
+namespace tolvane::testing {
+
+inline Emotion emotionOf(int type, float intensity, std::vector<std::string> targets = {}, std::string reason = "") {
+    Emotion e;
+    e.type = type;
+    e.intensity = intensity;
+    e.targets = std::move(targets);
+    e.reason = std::move(reason);
+    return e;
+}
+
+inline Emotion prospectOf(int type, const std::string& reason, float intensity, bool recurring, bool active) {
+    Emotion p = emotionOf(type, intensity, {}, reason);
+    p.flag = recurring;
+    p.prospectActive = active;
+    return p;
+}
+
+// Decay so slow that an update leaves intensities exactly as they are.
+inline void freezeDecay(EmotionConfig& config) { config.decay.fill(1e9f); }
+
+inline PadPoint offset(PadPoint point, float dp, float da, float dd) {
+    return {point.p + dp, point.a + da, point.d + dd};
+}
+
+}  // namespace tolvane::testing

@@ -1,0 +1,64 @@
+// Relations: feeding emotions into a relation and the liking derived from it.
+#include <gtest/gtest.h>
+
+#include "emotion_engine.h"
+
+namespace tolvane {
+namespace {
+
+TEST(Relations, FirstEmotionSetsTheColourAndLaterOnesMoveIt) {
+    EmotionEngine engine;
+    engine.updateRelation("Bo", 0.5f, emotionPoint(Joy));
+    const Relation& r = engine.relationFor("Bo");
+    EXPECT_EQ(r.numExp, 1);
+    EXPECT_FLOAT_EQ(r.totalIntensity, 0.5f);
+    EXPECT_FLOAT_EQ(r.intensity, 0.5f);
+    EXPECT_EQ(r.colour, emotionPoint(Joy));
+
+    engine.updateRelation("Bo", 0.0f, emotionPoint(Hate));  // ignored
+    EXPECT_EQ(engine.relationFor("Bo").numExp, 1);
+
+    // Weighted against the old mean: (0.5 Joy + 1.0 Hate) / 1.5.
+    engine.updateRelation("Bo", 1.0f, emotionPoint(Hate));
+    EXPECT_EQ(r.numExp, 2);
+    EXPECT_FLOAT_EQ(r.totalIntensity, 1.5f);
+    EXPECT_FLOAT_EQ(r.intensity, 0.75f);
+    EXPECT_NEAR(r.colour.p, (0.5f * 0.4f + 1.0f * -0.6f) / 1.5f, 1e-6);
+    EXPECT_NEAR(r.colour.a, (0.5f * 0.2f + 1.0f * 0.6f) / 1.5f, 1e-6);
+    EXPECT_NEAR(r.colour.d, (0.5f * 0.1f + 1.0f * 0.3f) / 1.5f, 1e-6);
+}
+
+TEST(Relations, LikingFollowsTheNearestReferencePoint) {
+    struct Case {
+        int fedWith;
+        float expected;
+    } cases[] = {
+        {Joy, 0.5f},       // nearest to Love
+        {Pity, -0.165f},   // nearest to Disliking
+        {Liking, 0.165f},  // the reference points themselves
+        {Hate, -0.5f},    {Love, 0.5f}, {Gratitude, 0.165f}, {Anger, -0.5f},
+    };
+    for (const Case& c : cases) {
+        EmotionEngine engine;
+        engine.updateRelation("Bo", 0.5f, emotionPoint(c.fedWith));
+        EXPECT_NEAR(engine.likingOf("Bo"), c.expected, 1e-6) << emotionTypeName(c.fedWith);
+    }
+}
+
+TEST(Relations, UnknownPlayerIsCreatedEmptyAndNeutral) {
+    EmotionEngine engine;
+    EXPECT_EQ(engine.likingOf("Nobody"), 0.0f);
+    ASSERT_EQ(engine.character.relations.count("Nobody"), 1u);
+    EXPECT_EQ(engine.character.relations.at("Nobody"), Relation{});
+}
+
+TEST(Relations, MapKeepsByteWiseNameOrder) {
+    EmotionEngine engine;
+    for (const char* name : {"bo", "Bo", "\xc3\x85sa", "Al", "B"}) engine.relationFor(name);
+    std::vector<std::string> order;
+    for (const auto& [name, relation] : engine.character.relations) order.push_back(name);
+    EXPECT_EQ(order, (std::vector<std::string>{"Al", "B", "Bo", "bo", "\xc3\x85sa"}));
+}
+
+}  // namespace
+}  // namespace tolvane
