@@ -1,0 +1,219 @@
+// The actions of the current player alone: build, trade, buy, steal, peek.
+#include <gtest/gtest.h>
+
+#include "server_harness.h"
+
+namespace tolvane::testing {
+namespace {
+
+using Types = std::vector<std::uint8_t>;
+
+void restartTurn(ServerHarness& h, int players) {
+    h.server.play.startTurn(h.server);
+    for (int i = 0; i < players; ++i) h.player(i).take();
+}
+
+TEST(Build, BuildingIsBroadcastAndCostsOneAction) {
+    ServerHarness h(freeConfig("CostGuild 1 0 0 2\n"));
+    h.startGame(2);
+    h.record(0).res = {4, 0, 0, 3};
+    h.player(0).send(MsgBuild, {Guild});
+    h.pass();
+    EXPECT_EQ(h.record(0).bld[Guild], 1);
+    EXPECT_EQ(h.record(0).res, (std::array<std::uint8_t, 4>{3, 0, 0, 1}));
+    EXPECT_EQ(h.server.slots[0].actionsLeft, 19);
+    auto other = h.player(1).take();
+    ASSERT_EQ(typesOf(other), (Types{MsgPlayerInfo, MsgPlayerInfo, MsgBuild, MsgPlayerInfo}));
+    EXPECT_EQ(payloadOf(other[2]), (std::vector<std::uint8_t>{Guild}));
+    EXPECT_EQ(h.player(0).takeTypes(), (Types{MsgPlayerInfo, MsgPlayerInfo, MsgBuild, MsgActions, MsgPlayerInfo}));
+}
+
+TEST(Build, RefusalsCostNothing) {
+    ServerHarness h(freeConfig("CostTower 9 0 0 0 MaxGuilds 1 BuildingsNeeded 2\n"));
+    h.startGame(2);
+    h.record(0).bld[Guild] = 1;
+    h.record(0).bld[Walls] = 255;
+    h.server.play.sendActions(h.server, 0);
+    h.player(1).take();
+    // invalid, invalid, too expensive, limit reached, Walls needs 2 buildings, the count would wrap
+    for (std::uint8_t b :
+         {std::uint8_t{7}, std::uint8_t{0xFF}, std::uint8_t{Tower}, std::uint8_t{Guild}, std::uint8_t{Walls}}) {
+        SCOPED_TRACE(static_cast<int>(b));
+        const PlayerRecord before = h.record(0);
+        h.player(0).send(MsgBuild, {b});
+        h.pass();
+        EXPECT_EQ(h.record(0), before);
+        EXPECT_EQ(h.server.slots[0].actionsLeft, 20);
+        EXPECT_EQ(h.player(1).takeTypes(), (Types{MsgPlayerInfo}));
+    }
+}
+
+TEST(Build, ThePalaceWinsTheGame) {
+    ServerHarness h(freeConfig());
+    h.startGame(2);
+    for (std::uint8_t b : {std::uint8_t{Guild}, std::uint8_t{Harbor}, std::uint8_t{Manufacture}})
+        h.player(0).send(MsgBuild, {b});
+    h.player(0).send(MsgBuild, {Palace});  // no Walls yet: refused
+    h.pass();
+    EXPECT_EQ(h.record(0).bld[Palace], 0);
+    EXPECT_TRUE(h.server.inGame());
+    h.player(0).send(MsgBuild, {Walls});
+    h.player(0).send(MsgBuild, {Palace});
+    h.player(0).send(MsgBuild, {Palace});  // read in the same pass, but the game is over
+    h.player(1).take();
+    h.player(0).take();
+    h.pass();
+    EXPECT_TRUE(h.server.onResultScreen());
+    EXPECT_EQ(h.record(0).bld[Palace], 1);
+    auto got = h.player(1).take();
+    // Walls: records and the relayed build; then the Palace: game over first,
+    // then the builder's record; no MsgBuild for the Palace.
+    ASSERT_EQ(typesOf(got), (Types{MsgPlayerInfo, MsgPlayerInfo, MsgBuild, MsgPlayerInfo, MsgGameOver, MsgPlayerInfo}));
+    EXPECT_EQ(got[4].at(0), 0);
+    EXPECT_EQ(recordOf(got[5]).bld[Palace], 1);
+    EXPECT_EQ(h.player(0).takeTypes(), (Types{MsgPlayerInfo, MsgPlayerInfo, MsgBuild, MsgActions, MsgPlayerInfo,
+                                              MsgGameOver, MsgActions, MsgPlayerInfo}));
+}
+
+TEST(Trade, BalanceHoldingsAndHarbor) {
+    struct Case {
+        Amounts a;
+        std::array<std::uint8_t, 4> res;
+        std::array<std::uint8_t, 4> after;
+    };
+    // TradeTax 10: factor 0.1; shipping 2; prices 1, 2, 2, 3.
+    const Case cases[] = {
+        {{3, 0, -1, 0}, {6, 0, 0, 0}, {6, 0, 0, 0}},           // balance -1: refused, still an action
+        {{5, 0, -1, 0}, {6, 0, 0, 0}, {1, 0, 1, 0}},           // balance 1: carried out, surplus lost
+        {{2, 0, 0, -1}, {1, 0, 0, 0}, {1, 0, 0, 0}},           // gives more Wood than it holds
+        {{5, 0, -10, 0}, {250, 0, 250, 0}, {250, 0, 250, 0}},  // Clay would pass 255
+    };
+    for (const Case& c : cases) {
+        ServerHarness h(
+            freeConfig("TradeTax 10 TaxReductionPerMarket 0 ShippingCost 2 ShippingReductionPerMarket 0 "
+                       "ChanceWood 0 CardsPerTurn 0 StartCards 0\n"));
+        h.startGame(2);
+        h.record(0).bld[Harbor] = 1;
+        restartTurn(h, 2);
+        h.record(0).res = c.res;
+        h.player(0).sendFrame(
+            makeMessage(MsgTrade, {static_cast<std::uint8_t>(c.a[0]), static_cast<std::uint8_t>(c.a[1]),
+                                   static_cast<std::uint8_t>(c.a[2]), static_cast<std::uint8_t>(c.a[3])}));
+        h.pass();
+        EXPECT_EQ(h.record(0).res, c.after);
+        EXPECT_EQ(h.server.slots[0].actionsLeft, 19);
+    }
+    ServerHarness noHarbor(freeConfig());
+    noHarbor.startGame(2);
+    noHarbor.player(0).send(MsgTrade, {0, 0, 0, 0});
+    noHarbor.pass();
+    EXPECT_EQ(noHarbor.server.slots[0].actionsLeft, 20) << "without a Harbor the trade is refused";
+}
+
+TEST(BuyResources, PriceAgainstCash) {
+    struct Case {
+        std::array<std::uint8_t, 4> buy;
+        int cash;
+        int cashAfter;
+        int actionsAfter;
+    };
+    const Case cases[] = {
+        {{1, 1, 0, 1}, 10, 4, 19},       // 1 + 2 + 3
+        {{0, 0, 0, 0}, 0, 0, 19},        // costs nothing, still an action
+        {{0, 0, 0, 4}, 11, 11, 20},      // 12 is more than the cash
+        {{251, 0, 0, 0}, 255, 255, 20},  // Wood (5 drawn) would pass 255
+    };
+    for (const Case& c : cases) {
+        ServerHarness h(freeConfig());
+        h.startGame(2);
+        h.record(0).cash = static_cast<std::uint8_t>(c.cash);
+        h.player(0).send(MsgBuyResources, {c.buy[0], c.buy[1], c.buy[2], c.buy[3]});
+        h.pass();
+        EXPECT_EQ(h.record(0).cash, c.cashAfter);
+        EXPECT_EQ(h.server.slots[0].actionsLeft, c.actionsAfter);
+        if (c.cashAfter != c.cash) {
+            EXPECT_EQ(h.record(0).res[Iron], c.buy[Iron]);
+        }
+    }
+}
+
+// Player 0 has a Guild and steals from player 1, who holds only Clay (4).
+struct StealFixture {
+    explicit StealFixture(const std::string& extra) : h(freeConfig("StartCards 0 CardsPerTurn 0 " + extra)) {
+        h.startGame(2);
+        h.record(0).bld[Guild] = 1;
+        h.record(1).res = {0, 0, 4, 0};
+        restartTurn(h, 2);
+    }
+    Message steal(std::uint8_t r, std::uint8_t victim = 1) {
+        h.player(0).send(MsgSteal, {r, victim});
+        h.pass();
+        auto thief = ofType(h.player(0).take(), MsgSteal);
+        auto robbed = ofType(h.player(1).take(), MsgSteal);
+        EXPECT_EQ(thief.size(), 1u);
+        EXPECT_EQ(robbed.size(), 1u);
+        return thief.empty() ? Message{} : thief[0];
+    }
+    ServerHarness h;
+};
+
+TEST(Steal, NamedAndBlindSteals) {
+    StealFixture f("StealChance 100 BlindStealChance 100 BustedChance 0");
+    Message m = f.steal(Clay);
+    EXPECT_EQ(payloadOf(m), (std::vector<std::uint8_t>{Clay, 1, 1}));
+    EXPECT_EQ(f.h.record(0).res[Clay], 1);
+    EXPECT_EQ(f.h.record(1).res[Clay], 3);
+
+    m = f.steal(Wood);  // the victim has no Wood
+    EXPECT_EQ(payloadOf(m), (std::vector<std::uint8_t>{Wood, 1, 0}));
+
+    for (std::uint8_t blind : {std::uint8_t{9}, std::uint8_t{4}, std::uint8_t{0xFF}}) {
+        m = f.steal(blind);  // aims at the only resource the victim holds
+        EXPECT_EQ(payloadOf(m), (std::vector<std::uint8_t>{Clay, 1, 1}));
+    }
+    EXPECT_EQ(f.h.record(1).res[Clay], 0);
+    m = f.steal(9);  // nothing left: aims at Wood and fails
+    EXPECT_EQ(payloadOf(m), (std::vector<std::uint8_t>{Wood, 1, 0}));
+    EXPECT_EQ(f.h.server.slots[0].actionsLeft, 14);
+}
+
+TEST(Steal, CaughtThiefIsJailedAndLosesTheTurn) {
+    StealFixture f("StealChance 100 BustedChance 100");
+    Message m = f.steal(Clay);
+    EXPECT_EQ(payloadOf(m), (std::vector<std::uint8_t>{Clay, 1, 0xFF}));
+    EXPECT_EQ(f.h.record(0).jailed, 1);
+    EXPECT_EQ(f.h.record(1).res[Clay], 4);
+    f.h.pass();
+    EXPECT_EQ(f.h.server.current, 1);
+    // Player 1's turn ends; player 0 is released and skipped.
+    f.h.endTurn();
+    EXPECT_EQ(f.h.server.current, 1);
+    EXPECT_EQ(f.h.record(0).jailed, 0);
+}
+
+TEST(Steal, Refusals) {
+    StealFixture f("StealPerGuild 0 StealChance 0 BustedChance 0");
+    f.h.player(0).send(MsgSteal, {Clay, 2});  // no such victim
+    f.h.pass();
+    EXPECT_TRUE(ofType(f.h.player(0).take(), MsgSteal).empty());
+    f.steal(Clay);
+    EXPECT_EQ(f.h.server.slots[0].actionFlags & ActionSteal, 0);
+    f.h.player(0).send(MsgSteal, {Clay, 1});  // one steal per turn
+    f.h.pass();
+    EXPECT_TRUE(ofType(f.h.player(0).take(), MsgSteal).empty());
+    EXPECT_EQ(f.h.server.slots[0].actionsLeft, 19);
+}
+
+TEST(Peek, CostsOneActionAndNothingElse) {
+    ServerHarness h(freeConfig());
+    h.startGame(2);
+    const PlayerRecord before = h.record(0);
+    h.player(0).send(MsgPeek);
+    h.pass();
+    EXPECT_EQ(h.record(0), before);
+    EXPECT_EQ(h.server.slots[0].actionsLeft, 19);
+    EXPECT_EQ(h.player(0).takeTypes(), (Types{MsgActions, MsgPlayerInfo}));
+}
+
+}  // namespace
+}  // namespace tolvane::testing
