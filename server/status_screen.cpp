@@ -26,11 +26,13 @@ std::string Server::statusScreen() const {
     if (count < 1) out += "Awaiting connection";
 
     char line[160];
+    std::string notes;
     if (!listening) {
-        std::snprintf(line, sizeof line, "\nNot listening: port %u could not be opened\n", static_cast<unsigned>(port));
-        out += line;
+        std::snprintf(line, sizeof line, "Not listening: port %u could not be opened\n", static_cast<unsigned>(port));
+        notes += line;
     }
-    for (const std::string& problem : configProblems) out += "\n" + problem;
+    for (const std::string& problem : configProblems) notes += problem + "\n";
+    if (!notes.empty()) out += (count < 1 ? "\n\n" : "\n") + notes;
     if (inGame() && count > 0) {
         const PlayerSlot& c = slots[static_cast<std::size_t>(current)];
         std::snprintf(line, sizeof line, "\nTurn of %s, %d actions left\n", printableName(c.record).c_str(),
