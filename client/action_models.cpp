@@ -1,0 +1,174 @@
+#include "action_models.h"
+
+#include <algorithm>
+
+#include "main_window_model.h"
+#include "text_format.h"
+
+namespace tolvane {
+
+std::vector<PlayerEntry> otherPlayers(const ClientState& state) {
+    std::vector<PlayerEntry> out;
+    for (int i = 0; i < state.count(); ++i)
+        if (i != state.ownIndex) out.push_back({i, state.name(i)});
+    return out;
+}
+
+int lowestIndexNamed(const ClientState& state, const std::string& name) {
+    for (int i = 0; i < state.count(); ++i)
+        if (state.name(i) == name) return i;
+    return -1;
+}
+
+int highestIndexNamed(const ClientState& state, const std::string& name) {
+    for (int i = state.count() - 1; i >= 0; --i)
+        if (state.name(i) == name) return i;
+    return -1;
+}
+
+Message amountsMessage(std::uint8_t type, const std::array<int, kResourceCount>& a) {
+    return makeMessage(type, {static_cast<std::uint8_t>(a[0]), static_cast<std::uint8_t>(a[1]),
+                              static_cast<std::uint8_t>(a[2]), static_cast<std::uint8_t>(a[3])});
+}
+
+std::string amountsText(int a, int b, int c, int d) { return format("%d / %d / %d / %d", a, b, c, d); }
+
+// ---- build
+
+BuildModel::BuildModel(const ClientState& state) {
+    for (int b = 0; b < kBuildingCount; ++b)
+        rows_[static_cast<std::size_t>(b)] = {
+            buildingName(b), costText(state.rules, b),
+            buildCheck(state.rules, state.own(), static_cast<std::uint8_t>(b)) == BuildOk};
+}
+
+Message BuildModel::build(int building) { return makeMessage(MsgBuild, {static_cast<std::uint8_t>(building)}); }
+
+// ---- buy
+
+BuyModel::BuyModel(const ClientState& state) : state_(state) {}
+
+void BuyModel::setAmount(int resource, int value) {
+    amounts_[static_cast<std::size_t>(resource)] = std::clamp(value, 0, kSpinDefaultMax);
+    cost_ = 0;
+    for (std::size_t k = 0; k < kResourceCount; ++k) cost_ += state_.rules.price[k] * amounts_[k];
+    buyEnabled_ = state_.own().cash >= cost_;
+}
+
+std::string BuyModel::cashText() const { return format("Cash: %d$", state_.own().cash); }
+
+std::string BuyModel::costText() const { return format("Cost: %d$", cost_); }
+
+Message BuyModel::buy() const { return amountsMessage(MsgBuyResources, amounts_); }
+
+// ---- trade
+
+TradeModel::TradeModel(const ClientState& state) : state_(state) {
+    const int harbors = state.own().bld[Harbor];
+    const int shipping = std::max(0, state.rules.shippingCost - state.rules.shippingReductionPerMarket * (harbors - 1));
+    shippingText_ = format("Shipping: %d", shipping);
+    taxText_ = format("Tax: %d (%d%%)", 0, static_cast<int>(taxFactor() * 100.0f));
+}
+
+float TradeModel::taxFactor() const {
+    const int harbors = state_.own().bld[Harbor];
+    const float factor = state_.rules.tradeTax - static_cast<float>(harbors - 1) * state_.rules.taxReductionPerMarket;
+    return factor < 0.0f ? 0.0f : factor;
+}
+
+int TradeModel::fieldMax(int field) const {
+    if (field % 2 == 1) return state_.own().res[static_cast<std::size_t>(field / 2)];
+    return kSpinDefaultMax;
+}
+
+void TradeModel::setField(int field, int value) {
+    if (field < 0 || field >= 2 * kResourceCount) return;
+    value = std::clamp(value, 0, fieldMax(field));
+    fields_[static_cast<std::size_t>(field)] = value;
+    if (value > 0) fields_[static_cast<std::size_t>(field ^ 1)] = 0;
+    update();
+}
+
+Amounts TradeModel::amounts() const {
+    Amounts a{};
+    for (int k = 0; k < kResourceCount; ++k)
+        a[static_cast<std::size_t>(k)] = static_cast<std::int8_t>(value(sellField(k)) - value(buyField(k)));
+    return a;
+}
+
+void TradeModel::update() {
+    const Amounts a = amounts();
+    float taken = 0.0f;
+    for (std::size_t k = 0; k < kResourceCount; ++k)
+        if (a[k] < 0) taken += static_cast<float>(-a[k] * state_.rules.price[k]);
+    const float factor = taxFactor();
+    const float tax = factor * taken;
+    taxText_ = format("Tax: %d (%d%%)", static_cast<int>(halfUp(tax)), static_cast<int>(factor * 100.0f));
+    const int balance = tradeBalance(state_.rules, state_.own(), a);
+    balanceText_ = format("Balance: %d", balance);
+    tradeEnabled_ = balance >= 0;
+}
+
+Message TradeModel::trade() const {
+    const Amounts a = amounts();
+    return amountsMessage(MsgTrade, {a[0], a[1], a[2], a[3]});
+}
+
+// ---- steal
+
+StealModel::StealModel(const ClientState& state) : state_(state), victims_(otherPlayers(state)) { select(0, 0); }
+
+const std::array<const char*, 5>& StealModel::resourceChoices() {
+    static const std::array<const char*, 5> kChoices = {"Randomly", "Wood", "Stone", "Clay", "Iron"};
+    return kChoices;
+}
+
+void StealModel::select(int resourceChoice, int victimChoice) {
+    resourceChoice_ = std::clamp(resourceChoice, 0, 4);
+    victim_ = -1;
+    if (victimChoice >= 0 && victimChoice < static_cast<int>(victims_.size()))
+        victim_ = lowestIndexNamed(state_, victims_[static_cast<std::size_t>(victimChoice)].name);
+}
+
+std::string StealModel::successText() const {
+    return format("Success: %.1f %%",
+                  static_cast<double>(stealChance(state_.rules, state_.own(), state_.player(victim_), resource())));
+}
+
+std::string StealModel::bustedText() const {
+    return format("Busted: %.1f %%",
+                  static_cast<double>(bustedChance(state_.rules, state_.own(), state_.player(victim_))));
+}
+
+Message StealModel::steal() const {
+    return makeMessage(MsgSteal, {static_cast<std::uint8_t>(resource()), static_cast<std::uint8_t>(victim_)});
+}
+
+// ---- peek
+
+PeekModel::PeekModel(const ClientState& state) : state_(state), allowance_(state.own().bld[Tower]) {
+    for (auto& p : otherPlayers(state)) rows_.push_back({std::move(p), false, ""});
+}
+
+int PeekModel::ticked() const {
+    return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.ticked; }));
+}
+
+bool PeekModel::toggle(int row, bool isTicked) {
+    if (row < 0 || row >= static_cast<int>(rows_.size())) return false;
+    Row& r = rows_[static_cast<std::size_t>(row)];
+    r.ticked = isTicked;
+    if (ticked() > allowance_) r.ticked = false;
+    return r.ticked;
+}
+
+std::string PeekModel::title() const { return format("Spy on (%d left)", allowance_ - ticked()); }
+
+Message PeekModel::peek() {
+    peekEnabled_ = false;
+    for (Row& r : rows_)
+        if (r.ticked) r.stock = amountsText(state_.player(r.player.index).res);
+    return makeMessage(MsgPeek);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,150 @@
+// The five action dialogs without a toolkit (build, buy, trade, steal, peek):
+// what each shows, which of its buttons may be pressed, and the request it
+// sends. They read the client's state and never change it.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "client_state.h"
+
+namespace tolvane {
+
+inline constexpr int kSpinDefaultMax = 10;
+inline constexpr int kBuyButtonId = 1046;
+inline constexpr int kTradeButtonId = 1045;
+inline constexpr int kStealButtonId = 1043;
+inline constexpr int kStealResourceGroupId = 1042;
+inline constexpr int kStealVictimGroupId = 1041;
+inline constexpr int kPeekButtonId = 1044;
+
+// A player other than the own one, as listed in a dialog.
+struct PlayerEntry {
+    int index;
+    std::string name;
+};
+// Every player below the count but the own one, in index order.
+std::vector<PlayerEntry> otherPlayers(const ClientState& state);
+// The lowest or highest index whose name equals `name`, or -1.
+int lowestIndexNamed(const ClientState& state, const std::string& name);
+int highestIndexNamed(const ClientState& state, const std::string& name);
+// A request whose payload is four amounts, one byte each, in resource order.
+Message amountsMessage(std::uint8_t type, const std::array<int, kResourceCount>& amounts);
+// "%d / %d / %d / %d"
+std::string amountsText(int a, int b, int c, int d);
+template <typename Array>
+std::string amountsText(const Array& a) {
+    return amountsText(a[0], a[1], a[2], a[3]);
+}
+
+class BuildModel {
+public:
+    struct Row {
+        std::string name;
+        std::string cost;
+        bool enabled;
+    };
+    explicit BuildModel(const ClientState& state);
+    const std::array<Row, kBuildingCount>& rows() const { return rows_; }
+    static Message build(int building);
+
+private:
+    std::array<Row, kBuildingCount> rows_;
+};
+
+class BuyModel {
+public:
+    explicit BuyModel(const ClientState& state);
+    void setAmount(int resource, int value);
+    int amount(int resource) const { return amounts_[static_cast<std::size_t>(resource)]; }
+    std::string cashText() const;
+    std::string costText() const;
+    bool buyEnabled() const { return buyEnabled_; }
+    Message buy() const;
+
+private:
+    const ClientState& state_;
+    std::array<int, kResourceCount> amounts_{};
+    int cost_ = 0;
+    bool buyEnabled_ = false;
+};
+
+// Field id 2k buys resource k, field id 2k+1 sells it.
+class TradeModel {
+public:
+    explicit TradeModel(const ClientState& state);
+    static int buyField(int resource) { return 2 * resource; }
+    static int sellField(int resource) { return 2 * resource + 1; }
+    int fieldMax(int field) const;
+    int value(int field) const { return fields_[static_cast<std::size_t>(field)]; }
+    // Takes a new field value (clamped to its range); a resource is either
+    // bought or sold, so a value above 0 empties the other field of the row.
+    void setField(int field, int value);
+
+    Amounts amounts() const;
+    std::string balanceText() const { return balanceText_; }
+    std::string shippingText() const { return shippingText_; }
+    std::string taxText() const { return taxText_; }
+    bool tradeEnabled() const { return tradeEnabled_; }
+    Message trade() const;
+
+private:
+    void update();
+    float taxFactor() const;
+
+    const ClientState& state_;
+    std::array<int, 2 * kResourceCount> fields_{};
+    std::string balanceText_ = "Balance: 0";
+    std::string shippingText_;
+    std::string taxText_;
+    bool tradeEnabled_ = false;
+};
+
+class StealModel {
+public:
+    explicit StealModel(const ClientState& state);
+    static const std::array<const char*, 5>& resourceChoices();
+    const std::vector<PlayerEntry>& victims() const { return victims_; }
+    // Positions in the two radio groups.
+    void select(int resourceChoice, int victimChoice);
+    int resource() const { return resourceChoice_ - 1; }
+    int victim() const { return victim_; }
+    std::string successText() const;
+    std::string bustedText() const;
+    Message steal() const;
+
+private:
+    const ClientState& state_;
+    std::vector<PlayerEntry> victims_;
+    int resourceChoice_ = 0;
+    int victim_ = -1;
+};
+
+class PeekModel {
+public:
+    struct Row {
+        PlayerEntry player;
+        bool ticked = false;
+        std::string stock;  // filled by peek()
+    };
+    explicit PeekModel(const ClientState& state);
+    const std::vector<Row>& rows() const { return rows_; }
+    // A box was clicked into state `ticked`; returns the state it ends in
+    // (a tick beyond the allowance is taken back).
+    bool toggle(int row, bool ticked);
+    std::string title() const;
+    bool peekEnabled() const { return peekEnabled_; }
+    // Disables itself, fills the ticked rows and returns MsgPeek.
+    Message peek();
+
+private:
+    int ticked() const;
+
+    const ClientState& state_;
+    int allowance_ = 0;
+    std::vector<Row> rows_;
+    bool peekEnabled_ = true;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,137 @@
+// The auctioneer's dialog and the bidders' dialog.
+#include <wx/statline.h>
+
+#include "dialogs.h"
+#include "main_frame.h"
+#include "wx_text.h"
+
+namespace tolvane {
+
+// ---- auctioneer
+
+auctionDialog::auctionDialog(MyFrame1* frame) : ClientDialog(frame, "Auction"), model_(frame->state()) {
+    auto* main = new wxBoxSizer(wxVERTICAL);
+    if (model_.showsWanted()) {
+        main->Add(label(this, "Select Ressources you want"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        for (int k = 0; k < kResourceCount; ++k) {
+            auto* box = new wxCheckBox(this, k, ui(resourceName(k)));
+            wanted_[static_cast<std::size_t>(k)] = box;
+            box->Bind(wxEVT_CHECKBOX, [this, k, box](wxCommandEvent&) {
+                model_.setWanted(k, box->GetValue());
+                show();
+            });
+            row->Add(box, 0, wxRIGHT, 8);
+        }
+        main->Add(row, 0, wxALL, 8);
+    }
+    main->Add(label(this, "Select Ressources to offer"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
+    auto* fields = new wxBoxSizer(wxHORIZONTAL);
+    for (int k = 0; k < kResourceCount; ++k) {
+        wxSpinCtrl* field = spin(this, k, model_.spinMax(k), 40);
+        amounts_[static_cast<std::size_t>(k)] = field;
+        onSpin(field, [this, k](int value) {
+            model_.setAmount(k, value);
+            show();
+        });
+        fields->Add(field, 0, wxRIGHT, 4);
+    }
+    main->Add(fields, 0, wxALL, 8);
+    auction_ = button(this, kAuctionOpenId, "Auction", [this] {
+        send(model_.open());
+        show();
+    });
+    auction_->Disable();
+    wxButton* cancel = button(this, kCancelId, "Cancel", [this] {
+        if (auto m = model_.cancel()) send(*m);
+        close();
+    });
+    main->Add(row({auction_, cancel}), 0, wxALL, 8);
+    auto* table = new wxFlexGridSizer(3, 4, 12);
+    table->Add(label(this, "Player", 120));
+    table->Add(label(this, "Offer"));
+    table->Add(label(this, ""));
+    for (std::size_t r = 0; r < model_.rows().size(); ++r) {
+        const auto& row = model_.rows()[r];
+        table->Add(label(this, row.player.name), 0, wxALIGN_CENTER_VERTICAL);
+        offers_.push_back(label(this, row.offer, 100));
+        table->Add(offers_.back(), 0, wxALIGN_CENTER_VERTICAL);
+        wxButton* accept = sendButton(
+            wxID_ANY, "Accept", [this, r] { return model_.accept(static_cast<int>(r)); }, 50);
+        accept->Disable();
+        accepts_.push_back(accept);
+        table->Add(accept);
+    }
+    main->Add(table, 0, wxALL, 8);
+    SetSizerAndFit(main);
+}
+
+void auctionDialog::show() {
+    for (int k = 0; k < kResourceCount; ++k) {
+        wxSpinCtrl* field = amounts_[static_cast<std::size_t>(k)];
+        if (field->GetValue() != model_.amount(k)) field->SetValue(model_.amount(k));
+        field->Enable(model_.fieldEnabled(k));
+    }
+    auction_->Enable(model_.auctionEnabled());
+    for (std::size_t r = 0; r < offers_.size(); ++r) {
+        offers_[r]->SetLabel(ui(model_.rows()[r].offer));
+        accepts_[r]->Enable(model_.rows()[r].acceptEnabled);
+    }
+    Layout();
+}
+
+bool auctionDialog::handleMessage(const Message& m) {
+    model_.handleMessage(m);
+    if (m.type() == MsgAuctionBid) show();
+    return false;
+}
+
+// ---- bidder
+
+auctionOfferDialog::auctionOfferDialog(MyFrame1* frame) : ClientDialog(frame, "Auction"), model_(frame->state()) {
+    auto* main = new wxBoxSizer(wxVERTICAL);
+    main->Add(label(this, model_.heading() + "\n" + model_.valueText()), 0, wxALL, 8);
+    if (model_.showsLot()) {
+        auto* lot = new wxFlexGridSizer(2, 4, 12);
+        lot->Add(label(this, ""));
+        lot->Add(label(this, "Wood / Stone / Clay / Iron"));
+        lot->Add(label(this, ""));
+        lot->Add(label(this, model_.lotText()));
+        main->Add(lot, 0, wxALL, 8);
+        main->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    }
+    auto* table = new wxFlexGridSizer(2, 4, 12);
+    table->Add(label(this, "Player"));
+    table->Add(label(this, "Bid"));
+    for (const auto& row : model_.rows()) {
+        table->Add(label(this, row.player.name));
+        bids_.push_back(label(this, row.bid));
+        table->Add(bids_.back());
+    }
+    main->Add(table, 0, wxALL, 8);
+    main->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    main->Add(label(this, "Make your offer"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
+    auto* fields = new wxBoxSizer(wxHORIZONTAL);
+    for (int k = 0; k < kResourceCount; ++k) {
+        wxSpinCtrl* field = spin(this, k, model_.spinMax(k), 40);
+        field->Enable(model_.fieldEnabled(k));
+        amounts_[static_cast<std::size_t>(k)] = field;
+        fields->Add(field, 0, wxRIGHT, 4);
+    }
+    main->Add(fields, 0, wxALL, 8);
+    wxButton* offer =
+        button(this, kOfferButtonId, "Offer", [this] { send(AuctionOfferModel::offer(values(amounts_))); });
+    wxButton* cancel = sendButton(kCancelId, "Cancel", [] { return AuctionOfferModel::cancel(); });
+    main->Add(row({offer, cancel}), 0, wxALL, 8);
+    SetSizerAndFit(main);
+}
+
+bool auctionOfferDialog::handleMessage(const Message& m) {
+    const DialogReaction r = model_.handleMessage(m);
+    for (std::size_t i = 0; i < bids_.size(); ++i) bids_[i]->SetLabel(ui(model_.rows()[i].bid));
+    Layout();
+    if (r.close) close();
+    return r.close;
+}
+
+}  // namespace tolvane

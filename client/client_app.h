@@ -1,0 +1,21 @@
+// The application object: shows the main window and connects to a server.
+#pragma once
+
+#include <wx/wx.h>
+
+namespace tolvane {
+
+class MyFrame1;
+
+class TolvaneClient : public wxApp {
+public:
+    bool OnInit() override;
+
+protected:
+    MyFrame1* frame() const { return frame_; }
+
+private:
+    MyFrame1* frame_ = nullptr;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,100 @@
+#include "conspiracy_models.h"
+
+#include <algorithm>
+
+#include "main_window_model.h"
+#include "text_format.h"
+
+namespace tolvane {
+
+// ---- set-up
+
+PreConspireModel::PreConspireModel(const ClientState& state) : state_(state) {
+    for (const auto& p : otherPlayers(state)) {
+        const auto& bld = state.player(p.index).bld;
+        if (std::any_of(bld.begin(), bld.end(), [](std::uint8_t n) { return n >= 1; })) targets_.push_back(p.name);
+    }
+}
+
+bool PreConspireModel::chooseTarget(const std::string& name) {
+    const int index = lowestIndexNamed(state_, name);
+    if (index < 0) return false;
+    target_ = index;
+    building_ = -1;
+    buildings_.clear();
+    const PlayerRecord& target = state_.player(index);
+    for (int b = 0; b < kBuildingCount; ++b)
+        if (target.bld[static_cast<std::size_t>(b)] >= 1) buildings_.push_back(buildingName(b));
+    invitees_.clear();
+    for (int i = 0; i < state_.count(); ++i)
+        if (i != state_.ownIndex && i != target_) invitees_.push_back(state_.name(i));
+    ticked_.assign(invitees_.size(), false);
+    include_.fill(false);
+    costText_ = "Cost:";
+    okEnabled_ = false;
+    return true;
+}
+
+void PreConspireModel::chooseBuilding(const std::string& name) {
+    for (int b = 0; b < kBuildingCount; ++b) {
+        if (buildingName(b) == name) {
+            building_ = b;
+            costText_ = format("Cost: %d", conspiracyCost(state_.rules, b));
+            return;
+        }
+    }
+}
+
+void PreConspireModel::tick(int box, bool isTicked) {
+    if (box < 0 || box >= static_cast<int>(ticked_.size())) return;
+    ticked_[static_cast<std::size_t>(box)] = isTicked;
+    okEnabled_ = std::any_of(ticked_.begin(), ticked_.end(), [](bool t) { return t; });
+    for (std::size_t b = 0; b < invitees_.size(); ++b)
+        for (int i = 0; i < state_.count(); ++i)
+            if (state_.name(i) == invitees_[b]) include_[static_cast<std::size_t>(i)] = ticked_[b];
+}
+
+std::optional<Message> PreConspireModel::ok() const {
+    if (target_ < 0) return std::nullopt;
+    std::vector<std::uint8_t> payload = {static_cast<std::uint8_t>(building_), static_cast<std::uint8_t>(target_)};
+    for (int i = 0; i < state_.count(); ++i) payload.push_back(include_[static_cast<std::size_t>(i)] ? 1 : 0);
+    return makeMessage(MsgConspiracyOpen, payload);
+}
+
+// ---- pledges
+
+ConspireModel::ConspireModel(ClientState& state)
+    : state_(state), initiator_(state.conspiracy.initiator == state.ownIndex) {
+    const ConspiracyRecord& c = state.conspiracy;
+    heading_ = state.name(c.initiator) + " wants to destroy a building (" + buildingName(c.building) + ") of " +
+               state.name(c.target);
+    for (int j = 0; j < state.count(); ++j)
+        if (c.invited[static_cast<std::size_t>(j)] != 0) rows_.push_back({{j, state.name(j)}});
+}
+
+Message ConspireModel::pledge(const std::array<int, kResourceCount>& amounts) {
+    return amountsMessage(MsgConspiracyPledge, amounts);
+}
+
+Message ConspireModel::decide(bool carryOut) {
+    return makeMessage(MsgConspiracyDecide, {static_cast<std::uint8_t>(carryOut ? 1 : 0)});
+}
+
+DialogReaction ConspireModel::handleMessage(const Message& m) {
+    if (m.type() == MsgConspiracyDecide) return {true, std::nullopt};
+    if (m.type() != MsgConspiracyPledge) return {};
+    state_.storeConspiracy(m);
+    const ConspiracyRecord& c = state_.conspiracy;
+    int needed = conspiracyCost(state_.rules, c.building);
+    for (Row& row : rows_) {
+        const Amounts& pledge = c.pledges[static_cast<std::size_t>(row.player.index)];
+        if (!c.invited[static_cast<std::size_t>(row.player.index)] || pledge[0] < 0) continue;
+        needed -= cashValue(state_.rules, pledge);
+        row.pledge = amountsText(pledge);
+    }
+    missingText_ = format("%d", needed);
+    acceptEnabled_ = initiator_ && needed <= 0;
+    return {};
+}
+
+}  // namespace tolvane

@@ -1,0 +1,84 @@
+// The conspiracy dialogs without a toolkit: the initiator's set-up (target,
+// building, invited players) and the shared pledge dialog.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "action_models.h"
+#include "negotiation_models.h"
+
+namespace tolvane {
+
+inline constexpr int kTargetChoiceId = 1050;
+inline constexpr int kBuildingChoiceId = 1051;
+inline constexpr int kConspireOkId = 1052;
+
+class PreConspireModel {
+public:
+    explicit PreConspireModel(const ClientState& state);
+
+    const std::vector<std::string>& targets() const { return targets_; }
+    const std::vector<std::string>& buildings() const { return buildings_; }
+    // Labels of the "Include Players" tick boxes.
+    const std::vector<std::string>& invitees() const { return invitees_; }
+    const std::vector<bool>& ticked() const { return ticked_; }
+    std::string costText() const { return costText_; }
+    bool okEnabled() const { return okEnabled_; }
+    int target() const { return target_; }
+    int building() const { return building_; }
+    bool included(int player) const { return include_[static_cast<std::size_t>(player)]; }
+
+    // A name was chosen in "Target Player"; false when nobody bears it.
+    bool chooseTarget(const std::string& name);
+    void chooseBuilding(const std::string& name);
+    void tick(int box, bool isTicked);
+    // MsgConspiracyOpen, or nothing while no target is chosen.
+    std::optional<Message> ok() const;
+
+private:
+    const ClientState& state_;
+    std::vector<std::string> targets_;
+    std::vector<std::string> buildings_;
+    std::vector<std::string> invitees_;
+    std::vector<bool> ticked_;
+    std::array<bool, kMaxPlayers> include_{};
+    int target_ = -1;
+    int building_ = -1;
+    std::string costText_ = "Cost:";
+    bool okEnabled_ = false;
+};
+
+// The pledge dialog of every participant, run after MsgConspiracyOpen has
+// been stored. Only the initiator may carry the plan out or call it off.
+class ConspireModel {
+public:
+    struct Row {
+        PlayerEntry player;
+        std::string pledge = "No offer";
+    };
+    explicit ConspireModel(ClientState& state);
+
+    std::string heading() const { return heading_; }
+    const std::vector<Row>& rows() const { return rows_; }
+    std::string missingText() const { return missingText_; }
+    bool isInitiator() const { return initiator_; }
+    bool acceptEnabled() const { return acceptEnabled_; }
+    int spinMax(int resource) const { return state_.own().res[static_cast<std::size_t>(resource)]; }
+
+    static Message pledge(const std::array<int, kResourceCount>& amounts);
+    static Message decide(bool carryOut);
+    DialogReaction handleMessage(const Message& m);
+
+private:
+    ClientState& state_;
+    bool initiator_;
+    std::string heading_;
+    std::vector<Row> rows_;
+    std::string missingText_;
+    bool acceptEnabled_ = false;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,189 @@
+// The client's dialogs. Each shows what its model decides and forwards the
+// clicks to it; none holds game logic of its own.
+#pragma once
+
+#include <wx/spinctrl.h>
+#include <wx/wx.h>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "action_models.h"
+#include "conspiracy_models.h"
+#include "lobby_model.h"
+#include "message_handler.h"
+#include "negotiation_models.h"
+
+namespace tolvane {
+
+class MyFrame1;
+
+wxStaticText* label(wxWindow* parent, const std::string& text, int minWidth = -1);
+
+// A modal dialog that the main window registers as its message handler.
+class ClientDialog : public wxDialog, public MessageHandler {
+public:
+    ClientDialog(MyFrame1* frame, const wxString& title, long style = wxDEFAULT_DIALOG_STYLE);
+    bool handleMessage(const Message&) override { return false; }
+
+protected:
+    ClientState& state();
+    void send(const Message& m);
+    // Ends the modal loop if it runs (a message may ask for it before).
+    void close();
+    // A whole-number field from 0 to `max`, starting at 0.
+    wxSpinCtrl* spin(wxWindow* parent, int id, int max, int minWidth);
+    // Calls `changed` whenever the field's value changes, by arrows or typing.
+    void onSpin(wxSpinCtrl* field, std::function<void(int)> changed);
+    wxButton* button(wxWindow* parent, int id, const char* text, std::function<void()> clicked, int minWidth = -1);
+    // A button that sends its request and closes the dialog.
+    wxButton* sendButton(int id, const char* text, std::function<Message()> request, int minWidth = -1);
+    // "Cancel" that closes the dialog without sending anything.
+    wxButton* cancelButton(int minWidth = -1);
+    static wxBoxSizer* row(std::initializer_list<wxButton*> buttons);
+    static std::array<int, kResourceCount> values(const std::array<wxSpinCtrl*, kResourceCount>& fields);
+
+    MyFrame1* frame_;
+};
+
+class lobbyDialog : public ClientDialog {
+public:
+    explicit lobbyDialog(MyFrame1* frame);
+    bool handleMessage(const Message& m) override;
+
+private:
+    void show();
+    LobbyModel model_;
+    std::array<wxStaticText*, kMaxPlayers> names_{};
+    std::array<wxStaticText*, kMaxPlayers> statuses_{};
+    wxTextCtrl* nameField_ = nullptr;
+    wxButton* ready_ = nullptr;
+};
+
+class buildDialog : public ClientDialog {
+public:
+    explicit buildDialog(MyFrame1* frame);
+
+private:
+    BuildModel model_;
+};
+
+class buyDialog : public ClientDialog {
+public:
+    explicit buyDialog(MyFrame1* frame);
+
+private:
+    BuyModel model_;
+    wxButton* buy_ = nullptr;
+    wxStaticText* cost_ = nullptr;
+};
+
+class tradeDialog : public ClientDialog {
+public:
+    explicit tradeDialog(MyFrame1* frame);
+
+private:
+    void show();
+    TradeModel model_;
+    std::array<wxSpinCtrl*, 2 * kResourceCount> fields_{};
+    wxButton* trade_ = nullptr;
+    wxStaticText* balance_ = nullptr;
+    wxStaticText* tax_ = nullptr;
+};
+
+class stealDialog : public ClientDialog {
+public:
+    explicit stealDialog(MyFrame1* frame);
+
+private:
+    void selectionChanged();
+    StealModel model_;
+    wxRadioBox* resource_ = nullptr;
+    wxRadioBox* victim_ = nullptr;
+    wxStaticText* success_ = nullptr;
+    wxStaticText* busted_ = nullptr;
+};
+
+class peekDialog : public ClientDialog {
+public:
+    explicit peekDialog(MyFrame1* frame);
+
+private:
+    PeekModel model_;
+    wxStaticBox* group_ = nullptr;
+    wxButton* peek_ = nullptr;
+    std::vector<wxCheckBox*> boxes_;
+    std::vector<wxStaticText*> stocks_;
+};
+
+class auctionDialog : public ClientDialog {
+public:
+    explicit auctionDialog(MyFrame1* frame);
+    bool handleMessage(const Message& m) override;
+
+private:
+    void show();
+    AuctionModel model_;
+    std::array<wxCheckBox*, kResourceCount> wanted_{};
+    std::array<wxSpinCtrl*, kResourceCount> amounts_{};
+    wxButton* auction_ = nullptr;
+    std::vector<wxStaticText*> offers_;
+    std::vector<wxButton*> accepts_;
+};
+
+class auctionOfferDialog : public ClientDialog {
+public:
+    explicit auctionOfferDialog(MyFrame1* frame);
+    bool handleMessage(const Message& m) override;
+
+private:
+    AuctionOfferModel model_;
+    std::vector<wxStaticText*> bids_;
+    std::array<wxSpinCtrl*, kResourceCount> amounts_{};
+};
+
+class bailDialog : public ClientDialog {
+public:
+    explicit bailDialog(MyFrame1* frame);
+    bool handleMessage(const Message& m) override;
+
+private:
+    void show();
+    BailModel model_;
+    wxChoice* choice_ = nullptr;
+    wxButton* send_ = nullptr;
+    wxButton* accept_ = nullptr;
+    wxStaticText* caption_ = nullptr;
+    wxStaticText* offer_ = nullptr;
+};
+
+class preConspireDialog : public ClientDialog {
+public:
+    explicit preConspireDialog(MyFrame1* frame);
+
+private:
+    void targetChosen();
+    PreConspireModel model_;
+    wxChoice* target_ = nullptr;
+    wxChoice* building_ = nullptr;
+    wxStaticText* cost_ = nullptr;
+    wxButton* ok_ = nullptr;
+    wxStaticBoxSizer* include_ = nullptr;
+    std::vector<wxCheckBox*> boxes_;
+};
+
+class conspireDialog : public ClientDialog {
+public:
+    explicit conspireDialog(MyFrame1* frame);
+    bool handleMessage(const Message& m) override;
+
+private:
+    ConspireModel model_;
+    std::vector<wxStaticText*> pledges_;
+    wxStaticText* missing_ = nullptr;
+    std::array<wxSpinCtrl*, kResourceCount> amounts_{};
+    wxButton* accept_ = nullptr;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,63 @@
+// The lobby: who has joined and who is ready; the own name and readiness.
+#include "dialogs.h"
+#include "main_frame.h"
+#include "text_format.h"
+#include "wx_text.h"
+
+namespace tolvane {
+
+lobbyDialog::lobbyDialog(MyFrame1* frame) : ClientDialog(frame, "Lobby"), model_(frame->state()) {
+    auto* table = new wxFlexGridSizer(3, 2, 12);
+    table->Add(new wxStaticText(this, wxID_ANY, ""));
+    auto* header = new wxStaticText(this, wxID_ANY, "Player");
+    header->SetMinSize(wxSize(150, -1));
+    table->Add(header);
+    table->Add(new wxStaticText(this, wxID_ANY, ""));
+    for (int i = 0; i < kMaxPlayers; ++i) {
+        table->Add(new wxStaticText(this, wxID_ANY, ui(format("%d", i))));
+        names_[static_cast<std::size_t>(i)] = new wxStaticText(this, wxID_ANY, "");
+        statuses_[static_cast<std::size_t>(i)] = new wxStaticText(this, wxID_ANY, "");
+        table->Add(names_[static_cast<std::size_t>(i)]);
+        table->Add(statuses_[static_cast<std::size_t>(i)]);
+    }
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    nameField_ = new wxTextCtrl(this, kLobbyNameFieldId, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+    auto* change = new wxButton(this, kLobbyChangeNameId, "Change Name");
+    ready_ = new wxButton(this, kLobbyReadyId, "Ready");
+    row->Add(nameField_, 1, wxRIGHT, 4);
+    row->Add(change, 0, wxRIGHT, 4);
+    row->Add(ready_, 0);
+    auto* main = new wxBoxSizer(wxVERTICAL);
+    main->Add(table, 1, wxEXPAND | wxALL, 8);
+    main->Add(row, 0, wxEXPAND | wxALL, 8);
+    SetSizer(main);
+    show();
+
+    auto changeName = [this](wxCommandEvent&) {
+        if (auto m = LobbyModel::changeName(utf8(nameField_->GetValue()))) send(*m);
+    };
+    change->Bind(wxEVT_BUTTON, changeName);
+    nameField_->Bind(wxEVT_TEXT_ENTER, changeName);
+    ready_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { send(LobbyModel::ready(state())); });
+}
+
+void lobbyDialog::show() {
+    for (std::size_t i = 0; i < kMaxPlayers; ++i) {
+        names_[i]->SetLabel(ui(model_.rows()[i].name));
+        statuses_[i]->SetLabel(ui(model_.rows()[i].status));
+    }
+    ready_->SetLabel(ui(model_.readyLabel()));
+    Layout();
+    GetSizer()->SetSizeHints(this);
+}
+
+bool lobbyDialog::handleMessage(const Message& m) {
+    if (model_.handleMessage(m, state().ownIndex)) {
+        close();
+        return true;
+    }
+    if (m.type() == MsgPlayerInfo) show();
+    return false;
+}
+
+}  // namespace tolvane

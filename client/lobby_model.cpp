@@ -1,0 +1,44 @@
+#include "lobby_model.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "text_format.h"
+
+namespace tolvane {
+
+namespace {
+const char* statusText(const PlayerRecord& p) { return p.ready != 0 ? "Ready" : "Not ready"; }
+}  // namespace
+
+LobbyModel::LobbyModel(const ClientState& state) {
+    for (int i = 0; i < state.count(); ++i)
+        rows_[static_cast<std::size_t>(i)] = {state.name(i), statusText(state.player(i))};
+}
+
+bool LobbyModel::handleMessage(const Message& m, std::uint8_t ownIndex) {
+    if (m.type() == MsgGameStart) return true;
+    if (m.type() != MsgPlayerInfo || m.length() < 2 + static_cast<int>(PlayerRecord::kSize)) return false;
+    const int count = m.at(0);
+    const int index = m.at(1);
+    const PlayerRecord record = PlayerRecord::decode(m.payload() + 2);
+    if (index == ownIndex) readyLabel_ = record.ready != 0 ? "Not ready" : "Ready";
+    if (index < kMaxPlayers)
+        rows_[static_cast<std::size_t>(index)] = {displayText(record.nameView()), statusText(record)};
+    for (int i = count; i < kMaxPlayers; ++i) rows_[static_cast<std::size_t>(i)] = {};
+    return false;
+}
+
+std::optional<Message> LobbyModel::changeName(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    const std::size_t n = std::min<std::size_t>(text.size(), kMaxPayload - 1);
+    std::vector<std::uint8_t> payload(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+    payload.push_back(0);
+    return makeMessage(MsgName, payload);
+}
+
+Message LobbyModel::ready(const ClientState& state) {
+    return makeMessage(MsgReady, {static_cast<std::uint8_t>(state.own().ready == 0 ? 1 : 0)});
+}
+
+}  // namespace tolvane

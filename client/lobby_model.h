@@ -1,0 +1,45 @@
+// The lobby dialog without a toolkit: the player table with ready states,
+// the label of the "Ready" button, and the name and ready requests.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "client_state.h"
+
+namespace tolvane {
+
+inline constexpr int kLobbyNameFieldId = 1029;
+inline constexpr int kLobbyChangeNameId = 1028;
+inline constexpr int kLobbyReadyId = 1027;
+
+class LobbyModel {
+public:
+    struct Row {
+        std::string name;
+        std::string status;
+    };
+
+    explicit LobbyModel(const ClientState& state);
+
+    const std::array<Row, kMaxPlayers>& rows() const { return rows_; }
+    const std::string& readyLabel() const { return readyLabel_; }
+
+    // Reads MsgPlayerInfo into the table; true when the dialog must close
+    // (MsgGameStart).
+    bool handleMessage(const Message& m, std::uint8_t ownIndex);
+
+    // MsgName with the typed text and a terminating zero; nothing for an
+    // empty field.
+    static std::optional<Message> changeName(std::string_view text);
+    // MsgReady asking for the opposite of the own ready flag.
+    static Message ready(const ClientState& state);
+
+private:
+    std::array<Row, kMaxPlayers> rows_;
+    std::string readyLabel_ = "Ready";
+};
+
+}  // namespace tolvane

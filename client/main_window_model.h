@@ -1,0 +1,125 @@
+// What the main window shows and does, without a toolkit: the sentence each
+// message adds to the event log, which dialog a message opens, the player
+// overview, the prices and costs, the action buttons and the messages the
+// buttons send.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client_state.h"
+#include "protocol.h"
+
+namespace tolvane {
+
+enum class LogColour { Black, Red, Blue };
+
+struct LogLine {
+    std::string text;
+    LogColour colour = LogColour::Black;
+    bool operator==(const LogLine&) const = default;
+};
+
+enum class DialogToOpen { None, Lobby, AuctionOffer, Bail, Conspiracy };
+
+// The consequences of one message for the main window, in the order the
+// window carries them out: clear the log, disable the buttons, append the
+// lines, refresh the displays, then open a dialog or the "Game over" box.
+struct WindowUpdate {
+    bool clearLog = false;
+    bool disableActions = false;
+    std::vector<LogLine> lines;
+    bool playersChanged = false;
+    bool pricesChanged = false;
+    bool actionsChanged = false;
+    DialogToOpen dialog = DialogToOpen::None;
+    std::optional<std::string> gameOverText;
+};
+
+// Applies a received message to the state. `dialogOpen` tells whether a
+// dialog is registered: the messages that open negotiation dialogs are
+// dropped then.
+WindowUpdate applyMessage(ClientState& state, const Message& m, bool dialogOpen,
+                          const std::vector<std::string>& chatLines);
+
+// The log sentences, one per kind of event.
+std::string actorText(const ClientState& state);
+std::string stealLine(const ClientState& state, const Message& m);
+std::string auctionCloseLine(const ClientState& state, int accepted);
+std::string bailAnswerLine(const std::string& actor, const ClientState& state, const Message& m);
+std::string conspiracyLine(const ClientState& state);
+
+// Overview and the values group.
+std::string buildingsText(const PlayerRecord& player);
+struct PlayerDisplay {
+    std::string valuesTitle;
+    int rows = 0;  // rows 0..rows-1 are refreshed, the rest keep their text
+    std::array<std::string, kMaxPlayers> names;
+    std::array<std::string, kMaxPlayers> buildings;
+    std::array<std::string, kResourceCount> stock;
+};
+PlayerDisplay playerDisplay(const ClientState& state);
+
+std::string costText(const Rules& rules, int building);
+struct PriceDisplay {
+    std::array<std::string, kResourceCount> prices;
+    std::array<std::string, kBuildingCount> costs;
+};
+PriceDisplay priceDisplay(const Rules& rules);
+std::string initialPriceLabel(int resource);
+
+// The nine action buttons, in the order of the column.
+enum ActionButton : int {
+    ButtonBuy,
+    ButtonAuction,
+    ButtonBuild,
+    ButtonSteal,
+    ButtonPeek,
+    ButtonTrade,
+    ButtonBail,
+    ButtonConspire,
+    ButtonDone,
+    kActionButtonCount
+};
+struct ActionButtonInfo {
+    const char* label;
+    int id;
+};
+inline constexpr std::array<ActionButtonInfo, kActionButtonCount> kActionButtons = {{
+    {"Buy", 1031},
+    {"Auction", 1030},
+    {"Build", 1032},
+    {"Steal", 1033},
+    {"Peek", 1034},
+    {"Trade", 1035},
+    {"Bail out", 1036},
+    {"Conspire", 1037},
+    {"Done", 1038},
+}};
+inline constexpr int kExitMenuId = 1025;
+inline constexpr int kSendButtonId = 1054;
+inline constexpr int kSocketId = 1039;
+inline constexpr int kCancelId = 1040;
+
+struct ActionsDisplay {
+    std::string title;
+    std::array<bool, kActionButtonCount> enabled{};
+};
+ActionsDisplay actionsDisplay(const ClientState& state);
+std::string actionsTitle(int actionsLeft);
+
+extern const std::array<const char*, kBuildingCount> kBuildingTooltips;
+// A name from a fixed table, empty for an index outside it.
+std::string resourceName(int index);
+std::string buildingName(int index);
+
+// Messages sent from the main window.
+Message endTurnMessage();
+// `selection` is the chosen chat line, or -1 when the list is empty.
+Message chatMessage(int selection);
+Message quitMessage();
+Message gameOverAcknowledged();
+
+}  // namespace tolvane

@@ -1,0 +1,16 @@
+// What every dialog offers the main window: a look at each received message
+// before the window applies it itself.
+#pragma once
+
+#include "protocol.h"
+
+namespace tolvane {
+
+class MessageHandler {
+public:
+    virtual ~MessageHandler() = default;
+    // The caller ignores the result.
+    virtual bool handleMessage(const Message& m) = 0;
+};
+
+}  // namespace tolvane

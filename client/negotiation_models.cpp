@@ -1,0 +1,205 @@
+#include "negotiation_models.h"
+
+#include <algorithm>
+
+#include "main_window_model.h"
+#include "text_format.h"
+
+namespace tolvane {
+
+namespace {
+
+Amounts readAmounts(const Message& m, int offset) {
+    Amounts a{};
+    for (int k = 0; k < kResourceCount; ++k) a[static_cast<std::size_t>(k)] = m.signedAt(offset + k);
+    return a;
+}
+
+}  // namespace
+
+// ---- auctioneer
+
+AuctionModel::AuctionModel(ClientState& state) : state_(state), showsWanted_(!state.rules.buyInCash) {
+    state_.auction.auctioneer = -2;
+    for (auto& p : otherPlayers(state)) rows_.push_back({std::move(p)});
+}
+
+int AuctionModel::spinMax(int resource) const { return state_.own().res[static_cast<std::size_t>(resource)]; }
+
+void AuctionModel::setWanted(int resource, bool ticked) {
+    if (!showsWanted_ || resource < 0 || resource >= kResourceCount) return;
+    wanted_[static_cast<std::size_t>(resource)] = ticked;
+    if (ticked) amounts_[static_cast<std::size_t>(resource)] = 0;
+    update();
+}
+
+void AuctionModel::setAmount(int resource, int value) {
+    if (resource < 0 || resource >= kResourceCount || wanted(resource)) return;
+    amounts_[static_cast<std::size_t>(resource)] = std::clamp(value, 0, spinMax(resource));
+    update();
+}
+
+bool AuctionModel::opened() const { return state_.auction.auctioneer > -2; }
+
+void AuctionModel::update() {
+    const bool offers = std::any_of(amounts_.begin(), amounts_.end(), [](int v) { return v > 0; });
+    const bool wants = std::any_of(wanted_.begin(), wanted_.end(), [](bool w) { return w; });
+    // Once the lot is out the auction cannot be opened a second time.
+    auctionEnabled_ = !opened() && offers && (!showsWanted_ || wants);
+}
+
+Message AuctionModel::open() {
+    std::array<int, kResourceCount> lot = amounts_;
+    for (std::size_t k = 0; k < kResourceCount; ++k)
+        if (showsWanted_ && wanted_[k]) lot[k] = -1;
+    state_.auction.auctioneer = -1;
+    auctionEnabled_ = false;
+    return amountsMessage(MsgAuctionOpen, lot);
+}
+
+DialogReaction AuctionModel::handleMessage(const Message& m) {
+    if (m.type() != MsgAuctionBid) return {};
+    state_.storeAuction(m);
+    for (Row& row : rows_) {
+        const Amounts& b = state_.auction.offers[static_cast<std::size_t>(row.player.index)];
+        if (b[0] == -2) {
+            row.offer = "No interest";
+        } else if (b[0] >= 0) {
+            row.offer = state_.rules.buyInCash ? format("%d$", cashValue(state_.rules, b)) : amountsText(b);
+        }
+        row.acceptEnabled = b[0] >= 0;
+    }
+    return {};
+}
+
+Message AuctionModel::accept(int row) const {
+    return makeMessage(MsgAuctionClose, {static_cast<std::uint8_t>(rows_[static_cast<std::size_t>(row)].player.index)});
+}
+
+std::optional<Message> AuctionModel::cancel() const {
+    if (!opened()) return std::nullopt;
+    return makeMessage(MsgAuctionClose, {0xFF});
+}
+
+// ---- bidder
+
+AuctionOfferModel::AuctionOfferModel(ClientState& state) : state_(state) {
+    const int auctioneer = state.auction.auctioneer;
+    heading_ = state.name(auctioneer) + " is auctioning ressources";
+    int value = 0;
+    for (std::size_t k = 0; k < kResourceCount; ++k)
+        if (lot()[k] > 0) value += state.rules.price[k] * lot()[k];
+    valueText_ = format("for a total value of $%d", value);
+    for (int i = 0; i < state.count(); ++i)
+        if (i != auctioneer) rows_.push_back({{i, state.name(i)}});
+}
+
+const Amounts& AuctionOfferModel::lot() const {
+    static const Amounts kNoLot{};
+    const int auctioneer = state_.auction.auctioneer;
+    return state_.isPlayer(auctioneer) ? state_.auction.offers[static_cast<std::size_t>(auctioneer)] : kNoLot;
+}
+
+std::string AuctionOfferModel::lotText() const {
+    const Amounts& l = lot();
+    return amountsText(std::max<int>(l[0], 0), std::max<int>(l[1], 0), std::max<int>(l[2], 0), std::max<int>(l[3], 0));
+}
+
+bool AuctionOfferModel::fieldEnabled(int resource) const {
+    return state_.rules.buyInCash || lot()[static_cast<std::size_t>(resource)] < 0;
+}
+
+Message AuctionOfferModel::offer(const std::array<int, kResourceCount>& amounts) {
+    return amountsMessage(MsgAuctionBid, amounts);
+}
+
+Message AuctionOfferModel::cancel() { return amountsMessage(MsgAuctionBid, {-2, 0, 0, 0}); }
+
+DialogReaction AuctionOfferModel::handleMessage(const Message& m) {
+    if (m.type() == MsgAuctionClose) return {true, std::nullopt};
+    if (m.type() != MsgAuctionBid) return {};
+    state_.storeAuction(m);
+    for (Row& row : rows_) {
+        const Amounts& b = state_.auction.offers[static_cast<std::size_t>(row.player.index)];
+        if (b[0] == -2)
+            row.bid = "No interest";
+        else if (b[0] >= 0)
+            row.bid = amountsText(b);
+    }
+    return {};
+}
+
+// ---- bail
+
+BailModel::BailModel(const ClientState& state) : state_(state), offering_(state.isOwnTurn()) {
+    if (offering_) {
+        heading_ = "You're offering to bail out";
+        for (const auto& p : otherPlayers(state))
+            if (state.player(p.index).jailed != 0) choices_.push_back(p.name);
+    } else {
+        const std::string current = state.name(state.currentPlayer);
+        heading_ = current + " is offering to bail you out";
+        offerCaption_ = current + "'s offer:";
+    }
+}
+
+void BailModel::choose(const std::string& name) {
+    if (!offering_ || !choiceEnabled_) return;
+    const int index = highestIndexNamed(state_, name);
+    if (index < 0) return;
+    counterpart_ = index;
+    choiceEnabled_ = false;
+    offerCaption_ = name + "'s offer:";
+}
+
+int BailModel::spinMax(int resource) const {
+    return offering_ ? kBailSpinMax : state_.own().res[static_cast<std::size_t>(resource)];
+}
+
+void BailModel::setAmount(int resource, int value) {
+    if (resource < 0 || resource >= kResourceCount) return;
+    amounts_[static_cast<std::size_t>(resource)] = std::clamp(value, 0, spinMax(resource));
+}
+
+bool BailModel::sendEnabled() const {
+    return std::any_of(amounts_.begin(), amounts_.end(), [](int v) { return v > 0; });
+}
+
+bool BailModel::acceptEnabled() const {
+    return std::any_of(received_.begin(), received_.end(), [](std::int8_t v) { return v > 0; });
+}
+
+Message BailModel::sendOffer() const {
+    const auto type = static_cast<std::uint8_t>(state_.isOwnTurn() ? MsgBailOffer : MsgCounterOffer);
+    return makeMessage(type, {static_cast<std::uint8_t>(counterpart_), static_cast<std::uint8_t>(amounts_[0]),
+                              static_cast<std::uint8_t>(amounts_[1]), static_cast<std::uint8_t>(amounts_[2]),
+                              static_cast<std::uint8_t>(amounts_[3])});
+}
+
+std::optional<Message> BailModel::accept() const {
+    if (received_[0] < 0) return std::nullopt;
+    return makeMessage(MsgBailAnswer, {static_cast<std::uint8_t>(counterpart_), static_cast<std::uint8_t>(received_[0]),
+                                       static_cast<std::uint8_t>(received_[1]), static_cast<std::uint8_t>(received_[2]),
+                                       static_cast<std::uint8_t>(received_[3])});
+}
+
+std::optional<Message> BailModel::cancel() const {
+    if (counterpart_ < 0) return std::nullopt;
+    return makeMessage(MsgBailAnswer, {static_cast<std::uint8_t>(counterpart_)});
+}
+
+DialogReaction BailModel::handleMessage(const Message& m) {
+    if ((m.type() == MsgBailOffer || m.type() == MsgCounterOffer) && m.length() >= 5) {
+        counterpart_ = m.at(0);
+        received_ = readAmounts(m, 1);
+        offerText_ = amountsText(received_);
+        return {};
+    }
+    if (m.type() != MsgBailAnswer) return {};
+    if (m.length() <= 1) return {true, "Bail offer was refused\n"};
+    std::string line = bailAnswerLine(state_.name(state_.ownIndex), state_, m);
+    if (line.empty()) return {true, std::nullopt};
+    return {true, std::move(line)};
+}
+
+}  // namespace tolvane

@@ -1,0 +1,139 @@
+// The auction and bail dialogs without a toolkit: the auctioneer's side, the
+// bidder's side and both faces of a bail deal. Unlike the action dialogs
+// they stay open while offers go back and forth.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "action_models.h"
+#include "client_state.h"
+
+namespace tolvane {
+
+inline constexpr int kAuctionOpenId = 1053;
+inline constexpr int kOfferButtonId = 1048;
+inline constexpr int kAcceptButtonId = 1047;
+inline constexpr int kBailChoiceId = 1049;
+inline constexpr int kBailSpinMax = 99;
+
+// What a dialog does with a message it is handed.
+struct DialogReaction {
+    bool close = false;
+    std::optional<std::string> logLine;  // for the main window's event log
+};
+
+// The auctioneer's dialog. It marks the client's auction record as "not
+// opened yet" (-2) and as "opened" (-1) once the lot is sent.
+class AuctionModel {
+public:
+    struct Row {
+        PlayerEntry player;
+        std::string offer = "No offer";
+        bool acceptEnabled = false;
+    };
+    explicit AuctionModel(ClientState& state);
+
+    bool showsWanted() const { return showsWanted_; }
+    int spinMax(int resource) const;
+    int amount(int resource) const { return amounts_[static_cast<std::size_t>(resource)]; }
+    bool wanted(int resource) const { return wanted_[static_cast<std::size_t>(resource)]; }
+    bool fieldEnabled(int resource) const { return !wanted(resource); }
+    bool auctionEnabled() const { return auctionEnabled_; }
+    const std::vector<Row>& rows() const { return rows_; }
+
+    void setWanted(int resource, bool ticked);
+    void setAmount(int resource, int value);
+    bool opened() const;
+    // MsgAuctionOpen with the lot; the dialog stays open.
+    Message open();
+    DialogReaction handleMessage(const Message& m);
+    Message accept(int row) const;
+    // MsgAuctionClose with "no sale" once an auction was opened.
+    std::optional<Message> cancel() const;
+
+private:
+    void update();
+
+    ClientState& state_;
+    bool showsWanted_;
+    std::array<int, kResourceCount> amounts_{};
+    std::array<bool, kResourceCount> wanted_{};
+    bool auctionEnabled_ = false;
+    std::vector<Row> rows_;
+};
+
+// A bidder's dialog, run after MsgAuctionOpen has been stored.
+class AuctionOfferModel {
+public:
+    struct Row {
+        PlayerEntry player;
+        std::string bid = "No offer";
+    };
+    explicit AuctionOfferModel(ClientState& state);
+
+    std::string heading() const { return heading_; }
+    std::string valueText() const { return valueText_; }
+    bool showsLot() const { return !state_.rules.sellInCash; }
+    std::string lotText() const;
+    const std::vector<Row>& rows() const { return rows_; }
+    int spinMax(int resource) const { return state_.own().res[static_cast<std::size_t>(resource)]; }
+    bool fieldEnabled(int resource) const;
+
+    static Message offer(const std::array<int, kResourceCount>& amounts);
+    static Message cancel();
+    DialogReaction handleMessage(const Message& m);
+
+private:
+    const Amounts& lot() const;
+
+    ClientState& state_;
+    std::string heading_;
+    std::string valueText_;
+    std::vector<Row> rows_;
+};
+
+// Both faces of the bail dialog: the current player offering to bail a
+// jailed player out, and the jailed player receiving that offer.
+class BailModel {
+public:
+    explicit BailModel(const ClientState& state);
+
+    bool offering() const { return offering_; }
+    std::string heading() const { return heading_; }
+    // Offering face: the jailed players one may choose.
+    const std::vector<std::string>& choices() const { return choices_; }
+    bool choiceEnabled() const { return choiceEnabled_; }
+    void choose(const std::string& name);
+    int counterpart() const { return counterpart_; }
+    int spinMax(int resource) const;
+
+    void setAmount(int resource, int value);
+    bool sendEnabled() const;
+    std::string offerCaption() const { return offerCaption_; }
+    std::string offerText() const { return offerText_; }
+    bool acceptEnabled() const;
+
+    Message sendOffer() const;
+    std::optional<Message> accept() const;
+    // Without a counterpart the dialog just closes; with one it sends the
+    // refusal and stays open.
+    std::optional<Message> cancel() const;
+    DialogReaction handleMessage(const Message& m);
+
+private:
+    const ClientState& state_;
+    bool offering_;
+    std::string heading_;
+    std::vector<std::string> choices_;
+    bool choiceEnabled_ = true;
+    int counterpart_ = -1;
+    std::array<int, kResourceCount> amounts_{};
+    std::array<std::int8_t, kResourceCount> received_{};
+    std::string offerCaption_;
+    std::string offerText_;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,29 @@
+// The two files the client reads at start-up: the server list in hosts.cfg
+// and the chat lines in chat.xml.
+#pragma once
+
+#include <filesystem>
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace tolvane {
+
+struct HostEntry {
+    std::string host;
+    std::string port;  // a number or a TCP service name
+    bool operator==(const HostEntry&) const = default;
+};
+
+// Longest hosts.cfg token the client takes; longer ones are skipped.
+inline constexpr std::size_t kMaxHostToken = 35;
+
+// Every usable entry in file order: whitespace-separated "host:port" tokens.
+// Tokens that are too long, or have no host or no port, are left out.
+std::vector<HostEntry> readHostEntries(std::istream& in);
+
+// The text of every "chatChoice" child of the document's first element, in
+// order; empty when the file is missing or not XML.
+std::vector<std::string> loadChatLines(const std::filesystem::path& path);
+
+}  // namespace tolvane

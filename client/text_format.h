@@ -1,0 +1,31 @@
+// Small text helpers for everything the client shows: printf-style
+// formatting into std::string, and turning the raw bytes of names into
+// UTF-8 (Latin-1 where the bytes are not valid UTF-8).
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvane {
+
+template <typename... Args>
+std::string format(const char* pattern, Args... args) {
+    char buffer[256];
+    const int n = std::snprintf(buffer, sizeof buffer, pattern, args...);
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<std::size_t>(n));
+    std::string out(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), pattern, args...);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+bool isValidUtf8(std::string_view bytes);
+// Valid UTF-8 is kept as it is; anything else is read as Latin-1.
+std::string displayText(std::string_view bytes);
+// Names joined with a separator.
+std::string join(const std::vector<std::string>& parts, std::string_view separator);
+
+}  // namespace tolvane

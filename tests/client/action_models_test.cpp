@@ -1,0 +1,153 @@
+#include "action_models.h"
+
+#include "client_fixture.h"
+
+namespace tolvane::testing {
+namespace {
+
+class ActionModelsTest : public ClientFixture {};
+
+TEST_F(ActionModelsTest, BuildOffersWhatBuildCheckAllows) {
+    own().res = {1, 1, 1, 1};
+    own().bld[Guild] = 3;  // at the limit
+    BuildModel build(state);
+    EXPECT_FALSE(build.rows()[Guild].enabled);
+    EXPECT_TRUE(build.rows()[Harbor].enabled);
+    EXPECT_TRUE(build.rows()[Walls].enabled);    // three buildings below Walls
+    EXPECT_FALSE(build.rows()[Palace].enabled);  // no Walls yet, although affordable
+    EXPECT_EQ(build.rows()[Tower].name, "Tower");
+    EXPECT_EQ(build.rows()[Tower].cost, "1 / 1 / 1 / 1");
+    EXPECT_EQ(payloadOf(BuildModel::build(Walls)), bytes({5}));
+}
+
+TEST_F(ActionModelsTest, BuyIsEnabledOnceAFieldChangedAndTheCashSuffices) {
+    own().cash = 5;
+    BuyModel buy(state);
+    EXPECT_FALSE(buy.buyEnabled());
+    EXPECT_EQ(buy.cashText(), "Cash: 5$");
+    EXPECT_EQ(buy.costText(), "Cost: 0$");
+
+    buy.setAmount(Wood, 1);
+    buy.setAmount(Iron, 1);
+    EXPECT_EQ(buy.costText(), "Cost: 4$");
+    EXPECT_TRUE(buy.buyEnabled());
+    buy.setAmount(Stone, 1);
+    EXPECT_EQ(buy.costText(), "Cost: 6$");
+    EXPECT_FALSE(buy.buyEnabled());
+    EXPECT_EQ(payloadOf(buy.buy()), bytes({1, 1, 0, 1}));
+
+    BuyModel zero(state);
+    zero.setAmount(Clay, 0);
+    EXPECT_TRUE(zero.buyEnabled());
+    EXPECT_EQ(payloadOf(zero.buy()), bytes({0, 0, 0, 0}));
+}
+
+TEST_F(ActionModelsTest, TradeFieldsAreEitherBuyOrSell) {
+    own().res = {5, 0, 0, 0};
+    TradeModel trade(state);
+    trade.setField(TradeModel::buyField(Wood), 3);
+    trade.setField(TradeModel::sellField(Wood), 2);
+    EXPECT_EQ(trade.value(TradeModel::buyField(Wood)), 0);
+    EXPECT_EQ(trade.amounts()[Wood], 2);
+
+    // Nothing to sell: the field cannot leave 0.
+    EXPECT_EQ(trade.fieldMax(TradeModel::sellField(Stone)), 0);
+    trade.setField(TradeModel::sellField(Stone), 4);
+    EXPECT_EQ(trade.value(TradeModel::sellField(Stone)), 0);
+    EXPECT_EQ(trade.fieldMax(TradeModel::sellField(Wood)), 5);
+    EXPECT_EQ(trade.fieldMax(TradeModel::buyField(Stone)), 10);
+
+    // Setting a field to 0 leaves the other one alone.
+    trade.setField(TradeModel::buyField(Clay), 1);
+    trade.setField(TradeModel::sellField(Clay), 0);
+    EXPECT_EQ(trade.amounts()[Clay], -1);
+    EXPECT_EQ(payloadOf(trade.trade()), bytes({2, 0, -1, 0}));
+}
+
+TEST_F(ActionModelsTest, TradeShowsBalanceShippingAndTax) {
+    state.rules.tradeTax = 0.1f;
+    state.rules.taxReductionPerMarket = 0.0f;
+    own().res = {5, 0, 0, 0};
+    own().bld[Harbor] = 1;
+    TradeModel trade(state);
+    EXPECT_EQ(trade.shippingText(), "Shipping: 2");
+    EXPECT_EQ(trade.taxText(), "Tax: 0 (10%)");
+    EXPECT_EQ(trade.balanceText(), "Balance: 0");
+    EXPECT_FALSE(trade.tradeEnabled());
+
+    trade.setField(TradeModel::sellField(Wood), 3);
+    trade.setField(TradeModel::buyField(Clay), 1);
+    EXPECT_EQ(trade.balanceText(), "Balance: -1");
+    EXPECT_FALSE(trade.tradeEnabled());
+    trade.setField(TradeModel::sellField(Wood), 5);
+    EXPECT_EQ(trade.balanceText(), "Balance: 1");
+    EXPECT_TRUE(trade.tradeEnabled());
+
+    trade.setField(TradeModel::buyField(Iron), 10);  // 2 + 30 taken: tax halfUp(3.2) = 3
+    EXPECT_EQ(trade.taxText(), "Tax: 3 (10%)");
+
+    // Without a Harbor the shipping charge rises and the default tax factor is 100.
+    ClientState plain = state;
+    plain.rules = defaultConfig().rules;
+    plain.rules.shippingReductionPerMarket = 1;
+    plain.players[0].bld[Harbor] = 0;
+    TradeModel noHarbor(plain);
+    EXPECT_EQ(noHarbor.shippingText(), "Shipping: 3");
+    EXPECT_EQ(noHarbor.taxText(), "Tax: 0 (12500%)");
+}
+
+TEST_F(ActionModelsTest, StealShowsChancesAndAimsAtTheLowestIndexOfAName) {
+    own().bld[Guild] = 1;
+    state.players[2].bld[Tower] = 1;
+    StealModel steal(state);
+    ASSERT_EQ(steal.victims().size(), 2u);
+    EXPECT_EQ(steal.victims()[0].name, "Bob");
+    EXPECT_EQ(steal.resource(), -1);
+    EXPECT_EQ(steal.victim(), 1);
+    EXPECT_EQ(steal.successText(), "Success: 50.0 %");  // blind steal
+    EXPECT_EQ(steal.bustedText(), "Busted: 15.0 %");
+
+    steal.select(1, 1);  // Wood from Cyd, who has a Tower
+    EXPECT_EQ(steal.successText(), "Success: 12.5 %");
+    EXPECT_EQ(steal.bustedText(), "Busted: 35.0 %");
+    EXPECT_EQ(steal.steal().type(), MsgSteal);
+    EXPECT_EQ(payloadOf(steal.steal()), bytes({0, 2}));
+
+    state.players[2].setName("Ann");  // the same name as the own player
+    StealModel twins(state);
+    twins.select(4, 1);
+    EXPECT_EQ(twins.victim(), 0);
+    EXPECT_EQ(payloadOf(twins.steal()), bytes({3, 0}));
+}
+
+TEST_F(ActionModelsTest, PeekAllowsOnePlayerPerTower) {
+    addPlayer("Dee");
+    state.players[1].res = {1, 2, 3, 4};
+    own().bld[Tower] = 1;
+    PeekModel peek(state);
+    ASSERT_EQ(peek.rows().size(), 3u);
+    EXPECT_EQ(peek.title(), "Spy on (1 left)");
+    EXPECT_TRUE(peek.toggle(0, true));
+    EXPECT_EQ(peek.title(), "Spy on (0 left)");
+    EXPECT_FALSE(peek.toggle(1, true));
+    EXPECT_EQ(peek.title(), "Spy on (0 left)");
+
+    EXPECT_TRUE(peek.peekEnabled());
+    EXPECT_EQ(peek.peek().type(), MsgPeek);
+    EXPECT_FALSE(peek.peekEnabled());
+    EXPECT_EQ(peek.rows()[0].stock, "1 / 2 / 3 / 4");
+    EXPECT_EQ(peek.rows()[1].stock, "");
+}
+
+TEST_F(ActionModelsTest, PeekWithoutTowersTicksNothingButStillSends) {
+    PeekModel peek(state);
+    EXPECT_EQ(peek.title(), "Spy on (0 left)");
+    EXPECT_FALSE(peek.toggle(0, true));
+    const Message m = peek.peek();
+    EXPECT_EQ(m.type(), MsgPeek);
+    EXPECT_EQ(m.length(), 0);
+    for (const auto& row : peek.rows()) EXPECT_EQ(row.stock, "");
+}
+
+}  // namespace
+}  // namespace tolvane::testing

@@ -1,0 +1,220 @@
+#include "main_window_model.h"
+
+#include "client_fixture.h"
+#include "text_format.h"
+
+namespace tolvane::testing {
+namespace {
+
+class MainWindowModelTest : public ClientFixture {
+protected:
+    WindowUpdate apply(const Message& m, bool dialogOpen = false) {
+        return applyMessage(state, m, dialogOpen, chatLines);
+    }
+    std::string logOf(const Message& m) {
+        std::string out;
+        for (const auto& line : apply(m).lines) out += line.text;
+        return out;
+    }
+    std::vector<std::string> chatLines = {"Hello", "Well played"};
+};
+
+TEST_F(MainWindowModelTest, TurnStartColoursTheLineAndDisablesEveryButton) {
+    const WindowUpdate own = apply(makeMessage(MsgTurnStart, {0}));
+    EXPECT_TRUE(own.disableActions);
+    EXPECT_EQ(own.lines, (std::vector<LogLine>{{"Your turn!\n", LogColour::Red}}));
+
+    const WindowUpdate other = apply(makeMessage(MsgTurnStart, {2}));
+    EXPECT_TRUE(other.disableActions);
+    EXPECT_FALSE(other.actionsChanged);
+    EXPECT_EQ(other.lines, (std::vector<LogLine>{{"Cyd's turn!\n", LogColour::Blue}}));
+    EXPECT_EQ(state.currentPlayer, 2);
+}
+
+TEST_F(MainWindowModelTest, EventSentencesNameTheActor) {
+    struct Case {
+        int current;
+        Message message;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, makeMessage(MsgBuild, {5}), "You built a Walls\n"},
+        {1, makeMessage(MsgBuild, {0}), "Bob built a Guild\n"},
+        {1, makeMessage(MsgBuild, {9}), "Bob built a \n"},
+        {0, makeMessage(MsgSteal, {2, 1, 1}), "You successfully stole Clay from Bob\n"},
+        {0, makeMessage(MsgSteal, {3, 2, 0}), "You failed to steal Iron from Cyd\n"},
+        {0, makeMessage(MsgSteal, {3, 2, 0xFF}), "You were caught stealing\n"},
+        {1, makeMessage(MsgSteal, {0, 0, 1}), "Bob has stolen Wood from you\n"},
+        {1, makeMessage(MsgSteal, {0, 0, 0}), "Bob tried to steal from you\n"},
+        {1, makeMessage(MsgSteal, {0, 0, 0xFF}), "Bob tried to steal from you and was caught\n"},
+        {1, makeMessage(MsgSteal, {0, 0, 7}), ""},
+        {1, makeMessage(MsgAuctionClose, {0}), "Bob accepted your offer\n"},
+        {0, makeMessage(MsgAuctionClose, {2}), "You accepted Cyd's offer\n"},
+        {0, makeMessage(MsgAuctionClose, {0xFF}), "The auction was unsuccessful\n"},
+        {0, makeMessage(MsgAuctionClose, {3}), "The auction was unsuccessful\n"},
+        {1, makeMessage(MsgBailAnswer, {2}), "The offer was refused\n"},
+        {1, makeMessage(MsgBailAnswer, {2, 1, 0, 0, 0}), "Bob bailed Cyd out of jail\n"},
+        {0, makeMessage(MsgBailAnswer, {2, 0, 0, 0, 0}), "You got caught trying to bail Cyd out of jail\n"},
+        {0, makeMessage(MsgBailAnswer, {2, 0xFF, 0, 0, 0}), ""},
+        {0, makeMessage(MsgConspiracyDecide, {0}), "The conspiracy didn't work out\n"},
+        {0, makeMessage(MsgConspiracyDecide, {2}), ""},
+        {2, makeMessage(MsgChat, {1, 1}), "Bob: Well played\n"},
+        {2, makeMessage(MsgChat, {2, 9}), "Cyd: \n"},
+    };
+    for (const Case& c : cases) {
+        state.currentPlayer = static_cast<std::uint8_t>(c.current);
+        EXPECT_EQ(logOf(c.message), c.expected) << "type " << int(c.message.type()) << " current " << c.current;
+    }
+}
+
+TEST_F(MainWindowModelTest, ShortPayloadsAreIgnored) {
+    for (const Message& m : {makeMessage(MsgSteal, {1, 1}), makeMessage(MsgChat, {1}), makeMessage(MsgTurnStart),
+                             makeMessage(MsgActions, {0x10}), makeMessage(MsgPlayerInfo, {3})}) {
+        const WindowUpdate u = apply(m);
+        EXPECT_TRUE(u.lines.empty());
+        EXPECT_FALSE(u.disableActions || u.actionsChanged || u.playersChanged);
+    }
+}
+
+TEST_F(MainWindowModelTest, ConspiracySuccessNamesThePlayersWhoPledged) {
+    addPlayer("Dee");
+    ConspiracyRecord c;
+    c.invited = {1, 1, 0, 1, 0, 0, 0, 0};
+    c.initiator = 0;
+    c.target = 2;
+    c.building = Tower;
+    c.pledges[0] = {1, 0, 0, 0};
+    c.pledges[1] = {-2, 0, 0, 0};  // declined
+    c.pledges[2] = {4, 4, 4, 4};   // the target is no participant
+    c.pledges[3] = {0, 0, 0, 0};
+    std::vector<std::uint8_t> payload(1 + ConspiracyRecord::kSize);
+    payload[0] = 1;
+    c.encode(payload.data() + 1);
+    EXPECT_EQ(logOf(makeMessage(MsgConspiracyDecide, payload)), "Cyd's Tower was destroyed by Ann, Dee\n");
+    EXPECT_EQ(state.conspiracy, c);
+}
+
+TEST_F(MainWindowModelTest, NegotiationDialogsOpenOnlyWhenNoDialogIsRegistered) {
+    ConspiracyRecord c;
+    c.initiator = 1;
+    c.target = 2;
+    std::vector<std::uint8_t> payload(ConspiracyRecord::kSize);
+    c.encode(payload.data());
+    const Message open = makeMessage(MsgConspiracyOpen, payload);
+
+    const ConspiracyRecord before = state.conspiracy;
+    EXPECT_EQ(apply(open, true).dialog, DialogToOpen::None);
+    EXPECT_EQ(state.conspiracy, before);
+    EXPECT_EQ(apply(open, false).dialog, DialogToOpen::Conspiracy);
+    EXPECT_EQ(state.conspiracy, c);
+
+    AuctionRecord a;
+    a.auctioneer = 1;
+    a.offers[1] = {2, 0, 0, -1};
+    payload.assign(AuctionRecord::kSize, 0);
+    a.encode(payload.data());
+    EXPECT_EQ(apply(makeMessage(MsgAuctionOpen, payload), true).dialog, DialogToOpen::None);
+    EXPECT_NE(state.auction, a);
+    EXPECT_EQ(apply(makeMessage(MsgAuctionOpen, payload), false).dialog, DialogToOpen::AuctionOffer);
+    EXPECT_EQ(state.auction, a);
+
+    EXPECT_EQ(apply(makeMessage(MsgBailOffer, {1, 1, 0, 0, 0}), true).dialog, DialogToOpen::None);
+    EXPECT_EQ(apply(makeMessage(MsgBailOffer, {1, 1, 0, 0, 0}), false).dialog, DialogToOpen::Bail);
+    // The lobby opens whatever is open.
+    EXPECT_EQ(apply(makeMessage(MsgLobby), true).dialog, DialogToOpen::Lobby);
+}
+
+TEST_F(MainWindowModelTest, GameStartClearsAndGameOverNamesTheWinner) {
+    EXPECT_TRUE(apply(makeMessage(MsgGameStart)).clearLog);
+    EXPECT_EQ(apply(makeMessage(MsgGameOver, {1})).gameOverText, "Bob has won the game");
+    EXPECT_EQ(gameOverAcknowledged().type(), MsgReady);
+    EXPECT_EQ(payloadOf(gameOverAcknowledged()), bytes({1}));
+}
+
+TEST_F(MainWindowModelTest, PlayerInfoIsStoredAndShown) {
+    PlayerRecord p;
+    p.setName("Eve");
+    p.cash = 7;
+    p.res = {1, 2, 3, 4};
+    p.bld[Guild] = 1;
+    p.bld[Walls] = 2;
+    const WindowUpdate u = apply(playerInfoMessage(4, 3, p));
+    EXPECT_TRUE(u.playersChanged);
+    EXPECT_EQ(state.playerCount, 4);
+    EXPECT_EQ(state.players[3], p);
+
+    EXPECT_EQ(buildingsText(p), "Guild (1), Walls (2)");
+    EXPECT_EQ(buildingsText(PlayerRecord{}), "");
+
+    own().cash = 12;
+    own().res = {0, 5, 0, 9};
+    const PlayerDisplay d = playerDisplay(state);
+    EXPECT_EQ(d.valuesTitle, "Values and Prices (Cash: 12$)");
+    EXPECT_EQ(d.rows, 4);
+    EXPECT_EQ(d.names[3], "Eve");
+    EXPECT_EQ(d.buildings[3], "Guild (1), Walls (2)");
+    EXPECT_EQ(d.stock, (std::array<std::string, 4>{"0", "5", "0", "9"}));
+
+    // An index outside the table changes nothing but the count.
+    apply(playerInfoMessage(9, 8, p));
+    EXPECT_EQ(playerDisplay(state).rows, 8);
+}
+
+TEST_F(MainWindowModelTest, NamesAreShownAsUtf8WithLatin1Fallback) {
+    state.players[1].setName("J\xC3\xB6rg");  // UTF-8
+    state.players[2].setName("J\xF6rg");      // Latin-1
+    EXPECT_EQ(state.name(1), "J\xC3\xB6rg");
+    EXPECT_EQ(state.name(2), "J\xC3\xB6rg");
+    EXPECT_EQ(state.name(8), "");
+    EXPECT_EQ(displayText("\xC0\x80"), "\xC3\x80\xC2\x80");  // overlong form is not UTF-8
+}
+
+TEST_F(MainWindowModelTest, ActionsFollowTheMaskAndBuyTheCash) {
+    own().cash = 3;
+    apply(makeMessage(MsgActions, {ActionEndTurn, 2}));
+    ActionsDisplay d = actionsDisplay(state);
+    EXPECT_EQ(d.title, "Actions (2 left)");
+    for (int b = 0; b < kActionButtonCount; ++b)
+        EXPECT_EQ(d.enabled[static_cast<std::size_t>(b)], b == ButtonDone || b == ButtonBuy) << kActionButtons[b].label;
+
+    own().cash = 0;
+    apply(makeMessage(MsgActions, {0xFF, 0xFF}));
+    d = actionsDisplay(state);
+    EXPECT_EQ(d.title, "Actions (-1 left)");
+    for (int b = 0; b < kActionButtonCount; ++b)
+        EXPECT_EQ(d.enabled[static_cast<std::size_t>(b)], b != ButtonBuy) << kActionButtons[b].label;
+
+    apply(makeMessage(MsgActions, {ActionBuild | ActionPeek | ActionConspire, 1}));
+    d = actionsDisplay(state);
+    EXPECT_TRUE(d.enabled[ButtonBuild] && d.enabled[ButtonPeek] && d.enabled[ButtonConspire]);
+    EXPECT_FALSE(d.enabled[ButtonTrade] || d.enabled[ButtonAuction] || d.enabled[ButtonSteal] ||
+                 d.enabled[ButtonDone] || d.enabled[ButtonBail]);
+}
+
+TEST_F(MainWindowModelTest, RulesGivePricesAndCosts) {
+    Rules r = defaultConfig().rules;
+    r.price = {1, 2, 2, 3};
+    r.cost[Palace] = {4, 3, 2, 1};
+    std::vector<std::uint8_t> payload(Rules::kSize);
+    r.encode(payload.data());
+    EXPECT_TRUE(apply(makeMessage(MsgRules, payload)).pricesChanged);
+    EXPECT_EQ(state.rules, r);
+    const PriceDisplay d = priceDisplay(state.rules);
+    EXPECT_EQ(d.prices[0], "Wood $1");
+    EXPECT_EQ(d.prices[3], "Iron $3");
+    EXPECT_EQ(d.costs[Palace], "4 / 3 / 2 / 1");
+    EXPECT_EQ(initialPriceLabel(Stone), "Stone $0");
+}
+
+TEST_F(MainWindowModelTest, ButtonsSendTheirRequests) {
+    EXPECT_EQ(chatMessage(-1).type(), MsgChat);
+    EXPECT_EQ(payloadOf(chatMessage(-1)), bytes({255}));
+    EXPECT_EQ(payloadOf(chatMessage(3)), bytes({3}));
+    EXPECT_EQ(endTurnMessage().size(), 2u);
+    EXPECT_EQ(endTurnMessage().type(), MsgEndTurn);
+    EXPECT_EQ(quitMessage().size(), 2u);
+    EXPECT_EQ(quitMessage().type(), MsgQuit);
+}
+
+}  // namespace
+}  // namespace tolvane::testing

@@ -1,0 +1,43 @@
+#include "startup_files.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "test_support.h"
+
+namespace tolvane::testing {
+namespace {
+
+TEST(HostsFileTest, KeepsUsableEntriesInFileOrder) {
+    const std::string longest = std::string(29, 'h') + ":12345";  // 35 characters
+    std::istringstream in("127.0.0.1:8080\n  nocolon\n" + longest + " " + longest +
+                          "6\n:80 host: game.example:tolvane\n");
+    const auto entries = readHostEntries(in);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0], (HostEntry{"127.0.0.1", "8080"}));
+    EXPECT_EQ(entries[1], (HostEntry{std::string(29, 'h'), "12345"}));
+    EXPECT_EQ(entries[2], (HostEntry{"game.example", "tolvane"}));
+
+    std::istringstream empty("");
+    EXPECT_TRUE(readHostEntries(empty).empty());
+}
+
+TEST(ChatLinesTest, ReadsChatChoicesOfTheFirstElementInOrder) {
+    TempDir dir("chatlines");
+    dir.write("chat.xml",
+              "<?xml version=\"1.0\"?>\n<chat>\n"
+              "  <chatChoice emotion=\"Joy\" intensity=\"0.5\">Splendid!</chatChoice>\n"
+              "  <note>not a line</note>\n"
+              "  <chatChoice emotion=\"Anger\" intensity=\"0.9\"/>\n"
+              "  <chatChoice emotion=\"Pity\" intensity=\"0.2\">Bad luck, friend.</chatChoice>\n"
+              "</chat>\n<other><chatChoice>ignored</chatChoice></other>\n");
+    EXPECT_EQ(loadChatLines(dir.path() / "chat.xml"), (std::vector<std::string>{"Splendid!", "", "Bad luck, friend."}));
+
+    EXPECT_TRUE(loadChatLines(dir.path() / "missing.xml").empty());
+    dir.write("broken.xml", "<chat><chatChoice>open");
+    EXPECT_TRUE(loadChatLines(dir.path() / "broken.xml").empty());
+}
+
+}  // namespace
+}  // namespace tolvane::testing
