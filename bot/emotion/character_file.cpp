@@ -145,8 +145,10 @@ std::optional<std::string> EmotionEngine::chooseCharacter(std::span<const Player
     std::vector<std::filesystem::path> files;
     for (std::filesystem::directory_iterator it(botsDir, error), end; !error && it != end; it.increment(error)) {
         const std::filesystem::path& path = it->path();
+        // Regular files only: besides folders, this passes over pipes and
+        // devices, which could block the reader.
         std::error_code typeError;
-        if (it->is_directory(typeError) || path.extension() != ".xml") continue;
+        if (!it->is_regular_file(typeError) || path.extension() != ".xml") continue;
         files.push_back(botsDir / path.filename());
     }
     std::sort(files.begin(), files.end());

@@ -5,6 +5,7 @@
 // plays a character owns one EmotionEngine.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <optional>
