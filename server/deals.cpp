@@ -39,8 +39,9 @@ EndedDeals Deals::slotRemoved(int removed, int last) {
         ended.auction = true;
     } else {
         if (auction.auctioneer >= 0) auction.auctioneer = static_cast<std::int8_t>(follow(auction.auctioneer));
+        // The removed player's offer goes; the last one's moves into its place.
         auction.offers[r] = auction.offers[l];
-        if (r != l) auction.offers[l] = kNoOffer;
+        auction.offers[l] = kNoOffer;
     }
 
     if (conspirator >= 0 && (conspirator == removed || conspiracy.target == removed)) {
@@ -54,10 +55,8 @@ EndedDeals Deals::slotRemoved(int removed, int last) {
         conspiracy.target = static_cast<std::uint8_t>(follow(conspiracy.target));
         conspiracy.invited[r] = conspiracy.invited[l];
         conspiracy.pledges[r] = conspiracy.pledges[l];
-        if (r != l) {
-            conspiracy.invited[l] = 0;
-            conspiracy.pledges[l] = kNoOffer;
-        }
+        conspiracy.invited[l] = 0;
+        conspiracy.pledges[l] = kNoOffer;
     }
 
     if (bailPending && (bailer == removed || bailJailed == removed)) {

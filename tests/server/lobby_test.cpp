@@ -110,6 +110,19 @@ TEST(Lobby, GameStartsWhenEnoughPlayersAreReady) {
     EXPECT_EQ(ofType(b.take(), MsgGameStart).size(), 1u);
 }
 
+TEST(Lobby, OneConnectionIsTakenPerTick) {
+    ServerHarness h;
+    TestPlayer& a = h.connect();
+    TestPlayer& b = h.connect();
+    h.pass();
+    EXPECT_EQ(h.server.count, 1);
+    EXPECT_FALSE(a.take().empty());
+    EXPECT_TRUE(b.take().empty());
+    h.pass();
+    EXPECT_EQ(h.server.count, 2);
+    EXPECT_EQ(ofType(b.take(), MsgYourIndex)[0].at(0), 1);
+}
+
 TEST(Lobby, MinPlayersZeroCountsAsOne) {
     ServerHarness h("MinPlayers 0\n");
     h.passes(3);

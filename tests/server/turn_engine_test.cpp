@@ -75,10 +75,13 @@ TEST(TurnEngine, TurnsPassInSlotOrder) {
     EXPECT_TRUE(h.player(0).take().empty());
     EXPECT_EQ(h.record(0).bld[Guild], 0);
 
-    // A frame of a type the server only sends gets no reply from the current player.
+    // A frame of a type the server only sends gets no reply from the current
+    // player; MsgQuit is a lobby message and is ignored in a game.
     h.player(2).send(MsgActions, {0, 0});
+    h.player(2).send(MsgQuit);
     h.pass();
     EXPECT_TRUE(h.player(2).take().empty());
+    EXPECT_EQ(h.server.count, 3);
 }
 
 TEST(TurnEngine, DrawsFollowSharesAndManufactures) {
