@@ -113,7 +113,8 @@ TEST(LoadCharacter, BadValuesKeepWhatWasThere) {
 }
 
 TEST(LoadCharacter, UnusableFilesLeaveTheCharacterUntouched) {
-    for (const char* file : {"broken.xml", "no_name.xml", "other_root.xml", "missing.xml"}) {
+    for (const char* file :
+         {"broken.xml", "no_name.xml", "other_root.xml", "empty.xml", "garbage.xml", "missing.xml"}) {
         EmotionEngine engine;
         ASSERT_TRUE(engine.loadCharacter(kFixtures / "odd_values.xml"));
         const Character before = engine.character;
