@@ -30,41 +30,41 @@ TEST(Hosts, PortsCarryOverAndOnlyAddressesCount) {
     EXPECT_TRUE(isDottedIpv4("0.0.0.0"));
 }
 
+// A bot with its own hosts.cfg, not yet started.
+struct LoneBot {
+    explicit LoneBot(const std::string& hosts) {
+        dir.write("hosts.cfg", hosts);
+        BotSetup setup;
+        setup.folder = dir.path();
+        setup.log = &log;
+        bot = std::make_unique<Bot>(net, clock, setup);
+    }
+    TempDir dir;
+    FakeTransport net;
+    ManualClock clock;
+    StringLog log;
+    std::unique_ptr<Bot> bot;
+};
+
 TEST(Connect, TriesEveryAddressInOrderUntilOneAnswers) {
     BotFixture f;  // connects to 127.0.0.1:9000 during its first pass
     EXPECT_TRUE(f.bot->isCurrentState(f.bot->stateLobby));
 
-    TempDir dir;
-    dir.write("hosts.cfg", "127.0.0.1:7000\nserver.example:9000\n10.1.1.1\n127.0.0.1 127.0.0.3:9000\n");
-    FakeTransport net;
-    ManualClock clock;
-    StringLog log;
-    BotSetup setup;
-    setup.folder = dir.path();
-    setup.log = &log;
-    Bot bot(net, clock, setup);
-    bot.tick();
-    ASSERT_EQ(net.attempts.size(), 3u);  // the host name is never tried
-    EXPECT_EQ(net.attempts[0], (HostEntry{"127.0.0.1", 7000, true}));
-    EXPECT_EQ(net.attempts[1], (HostEntry{"10.1.1.1", 9000, true}));
-    EXPECT_EQ(net.attempts[2], (HostEntry{"127.0.0.1", 9000, true}));
-    EXPECT_TRUE(bot.isCurrentState(bot.stateLobby));
+    LoneBot b("127.0.0.1:7000\nserver.example:9000\n10.1.1.1\n127.0.0.1 127.0.0.3:9000\n");
+    b.bot->tick();
+    ASSERT_EQ(b.net.attempts.size(), 3u);  // the host name is never tried
+    EXPECT_EQ(b.net.attempts[0], (HostEntry{"127.0.0.1", 7000, true}));
+    EXPECT_EQ(b.net.attempts[1], (HostEntry{"10.1.1.1", 9000, true}));
+    EXPECT_EQ(b.net.attempts[2], (HostEntry{"127.0.0.1", 9000, true}));
+    EXPECT_TRUE(b.bot->isCurrentState(b.bot->stateLobby));
 }
 
 TEST(Connect, WithoutAnyServerTheBotStaysInTheConnectState) {
-    TempDir dir;
-    dir.write("hosts.cfg", "127.0.0.1:7000\n");
-    FakeTransport net;
-    ManualClock clock;
-    StringLog log;
-    BotSetup setup;
-    setup.folder = dir.path();
-    setup.log = &log;
-    Bot bot(net, clock, setup);
-    for (int i = 0; i < 3; ++i) bot.tick();
-    EXPECT_TRUE(bot.isCurrentState(bot.stateConnect));
-    EXPECT_EQ(net.attempts.size(), 1u);
-    EXPECT_TRUE(net.sent.empty());
+    LoneBot b("127.0.0.1:7000\n");
+    for (int i = 0; i < 3; ++i) b.bot->tick();
+    EXPECT_TRUE(b.bot->isCurrentState(b.bot->stateConnect));
+    EXPECT_EQ(b.net.attempts.size(), 1u);
+    EXPECT_TRUE(b.net.sent.empty());
 }
 
 TEST(Frame, CharacterIsChosenOnceTheLastPlayerRecordHasAName) {
