@@ -1,3 +1,5 @@
+// The server's TCP side: peers over non-blocking connections, the listening
+// socket, and config.cfg problems reported on standard error.
 #include "socket_host.h"
 
 #include <iostream>

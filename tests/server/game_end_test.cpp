@@ -54,6 +54,25 @@ TEST(ResultScreen, AcknowledgementsStartTheNextGame) {
     EXPECT_EQ(h.record(1).res[Wood], 3);
 }
 
+TEST(ResultScreen, SilentPlayerIsProbedAndRemovedWhenTheProbeFails) {
+    ServerHarness h(freeConfig());
+    h.startGame(3);
+    winWithPalace(h);
+    ASSERT_TRUE(h.server.onResultScreen());
+    for (int i = 0; i < 3; ++i) h.player(i).take();
+    h.player(0).send(MsgReady, {1});
+    h.player(1).send(MsgReady, {1});
+    h.passes(51);
+    EXPECT_EQ(h.player(2).takeTypes(),
+              (std::vector<std::uint8_t>{MsgPlayerInfo, MsgPlayerInfo, MsgPlayerInfo, MsgPlayerInfo, MsgPlayerInfo,
+                                         MsgPlayerInfo, MsgKeepAlive}));
+    EXPECT_TRUE(h.server.onResultScreen()) << "the silent player holds up the next game";
+    h.player(2).wire().failSends = true;
+    h.passes(51);
+    EXPECT_EQ(h.server.count, 2);
+    EXPECT_TRUE(h.server.inGame());
+}
+
 TEST(LeavingDuringAGame, LastSlotMovesAndIndicesFollow) {
     ServerHarness h(freeConfig());
     h.startGame(3);
