@@ -43,7 +43,7 @@ MyFrame1::MyFrame1(wxWindow* parent)
 
     buildLayout();
 
-    socket_ = new wxSocketClient(wxSOCKET_NOWAIT_READ | wxSOCKET_WAITALL_WRITE | wxSOCKET_BLOCK);
+    socket_ = new wxSocketClient(wxSOCKET_NOWAIT_READ | wxSOCKET_WAITALL_WRITE);
     socket_->SetEventHandler(*this, kSocketId);
     socket_->SetNotify(wxSOCKET_INPUT_FLAG | wxSOCKET_LOST_FLAG);
     socket_->SetTimeout(5);

@@ -1,0 +1,209 @@
+// A test build of the client that plays one turn by itself, the way a person
+// would: it moves the pointer and clicks and types through the X server
+// (wxUIActionSimulator). It renames in the lobby, presses "Ready", builds a
+// Guild, presses "Done", and writes what the window shows at each stage into
+// text files in its working folder for the test to check.
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client_app.h"
+#include "main_frame.h"
+#include "main_window_model.h"
+
+namespace tolvane {
+namespace {
+
+constexpr int kTickMs = 100;
+constexpr int kStepTimeoutTicks = 300;  // 30 s per stage at most
+
+wxDialog* shownDialog(const wxString& title) {
+    for (wxWindow* w : wxTopLevelWindows) {
+        auto* d = dynamic_cast<wxDialog*>(w);
+        if (d != nullptr && d->IsShown() && d->GetTitle() == title) return d;
+    }
+    return nullptr;
+}
+
+wxDialog* anyShownDialog() {
+    for (wxWindow* w : wxTopLevelWindows) {
+        auto* d = dynamic_cast<wxDialog*>(w);
+        if (d != nullptr && d->IsShown()) return d;
+    }
+    return nullptr;
+}
+
+wxButton* findButton(wxWindow* root, const wxString& label) {
+    for (wxWindow* child : root->GetChildren()) {
+        if (auto* b = dynamic_cast<wxButton*>(child); b != nullptr && b->GetLabel() == label) return b;
+        if (wxButton* b = findButton(child, label)) return b;
+    }
+    return nullptr;
+}
+
+bool hasLabel(wxWindow* root, const wxString& label) {
+    for (wxWindow* child : root->GetChildren()) {
+        if (dynamic_cast<wxStaticText*>(child) != nullptr && child->GetLabel() == label) return true;
+        if (hasLabel(child, label)) return true;
+    }
+    return false;
+}
+
+// Every text the window shows, in window order: group titles, labels,
+// buttons (with their state) and the event log.
+void describe(wxWindow* root, std::ostream& out) {
+    for (wxWindow* child : root->GetChildren()) {
+        if (dynamic_cast<wxStaticBox*>(child) != nullptr)
+            out << "group: " << child->GetLabel().utf8_string() << "\n";
+        else if (dynamic_cast<wxStaticText*>(child) != nullptr && !child->GetLabel().empty())
+            out << "label: " << child->GetLabel().utf8_string() << "\n";
+        else if (dynamic_cast<wxButton*>(child) != nullptr)
+            out << "button: " << child->GetLabel().utf8_string() << (child->IsEnabled() ? " (enabled)" : " (disabled)")
+                << "\n";
+        describe(child, out);
+    }
+}
+
+class UiDriver : public wxEvtHandler {
+public:
+    explicit UiDriver(MyFrame1* frame) : frame_(frame), timer_(this) {
+        report_.open("ui-report.txt");
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { tick(); });
+        timer_.Start(kTickMs);
+    }
+
+private:
+    // One stage: `ready` tells when it can act, `act` does it.
+    struct Stage {
+        const char* name;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+
+    std::string log() const {
+        auto* log = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("log", frame_));
+        return log != nullptr ? log->GetValue().utf8_string() : "";
+    }
+    bool logHas(const std::string& text) const { return log().find(text) != std::string::npos; }
+
+    void click(wxWindow* w) {
+        const wxRect r = w->GetScreenRect();
+        sim_.MouseMove(r.GetPosition() + r.GetSize() / 2);
+        sim_.MouseClick();
+    }
+
+    void snapshot(const std::string& file) {
+        std::ofstream out(file + ".tmp");
+        describe(frame_, out);
+        out << "log:\n" << log();
+        out.close();
+        std::filesystem::rename(file + ".tmp", file);
+    }
+
+    std::vector<Stage> stages() {
+        return {
+            {"lobby", [] { return shownDialog("Lobby") != nullptr; },
+             [this] { click(shownDialog("Lobby")->FindWindow(1029)); }},
+            {"type name",
+             [] {
+                 wxDialog* lobby = shownDialog("Lobby");
+                 return lobby != nullptr && lobby->FindWindow(1029)->HasFocus();
+             },
+             [this] {
+                 sim_.Text("Alice");
+                 sim_.Char(WXK_RETURN);
+             }},
+            {"renamed",
+             [] {
+                 wxDialog* lobby = shownDialog("Lobby");
+                 return lobby != nullptr && hasLabel(lobby, "Alice");
+             },
+             [this] { click(shownDialog("Lobby")->FindWindow(1027)); }},
+            {"game started", [this] { return shownDialog("Lobby") == nullptr && logHas("Your turn!"); }, [] {}},
+            {"build enabled", [this] { return findButton(frame_, "Build")->IsEnabled(); },
+             [this] {
+                 snapshot("turn.txt");
+                 click(findButton(frame_, "Build"));
+             }},
+            {"build dialog", [] { return shownDialog("Build") != nullptr; },
+             [this] { click(findButton(shownDialog("Build"), "Guild")); }},
+            {"built", [this] { return logHas("You built a Guild\n") && shownDialog("Build") == nullptr; },
+             [this] { snapshot("midgame.txt"); }},
+            {"screenshot taken", [] { return std::filesystem::exists("screenshot.done"); },
+             [this] {
+                 afterDone_ = log().size();
+                 click(findButton(frame_, "Done"));
+             }},
+            {"next turn", [this] { return log().find("'s turn!", afterDone_) != std::string::npos; },
+             [this] { snapshot("final.txt"); }},
+            // A person leaving closes what is open, then the window.
+            {"closed dialogs",
+             [this] {
+                 if (wxDialog* d = anyShownDialog()) {
+                     if (wxButton* cancel = findButton(d, "Cancel")) click(cancel);
+                     return false;
+                 }
+                 return true;
+             },
+             [this] {
+                 timer_.Stop();
+                 frame_->Close();
+             }},
+        };
+    }
+
+    // The stage counts as done before it acts: a click may run a modal loop in
+    // which the next stages tick.
+    void tick() {
+        const auto all = stages();
+        if (stage_ < all.size()) {
+            const Stage& s = all[stage_];
+            if (s.ready()) {
+                report_ << "stage: " << s.name << std::endl;
+                ++stage_;
+                waited_ = 0;
+                s.act();
+            } else if (++waited_ > kStepTimeoutTicks) {
+                report_ << "timed out: " << s.name << std::endl;
+                timer_.Stop();
+            }
+        }
+    }
+
+    MyFrame1* frame_;
+    wxTimer timer_;
+    wxUIActionSimulator sim_;
+    std::ofstream report_;
+    std::size_t stage_ = 0;
+    int waited_ = 0;
+    std::size_t afterDone_ = 0;
+};
+
+class DrivenClient : public TolvaneClient {
+public:
+    bool OnInit() override {
+        if (!TolvaneClient::OnInit()) return false;
+        driver_ = std::make_unique<UiDriver>(frame());
+        return true;
+    }
+    int OnExit() override {
+        driver_.reset();
+        return TolvaneClient::OnExit();
+    }
+
+private:
+    std::unique_ptr<UiDriver> driver_;
+};
+
+}  // namespace
+}  // namespace tolvane
+
+wxIMPLEMENT_APP(tolvane::DrivenClient);

@@ -1,0 +1,160 @@
+// The client's real window on an Xvfb display, against the real server and a
+// real bot: a test build of the client renames itself in the lobby, presses
+// "Ready", builds a Guild, presses "Done", and reports what its window shows.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include "test_support.h"
+
+namespace tolvane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr const char* kXvfb = "/usr/bin/Xvfb";
+
+// Every building but the Guild is out of reach, so the game stays in its
+// first turns; nobody is ever caught, so nobody lands in jail.
+std::string calmGameConfig(std::uint16_t port) {
+    return "Port " + std::to_string(port) +
+           "\nMinPlayers 2\nStartCards 3\nCardsPerTurn 2\nCostGuild 0 0 0 0\n"
+           "CostMarket 9 9 9 9\nCostManufacture 9 9 9 9\nCostTower 9 9 9 9\nCostMill 9 9 9 9\n"
+           "BustedChance 0\nBustedPerGuild 0\nBustedPerTower 0\n";
+}
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The shipped delays with every pause set to zero.
+std::string noDelays(const std::string& shipped) {
+    return std::regex_replace(shipped, std::regex(R"#((delay|variance)="[0-9]+")#"), "$1=\"0\"");
+}
+
+// True when something listens on the loopback port (the server is up).
+bool listening(std::uint16_t port) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, ":%04X", port);
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            if (state == "0A" && local.size() > 5 && local.substr(local.size() - 5) == hex) return true;
+        }
+    }
+    return false;
+}
+
+// An Xvfb server on the first free display number.
+struct VirtualDisplay {
+    std::unique_ptr<ChildProcess> process;
+    std::string name;
+
+    explicit VirtualDisplay(const fs::path& dir) {
+        for (int n = 70; n < 200 && !process; ++n) {
+            const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+            auto p = std::make_unique<ChildProcess>(
+                kXvfb, dir, "xvfb" + std::to_string(n),
+                std::vector<std::string>{":" + std::to_string(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+            if (waitUntil([&] { return fs::exists(socket) || !p->running(); }, 10s) && p->running()) {
+                process = std::move(p);
+                name = ":" + std::to_string(n);
+            }
+        }
+    }
+};
+
+TEST(ClientWindowTest, PersonRenamesGetsReadyAndPlaysATurnAgainstABot) {
+    for (const fs::path& needed : {binDir() / "client_uitest", binDir() / "server", binDir() / "bot", fs::path(kXvfb)})
+        if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing";
+
+    TempDir dir("client-window");
+    const std::uint16_t port = freePort();
+    const std::string hosts = "127.0.0.1:" + std::to_string(port) + "\n";
+    dir.write("server/config.cfg", calmGameConfig(port));
+    dir.write("client/hosts.cfg", hosts);
+    dir.write("bot/hosts.cfg", hosts);
+    dir.write("bot/delays.xml", noDelays(readAll(dataDir() / "delays.xml")));
+    fs::copy_file(dataDir() / "chat.xml", dir.path() / "client/chat.xml");
+    fs::copy_file(dataDir() / "chat.xml", dir.path() / "bot/chat.xml");
+    fs::copy_file(dataDir() / "emoConfig.xml", dir.path() / "bot/emoConfig.xml");
+    fs::copy(dataDir() / "bots", dir.path() / "bot/bots", fs::copy_options::recursive);
+
+    VirtualDisplay display(dir.path());
+    ASSERT_TRUE(display.process) << "no Xvfb display could be started";
+    setenv("DISPLAY", display.name.c_str(), 1);
+
+    ChildProcess server(binDir() / "server", dir.path() / "server", "server");
+    ASSERT_TRUE(waitUntil([&] { return listening(port); }, 10s));
+    // The client joins first and so plays the first turn.
+    const fs::path client = dir.path() / "client";
+    ChildProcess window(binDir() / "client_uitest", client, "client");
+    const auto reached = [&](const std::string& stage) {
+        return readAll(client / "ui-report.txt").find("stage: " + stage + "\n") != std::string::npos;
+    };
+    ASSERT_TRUE(waitUntil([&] { return reached("renamed"); }, 20s)) << readAll(client / "ui-report.txt");
+    ChildProcess bot(binDir() / "bot", dir.path() / "bot", "bot");
+
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "midgame.txt"); }, 30s))
+        << readAll(client / "ui-report.txt");
+    // The picture of the window in the middle of a game, for the README.
+    const fs::path shot = dir.path() / "screenshot.png";
+    const std::string grab =
+        "xdotool search --onlyvisible --name '^Tolvane$' | head -n 1 | xargs -I{} import -window {} '" + shot.string() +
+        "' >/dev/null 2>&1";
+    if (std::system(grab.c_str()) == 0)
+        if (const char* keep = std::getenv("TOLVANE_SCREENSHOT"))
+            fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
+    dir.write("client/screenshot.done", "");
+
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "final.txt"); }, 30s)) << readAll(client / "ui-report.txt");
+
+    const std::string turn = readAll(client / "turn.txt");
+    const std::string midgame = readAll(client / "midgame.txt");
+    const std::string final = readAll(client / "final.txt");
+
+    // The own turn: the lobby is gone, the log was cleared at the game start,
+    // the prices came with the rules and the server allows building.
+    EXPECT_NE(turn.find("log:\nYour turn!\n"), std::string::npos) << turn;
+    EXPECT_NE(turn.find("label: Alice\n"), std::string::npos) << turn;
+    EXPECT_NE(turn.find("label: Wood $1\nlabel: Stone $2\nlabel: Clay $2\nlabel: Iron $3\n"), std::string::npos)
+        << turn;
+    EXPECT_NE(turn.find("group: Actions (2 left)\n"), std::string::npos) << turn;
+    EXPECT_NE(turn.find("button: Build (enabled)\n"), std::string::npos) << turn;
+    EXPECT_NE(turn.find("button: Done (enabled)\n"), std::string::npos) << turn;
+    EXPECT_NE(turn.find("button: Peek (disabled)\n"), std::string::npos) << turn;
+    EXPECT_NE(turn.find("button: Buy (disabled)\n"), std::string::npos) << turn;  // no cash yet
+
+    // After the build: the Guild stands in the overview, one action is left.
+    EXPECT_NE(midgame.find("label: Alice\nlabel: Guild (1)\n"), std::string::npos) << midgame;
+    EXPECT_NE(midgame.find("group: Actions (1 left)\n"), std::string::npos) << midgame;
+    EXPECT_NE(midgame.find("Your turn!\nYou built a Guild\n"), std::string::npos) << midgame;
+
+    // After "Done" the bot's turn begins and every action button is disabled.
+    const auto nextTurn = final.find("'s turn!\n");
+    EXPECT_NE(nextTurn, std::string::npos) << final;
+    EXPECT_LT(final.find("You built a Guild\n"), nextTurn) << final;
+    for (const char* button : {"Buy", "Auction", "Build", "Steal", "Peek", "Trade", "Bail out", "Conspire", "Done"})
+        EXPECT_NE(final.find(std::string("button: ") + button + " (disabled)\n"), std::string::npos) << button;
+
+    // Leaving closes the window, which ends the program.
+    EXPECT_TRUE(waitUntil([&] { return !window.running(); }, 15s)) << readAll(client / "ui-report.txt");
+}
+
+}  // namespace
+}  // namespace tolvane::testing
