@@ -9,6 +9,7 @@ add_library(tolvane_bot_logic STATIC
   ${CMAKE_CURRENT_LIST_DIR}/delays.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/decision_log.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/printable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_screen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ratings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bot.cpp

@@ -13,15 +13,6 @@ void appendf(std::string& out, const char* format, auto... args) {
 }
 }  // namespace
 
-std::string printable(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) c = '?';
-    }
-    return out;
-}
-
 std::string_view strengthWord(float strength) {
     if (strength < 0.1f) return "(slightly ";
     if (strength < 0.3f) return "(somewhat ";

@@ -5,14 +5,12 @@
 #include <string_view>
 
 #include "emotion_engine.h"
+#include "printable.h"
 
 namespace tolvane {
 
 // Clears the terminal and moves the cursor home (ANSI escape sequence).
 inline constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
-
-// Text safe for a terminal: control characters become '?'.
-std::string printable(std::string_view text);
 
 // The strength word that opens the mood's octant description.
 std::string_view strengthWord(float strength);

@@ -2,6 +2,7 @@
 #include "game_model.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tolvane {
 
@@ -42,6 +43,14 @@ void GameModel::raiseBelief(int player, int resource, int n) {
     if (!inTable(player)) return;
     auto& e = resourceBelief[player][resource];
     e = beliefRaise(e, n);
+}
+
+void keepRulesInRange(Rules& rules) {
+    constexpr float kLimit = 1.0e6f;
+    for (float* f : {&rules.tradeTax, &rules.taxReductionPerMarket, &rules.chancePerGuild, &rules.chancePerTower,
+                     &rules.bustedPerGuild, &rules.bustedPerTower, &rules.bustedChance, &rules.bailBustChance,
+                     &rules.stealChance, &rules.blindStealChance, &rules.destroyCost})
+        *f = std::isnan(*f) ? 0.0f : std::clamp(*f, -kLimit, kLimit);
 }
 
 int totalBuildings(const PlayerRecord& p) {

@@ -52,6 +52,11 @@ struct GameModel {
     void raiseBelief(int player, int resource, int n);
 };
 
+// Rule parameters from the network are trusted for their meaning, not for
+// their range: a number that is not finite, or so large that no formula could
+// use it, is brought back into range (NaN counts as 0).
+void keepRulesInRange(Rules& rules);
+
 int totalBuildings(const PlayerRecord& p);
 // Cash value of amounts at the rules' prices (signed amounts count signed).
 int amountsValue(const Rules& rules, const Amounts& a);

@@ -65,6 +65,7 @@ void Bot::handleCommonMessage(const Message& m) {
             break;
         case MsgRules:
             copyRecord(g.rules, m.payload(), m.length());
+            keepRulesInRange(g.rules);
             break;
         case MsgActions:
             g.actionFlags = m.at(0);

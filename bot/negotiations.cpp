@@ -19,7 +19,11 @@ bool periodOver(Clock& clock, std::uint32_t& periodStart) {
     return true;
 }
 
-int truncToInt(float x) { return static_cast<int>(std::trunc(x)); }
+// Truncation toward zero; values beyond any count the game holds saturate.
+int truncToInt(float x) {
+    if (std::isnan(x)) return 0;
+    return static_cast<int>(std::trunc(std::clamp(x, -1.0e9f, 1.0e9f)));
+}
 
 }  // namespace
 

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <string>
 
+#include "printable.h"
+
 namespace tolvane {
 
 namespace {
 
-std::string nameOf(const GameModel& game, int p) { return std::string(game.players[p].nameView()); }
+// Names come from the network: a line end or an escape must not break the log.
+std::string nameOf(const GameModel& game, int p) { return printable(game.players[p].nameView()); }
 
 int wealth(const GameModel& game) {
     const PlayerRecord& own = game.own();

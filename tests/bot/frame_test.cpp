@@ -152,5 +152,34 @@ TEST(Frame, StartUpSetsGoalsAndForgetsBeliefs) {
     for (const auto& row : f.bot->model.resourceBelief) EXPECT_EQ(row, (Amounts{-1, -1, -1, -1}));
 }
 
+TEST(Frame, SurvivesAnyFrameInAnyState) {
+    // Deterministic garbage: every message type, random payloads and lengths,
+    // delivered in every state a game can put the bot in.
+    Mt19937 gen(2024);
+    BotFixture f;
+    f.startGame({player("Me"), player("Ann"), player("Ben")}, 0);
+    State* states[] = {&f.bot->stateLobby,       &f.bot->statePlay,      &f.bot->stateAuctionWait,
+                       &f.bot->stateAuctionOffer, &f.bot->stateBail,      &f.bot->stateBailOffer,
+                       &f.bot->stateConspireOffer, &f.bot->stateResult};
+    for (int round = 0; round < 400; ++round) {
+        f.bot->changeState(*states[randInt(gen, 7)]);
+        for (int k = 0; k < 8; ++k) {
+            Message m;
+            m.bytes[0] = static_cast<std::uint8_t>(randInt(gen, 40));
+            m.bytes[1] = static_cast<std::uint8_t>(randInt(gen, 255));
+            for (std::size_t i = 2; i < m.bytes.size(); ++i) m.bytes[i] = static_cast<std::uint8_t>(randInt(gen, 255));
+            f.deliver(m);
+        }
+        f.bot->model.awaitingReply = randInt(gen, 1) == 0;
+        f.bot->tick();
+        f.bot->tick();
+        f.clock.advance(3000);
+        ASSERT_NE(f.bot->currentState(), nullptr);
+    }
+    // Whatever happened, the tables hold at most eight players.
+    EXPECT_LE(f.bot->model.count(), kMaxPlayers);
+    EXPECT_LT(f.bot->model.ownIndex, kMaxPlayers);
+}
+
 }  // namespace
 }  // namespace tolvane::testing

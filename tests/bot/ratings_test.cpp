@@ -112,6 +112,13 @@ TEST_F(RatingTest, BailRatingStartsAtThreeTenths) {
     EXPECT_EQ(log.text(), "Bail Ann: 0.300000\nBail Ben: 0.557143\n");
 }
 
+TEST_F(RatingTest, NamesInTheLogCannotBreakItsLines) {
+    g.players[1].setName("Ann\nBuild Palace");
+    g.players[1].jailed = 1;
+    rateBail(c);
+    EXPECT_EQ(log.text(), "Bail Ann?Build Palace: 0.300000\n");
+}
+
 TEST_F(RatingTest, ConspiracyNeedsMoreThanTwoPlayers) {
     g.actionFlags = ActionConspire;
     g.players[1].bld = {2, 1, 1, 0, 0, 0, 0};
