@@ -131,7 +131,7 @@ std::string readFile(const fs::path& p) {
 }
 
 TEST(BotGame, ThreeBotsPlayTwoGamesToAPalace) {
-    const auto deadline = std::chrono::steady_clock::now() + 100s;
+    const auto deadline = std::chrono::steady_clock::now() + 90s;
     TempDir dir("tolvane_botgame");
     const std::uint16_t port = freePort();
     ASSERT_NE(port, 0);
