@@ -214,5 +214,32 @@ TEST(BotGame, ThreeBotsPlayTwoGamesToAPalace) {
     EXPECT_FALSE(fs::exists(dir.path() / "log3.txt"));
 }
 
+TEST(BotProcess, SkipsDeadServersAndQuitsTheLobbyOnTerminate) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    TempDir dir("tolvane_botproc");
+    const std::uint16_t port = freePort();
+    std::uint16_t deadPort = freePort();
+    while (deadPort == port) deadPort = freePort();
+    ASSERT_NE(port, 0);
+    fs::copy(dataDir() / "bots", dir.path() / "bots");
+    dir.write("config.cfg", "Port " + std::to_string(port) + "\nMinPlayers 3\n");
+    dir.write("hosts.cfg", "127.0.0.1:" + std::to_string(deadPort) + "\nnot-an-address\n127.0.0.1:" +
+                               std::to_string(port) + "\n");
+    ChildProcess server(binDir() / "server", dir.path(), "server");
+    Watcher watcher(port);
+    ASSERT_TRUE(watcher.connected);
+    ChildProcess bot(binDir() / "bot", dir.path(), "bot");
+    // The bot joins through the third entry and takes a character.
+    ASSERT_TRUE(watcher.runUntil(
+        [&] { return watcher.count == 2 && watcher.players[1].nameView() == "Bartholomew"; }, deadline));
+    // Terminated, it says goodbye: the server drops it from the lobby at once
+    // instead of waiting for a failed keep-alive.
+    const auto stopped = std::chrono::steady_clock::now();
+    ASSERT_TRUE(bot.stop(SIGTERM, 5s).has_value());
+    ASSERT_TRUE(watcher.runUntil([&] { return watcher.count == 1; }, deadline));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 4s);
+    EXPECT_TRUE(fs::exists(dir.path() / "log0.txt"));
+}
+
 }  // namespace
 }  // namespace tolvane::testing
