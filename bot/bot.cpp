@@ -59,8 +59,8 @@ void Bot::startUp() {
     changeState(stateConnect);
     loadEmotionConfig(engine.config, setup_.folder / "emoConfig.xml");
     delayRandom_.initGenrand(setup_.delaySeed);
-    delays.load(setup_.folder / "delays.xml");
-    chat.load(setup_.folder / "chat.xml");
+    delays.loadDelays(setup_.folder / "delays.xml");
+    chat.loadChat(setup_.folder / "chat.xml");
     engine.onEmotionActivated = [this](const Emotion& e) { chatCallback(e); };
     model.forgetBeliefs();
     buildGoal = engine.addGoal("Build", 0.75f);

@@ -63,11 +63,15 @@ public:
     // Message handlers of the pump.
     void handleCommonMessage(const Message& m);
     void handlePlayMessage(const Message& m);
-    // Reads every whole frame that has arrived and hands it to `handler`.
+    // The next whole frame that has arrived, if any; a frame whose bytes are
+    // still on the way waits for a later pass.
+    bool receiveMessage(Message& out) { return transport_.receive(out); }
+    // The message pump: every frame that has arrived goes to `handler`, also
+    // when the handler changes the state in the middle of the batch.
     template <typename Handler>
     void pump(Handler handler) {
         Message m;
-        while (transport_.receive(m)) handler(m);
+        while (receiveMessage(m)) handler(m);
     }
 
     // Sleeps a freshly drawn pause of that kind.

@@ -27,7 +27,7 @@ bool readChat(tinyxml2::XMLDocument& doc, std::array<std::map<float, std::uint8_
 }
 }  // namespace
 
-bool ChatTable::load(const std::filesystem::path& path) {
+bool ChatTable::loadChat(const std::filesystem::path& path) {
     tinyxml2::XMLDocument doc;
     if (doc.LoadFile(path.string().c_str()) != tinyxml2::XML_SUCCESS) return false;
     return readChat(doc, table_);

@@ -16,7 +16,7 @@ namespace tolvane {
 class ChatTable {
 public:
     // Missing or malformed file: the table stays empty and the bot never chats.
-    bool load(const std::filesystem::path& path);
+    bool loadChat(const std::filesystem::path& path);
     bool loadText(const char* xml);
 
     // The line that fits an emotion of this type and intensity best: the

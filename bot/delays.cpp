@@ -21,7 +21,7 @@ bool readDelays(tinyxml2::XMLDocument& doc, std::array<Delay, kDelayKinds>& tabl
 }
 }  // namespace
 
-bool Delays::load(const std::filesystem::path& path) {
+bool Delays::loadDelays(const std::filesystem::path& path) {
     tinyxml2::XMLDocument doc;
     if (doc.LoadFile(path.string().c_str()) != tinyxml2::XML_SUCCESS) return false;
     return readDelays(doc, table_);

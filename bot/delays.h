@@ -34,7 +34,7 @@ struct Delay {
 class Delays {
 public:
     // Missing or malformed file: every pause stays 0 ms. Returns whether it parsed.
-    bool load(const std::filesystem::path& path);
+    bool loadDelays(const std::filesystem::path& path);
     bool loadText(const char* xml);
 
     const Delay& operator[](DelayKind kind) const { return table_[static_cast<int>(kind)]; }

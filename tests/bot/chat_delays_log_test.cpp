@@ -39,7 +39,7 @@ TEST(Chat, BrokenFileMeansNoChatAndLineNumbersAboveASignedByteAreNeverSent) {
     ChatTable broken;
     EXPECT_FALSE(broken.loadText("<chat><chatChoice emotion=\"Joy\""));
     EXPECT_EQ(broken.choose(Joy, 0.5f), std::nullopt);
-    EXPECT_FALSE(broken.load("/nonexistent/chat.xml"));
+    EXPECT_FALSE(broken.loadChat("/nonexistent/chat.xml"));
 
     std::string xml = "<chat>";
     for (int i = 0; i < 130; ++i)
@@ -86,7 +86,7 @@ TEST(Delays, FileOverridesPerKind) {
     EXPECT_EQ(d[DelayKind::Steal].variance, 7);
     EXPECT_EQ(d[DelayKind::Peek].delay, 0) << "names are case-sensitive";
     Delays none;
-    EXPECT_FALSE(none.load("/nonexistent/delays.xml"));
+    EXPECT_FALSE(none.loadDelays("/nonexistent/delays.xml"));
     EXPECT_FALSE(none.loadText("<delays><decision delay=\"5\">"));
     EXPECT_EQ(none.pauseMs(DelayKind::Decision, 1000), 0u);
 }
