@@ -40,8 +40,8 @@ void Bot::sendMessage(std::uint8_t type, std::initializer_list<std::uint8_t> pay
 }
 
 void Bot::sendAmounts(std::uint8_t type, const Amounts& a) {
-    sendMessage(type, {static_cast<std::uint8_t>(a[0]), static_cast<std::uint8_t>(a[1]), static_cast<std::uint8_t>(a[2]),
-                       static_cast<std::uint8_t>(a[3])});
+    sendMessage(type, {static_cast<std::uint8_t>(a[0]), static_cast<std::uint8_t>(a[1]),
+                       static_cast<std::uint8_t>(a[2]), static_cast<std::uint8_t>(a[3])});
 }
 
 void Bot::sendIndexAndAmounts(std::uint8_t type, std::uint8_t index, const Amounts& a) {

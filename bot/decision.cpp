@@ -51,7 +51,8 @@ bool Bot::carryOut(int code) {
         case ActionCodeBuy: {
             pause(DelayKind::Buy);
             Amounts buy{};
-            for (int r = 0; r < kResourceCount; ++r) buy[r] = static_cast<std::int8_t>(missing[r] < 0 ? -missing[r] : 0);
+            for (int r = 0; r < kResourceCount; ++r)
+                buy[r] = static_cast<std::int8_t>(missing[r] < 0 ? -missing[r] : 0);
             sendAmounts(MsgBuyResources, buy);
             g.awaitingReply = true;
             log().printf("Buying\n");
@@ -102,14 +103,16 @@ bool Bot::carryOut(int code) {
             fear.type = Fear;
             fear.intensity = bustedChance(g.rules, own, victim) * 0.007f;
             engine.addProspect(fear);
-            sendMessage(MsgSteal, {static_cast<std::uint8_t>(static_cast<std::int8_t>(k)), static_cast<std::uint8_t>(p)});
+            sendMessage(MsgSteal,
+                        {static_cast<std::uint8_t>(static_cast<std::int8_t>(k)), static_cast<std::uint8_t>(p)});
             g.awaitingReply = true;
             log().printf("Stealing\n");
             return true;
         }
         case ActionCodePeek: {
             pause(DelayKind::Peek);
-            const int looks = std::min<int>(own.bld[Tower] * static_cast<std::int8_t>(g.rules.watchPerTower), g.count());
+            const int looks =
+                std::min<int>(own.bld[Tower] * static_cast<std::int8_t>(g.rules.watchPerTower), g.count());
             for (int i = 0; i < looks; ++i) {
                 int best = 0;
                 for (int p = 0; p < g.count(); ++p)

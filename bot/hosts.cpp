@@ -34,7 +34,8 @@ std::vector<HostEntry> parseHosts(std::istream& in) {
         const std::string host = word.substr(0, colon);
         if (colon != std::string::npos) {
             const auto second = word.find(':', colon + 1);
-            const std::string portText = word.substr(colon + 1, second == std::string::npos ? second : second - colon - 1);
+            const std::string portText =
+                word.substr(colon + 1, second == std::string::npos ? second : second - colon - 1);
             std::uint32_t value = 0;
             for (char c : portText) {
                 if (c < '0' || c > '9') break;

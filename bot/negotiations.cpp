@@ -134,7 +134,8 @@ void _StateAuctionOffer::update() {
 
 void Bot::startBailDeal(int p) {
     if (p < 0 || !GameModel::inTable(p)) return;
-    const float ask = std::max(1.0f, expectedDrawValue(model.rules, model.players[p]) + 1.0f - 3.0f * likingOfPlayer(p));
+    const float ask =
+        std::max(1.0f, expectedDrawValue(model.rules, model.players[p]) + 1.0f - 3.0f * likingOfPlayer(p));
     const Amounts lacking = spare();
     Amounts a{};
     int total = 0;

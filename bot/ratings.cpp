@@ -37,8 +37,10 @@ float buildingValue(const GameModel& game, int building) {
             return 0.5f - W / 40.0f + 0.2f * H;
         case Tower: {
             int guardsAndWalls = 0;
-            for (int p = 0; p < game.count(); ++p) guardsAndWalls += game.players[p].bld[Guild] + game.players[p].bld[Walls];
-            return 0.2f * static_cast<float>(guardsAndWalls) - 0.1f * T + 0.0625f * static_cast<float>(game.playerCount);
+            for (int p = 0; p < game.count(); ++p)
+                guardsAndWalls += game.players[p].bld[Guild] + game.players[p].bld[Walls];
+            return 0.2f * static_cast<float>(guardsAndWalls) - 0.1f * T +
+                   0.0625f * static_cast<float>(game.playerCount);
         }
         case Sweatshop:
             return (G > 0 ? 0.1f * T : 0.0f) + 0.3f * G - 0.2f * S;
@@ -54,8 +56,7 @@ float buildingValue(const GameModel& game, int building) {
 Amounts spareFor(const GameModel& game, int building) {
     Amounts spare{};
     const auto& cost = game.rules.cost[static_cast<std::size_t>(building) % kBuildingCount];
-    for (int r = 0; r < kResourceCount; ++r)
-        spare[r] = static_cast<std::int8_t>(game.own().res[r] - cost[r]);
+    for (int r = 0; r < kResourceCount; ++r) spare[r] = static_cast<std::int8_t>(game.own().res[r] - cost[r]);
     return spare;
 }
 

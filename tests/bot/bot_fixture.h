@@ -54,7 +54,8 @@ inline Message amountsMessage(std::uint8_t type, std::initializer_list<int> byte
     return makeMessage(type, payload);
 }
 
-inline PlayerRecord player(const char* name, std::array<std::uint8_t, 4> res = {}, std::array<std::uint8_t, 7> bld = {}) {
+inline PlayerRecord player(const char* name, std::array<std::uint8_t, 4> res = {},
+                           std::array<std::uint8_t, 7> bld = {}) {
     PlayerRecord p;
     p.setName(name);
     p.res = res;

@@ -26,8 +26,8 @@ TEST(Chat, NearestIntensityWinsTiesGoToTheLowerOne) {
         std::optional<std::uint8_t> line;
     };
     const Case cases[] = {
-        {Anger, 0.5f, 0},   {Anger, 0.51f, 2},         {Anger, 0.0f, 0},  {Anger, 2.0f, 2},
-        {Joy, 0.9f, 1},     {Shame, 0.5f, std::nullopt}, {Pride, 0.1f, 4},
+        {Anger, 0.5f, 0}, {Anger, 0.51f, 2},           {Anger, 0.0f, 0}, {Anger, 2.0f, 2},
+        {Joy, 0.9f, 1},   {Shame, 0.5f, std::nullopt}, {Pride, 0.1f, 4},
     };
     for (const auto& c : cases)
         EXPECT_EQ(chat.choose(c.type, c.intensity), c.line) << emotionTypeName(c.type) << " " << c.intensity;

@@ -1,7 +1,7 @@
 // The console screen's text.
-#include <gtest/gtest.h>
-
 #include "console_screen.h"
+
+#include <gtest/gtest.h>
 
 namespace tolvane {
 namespace {
@@ -59,8 +59,8 @@ TEST(ConsoleScreen, QuietCharacterAndStrengthWords) {
     EXPECT_EQ(printScreen(engine),
               "\x1b[H\x1b[2JSam\nPersonality: 0.00 / 0.00 / 0.00\nMood: 0.00 / 0.00 / 0.00 (slightly anxious)\n");
     const std::pair<float, const char*> words[] = {
-        {0.0f, "(slightly "},   {0.0999f, "(slightly "}, {0.1f, "(somewhat "}, {0.3f, "(moderately "},
-        {0.5f, "(very "},       {0.6999f, "(very "},     {0.7f, "(extremely "}, {1.73f, "(extremely "},
+        {0.0f, "(slightly "}, {0.0999f, "(slightly "}, {0.1f, "(somewhat "},  {0.3f, "(moderately "},
+        {0.5f, "(very "},     {0.6999f, "(very "},     {0.7f, "(extremely "}, {1.73f, "(extremely "},
     };
     for (const auto& [strength, word] : words) EXPECT_EQ(strengthWord(strength), word) << strength;
 }

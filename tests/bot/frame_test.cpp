@@ -69,7 +69,8 @@ TEST(Connect, WithoutAnyServerTheBotStaysInTheConnectState) {
 
 TEST(Frame, CharacterIsChosenOnceTheLastPlayerRecordHasAName) {
     BotFixture f;
-    f.dir.write("bots/cleo.xml", R"(<character name="Cleo"><personality extraversion="0.5"/><mood p="0.1" a="0" d="0"/></character>)");
+    f.dir.write("bots/cleo.xml",
+                R"(<character name="Cleo"><personality extraversion="0.5"/><mood p="0.1" a="0" d="0"/></character>)");
     f.deliver(makeMessage(MsgYourIndex, {1}));
     f.deliver(playerInfo(2, 0, player("Cleo")));  // someone already bears that name
     f.deliver(playerInfo(2, 1, PlayerRecord{}));
@@ -158,8 +159,8 @@ TEST(Frame, SurvivesAnyFrameInAnyState) {
     Mt19937 gen(2024);
     BotFixture f;
     f.startGame({player("Me"), player("Ann"), player("Ben")}, 0);
-    State* states[] = {&f.bot->stateLobby,       &f.bot->statePlay,      &f.bot->stateAuctionWait,
-                       &f.bot->stateAuctionOffer, &f.bot->stateBail,      &f.bot->stateBailOffer,
+    State* states[] = {&f.bot->stateLobby,         &f.bot->statePlay,  &f.bot->stateAuctionWait,
+                       &f.bot->stateAuctionOffer,  &f.bot->stateBail,  &f.bot->stateBailOffer,
                        &f.bot->stateConspireOffer, &f.bot->stateResult};
     for (int round = 0; round < 400; ++round) {
         f.bot->changeState(*states[randInt(gen, 7)]);

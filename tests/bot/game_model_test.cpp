@@ -24,8 +24,7 @@ TEST(Belief, SubtractAddRaise) {
         {"raise keeps more", beliefRaise, 5, 3, 5},
         {"raise an unknown", beliefRaise, -1, 0, 0},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.op(static_cast<std::int8_t>(c.entry), c.n), c.expected) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(c.op(static_cast<std::int8_t>(c.entry), c.n), c.expected) << c.what;
 }
 
 struct HandlerTest : BotFixture, ::testing::Test {

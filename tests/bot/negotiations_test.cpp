@@ -260,7 +260,8 @@ TEST_F(RequesterTest, TakesACounterOfferWorthMoreThanADraw) {
 
 struct Conspiracy : BotFixture {
     Conspiracy() {
-        startGame({player("Ann"), player("Tom", {}, {1, 0, 0, 0, 0, 0, 0}), player("Me", {3, 3, 3, 3}, {1, 0, 0, 0, 0, 0, 0})},
+        startGame({player("Ann"), player("Tom", {}, {1, 0, 0, 0, 0, 0, 0}),
+                   player("Me", {3, 3, 3, 3}, {1, 0, 0, 0, 0, 0, 0})},
                   2);
         bot->model.currentPlayer = 0;
         bot->ratings.chosenBuilding = Guild;

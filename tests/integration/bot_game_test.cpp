@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 // Short games: every building is free, so a Palace stands in a few turns.
 std::string shortGameConfig(std::uint16_t port) {
     std::string cfg = "Port " + std::to_string(port) + "\nMinPlayers 4\nBuildingsNeeded 2\n";
-    for (const char* key : {"CostGuild", "CostMarket", "CostManufacture", "CostTower", "CostMill", "CostWalls",
-                            "CostPalace"})
+    for (const char* key :
+         {"CostGuild", "CostMarket", "CostManufacture", "CostTower", "CostMill", "CostWalls", "CostPalace"})
         cfg += std::string(key) + " 0 0 0 0\n";
     return cfg;
 }
@@ -223,15 +223,15 @@ TEST(BotProcess, SkipsDeadServersAndQuitsTheLobbyOnTerminate) {
     ASSERT_NE(port, 0);
     fs::copy(dataDir() / "bots", dir.path() / "bots");
     dir.write("config.cfg", "Port " + std::to_string(port) + "\nMinPlayers 3\n");
-    dir.write("hosts.cfg", "127.0.0.1:" + std::to_string(deadPort) + "\nnot-an-address\n127.0.0.1:" +
-                               std::to_string(port) + "\n");
+    dir.write("hosts.cfg",
+              "127.0.0.1:" + std::to_string(deadPort) + "\nnot-an-address\n127.0.0.1:" + std::to_string(port) + "\n");
     ChildProcess server(binDir() / "server", dir.path(), "server");
     Watcher watcher(port);
     ASSERT_TRUE(watcher.connected);
     ChildProcess bot(binDir() / "bot", dir.path(), "bot");
     // The bot joins through the third entry and takes a character.
-    ASSERT_TRUE(watcher.runUntil(
-        [&] { return watcher.count == 2 && watcher.players[1].nameView() == "Bartholomew"; }, deadline));
+    ASSERT_TRUE(watcher.runUntil([&] { return watcher.count == 2 && watcher.players[1].nameView() == "Bartholomew"; },
+                                 deadline));
     // Terminated, it says goodbye: the server drops it from the lobby at once
     // instead of waiting for a failed keep-alive.
     const auto stopped = std::chrono::steady_clock::now();
