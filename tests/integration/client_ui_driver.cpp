@@ -1,8 +1,10 @@
 // A test build of the client that plays one turn by itself, the way a person
 // would: it moves the pointer and clicks and types through the X server
 // (wxUIActionSimulator). It renames in the lobby, presses "Ready", builds a
-// Guild, presses "Done", and writes what the window shows at each stage into
-// text files in its working folder for the test to check.
+// Guild, auctions one resource, presses "Done", and writes what the window
+// shows at each stage into text files in its working folder for the test to
+// check.
+#include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -23,7 +25,7 @@ namespace tolvane {
 namespace {
 
 constexpr int kTickMs = 100;
-constexpr int kStepTimeoutTicks = 300;  // 30 s per stage at most
+constexpr int kStepTimeoutTicks = 200;  // 20 s per stage at most
 
 wxDialog* shownDialog(const wxString& title) {
     for (wxWindow* w : wxTopLevelWindows) {
@@ -100,6 +102,35 @@ private:
         sim_.MouseClick();
     }
 
+    wxSpinCtrl* lotField() const {
+        wxDialog* d = shownDialog("Auction");
+        for (int k = 0; d != nullptr && k < kResourceCount; ++k)
+            if (auto* f = dynamic_cast<wxSpinCtrl*>(d->FindWindow(k)); f != nullptr && f->GetMax() > 0) return f;
+        return nullptr;
+    }
+
+    static wxButton* enabledAccept(wxWindow* root) {
+        for (wxWindow* child : root->GetChildren())
+            if (auto* b = dynamic_cast<wxButton*>(child); b != nullptr && b->GetLabel() == "Accept" && b->IsEnabled())
+                return b;
+        return nullptr;
+    }
+
+    // Clicks near the left end of a text field, where its text is.
+    void clickToFocus(wxWindow* field) {
+        const wxRect r = field->GetScreenRect();
+        sim_.MouseMove(r.GetLeft() + 8, r.GetTop() + r.GetHeight() / 2);
+        sim_.MouseClick();
+    }
+
+    // Clicks do not always move the keyboard focus on this display; like a
+    // person, fall back to the Tab key until the field has it.
+    bool focused(wxWindow* field) {
+        if (field->HasFocus()) return true;
+        if (waited_ % 3 == 2) sim_.Char(WXK_TAB);
+        return false;
+    }
+
     void snapshot(const std::string& file) {
         std::ofstream out(file + ".tmp");
         describe(frame_, out);
@@ -111,11 +142,11 @@ private:
     std::vector<Stage> stages() {
         return {
             {"lobby", [] { return shownDialog("Lobby") != nullptr; },
-             [this] { click(shownDialog("Lobby")->FindWindow(1029)); }},
+             [this] { clickToFocus(shownDialog("Lobby")->FindWindow(1029)); }},
             {"type name",
-             [] {
+             [this] {
                  wxDialog* lobby = shownDialog("Lobby");
-                 return lobby != nullptr && lobby->FindWindow(1029)->HasFocus();
+                 return lobby != nullptr && focused(lobby->FindWindow(1029));
              },
              [this] {
                  sim_.Text("Alice");
@@ -138,6 +169,34 @@ private:
             {"built", [this] { return logHas("You built a Guild\n") && shownDialog("Build") == nullptr; },
              [this] { snapshot("midgame.txt"); }},
             {"screenshot taken", [] { return std::filesystem::exists("screenshot.done"); },
+             [this] { click(findButton(frame_, "Auction")); }},
+            // Put one of a resource we hold up for auction: focus its field
+            // and raise it with the arrow key.
+            {"auction dialog", [this] { return shownDialog("Auction") != nullptr && lotField() != nullptr; },
+             [this] { clickToFocus(lotField()); }},
+            {"lot field focused", [this] { return focused(lotField()); }, [this] { sim_.Char(WXK_UP); }},
+            {"lot chosen", [] { return shownDialog("Auction")->FindWindow(1053)->IsEnabled(); },
+             [this] { click(shownDialog("Auction")->FindWindow(1053)); }},
+            // The bot bids or declines; accept a bid, or give up on none.
+            {"answered",
+             [this] {
+                 wxDialog* d = shownDialog("Auction");
+                 return d != nullptr && (!d->FindWindow(1053)->IsEnabled()) &&
+                        (hasLabel(d, "No interest") || enabledAccept(d) != nullptr || ++waitedForBid_ > 50);
+             },
+             [this] {
+                 wxDialog* d = shownDialog("Auction");
+                 std::ofstream out("auction.txt");
+                 describe(d, out);
+                 out.close();
+                 wxButton* accept = enabledAccept(d);
+                 click(accept != nullptr ? accept : findButton(d, "Cancel"));
+             }},
+            {"auction closed",
+             [this] {
+                 return shownDialog("Auction") == nullptr &&
+                        (logHas("The auction was unsuccessful\n") || logHas("You accepted "));
+             },
              [this] {
                  afterDone_ = log().size();
                  click(findButton(frame_, "Done"));
@@ -172,7 +231,11 @@ private:
                 waited_ = 0;
                 s.act();
             } else if (++waited_ > kStepTimeoutTicks) {
-                report_ << "timed out: " << s.name << std::endl;
+                wxWindow* focus = wxWindow::FindFocus();
+                report_ << "timed out: " << s.name << "; focus on "
+                        << (focus != nullptr ? wxString(focus->GetClassInfo()->GetClassName()).utf8_string()
+                                             : "nothing")
+                        << std::endl;
                 timer_.Stop();
             }
         }
@@ -185,6 +248,7 @@ private:
     std::size_t stage_ = 0;
     int waited_ = 0;
     std::size_t afterDone_ = 0;
+    int waitedForBid_ = 0;
 };
 
 class DrivenClient : public TolvaneClient {

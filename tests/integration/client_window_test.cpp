@@ -1,8 +1,10 @@
 // The client's real window on an Xvfb display, against the real server and a
 // real bot: a test build of the client renames itself in the lobby, presses
-// "Ready", builds a Guild, presses "Done", and reports what its window shows.
+// "Ready", builds a Guild, auctions a resource to the bot, presses "Done", and
+// reports what its window shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,10 +24,11 @@ namespace fs = std::filesystem;
 constexpr const char* kXvfb = "/usr/bin/Xvfb";
 
 // Every building but the Guild is out of reach, so the game stays in its
-// first turns; nobody is ever caught, so nobody lands in jail.
+// first turns; nobody is ever caught, so nobody lands in jail. Nobody draws
+// Wood, so the lot of the auction is never in the dialog's first field.
 std::string calmGameConfig(std::uint16_t port) {
     return "Port " + std::to_string(port) +
-           "\nMinPlayers 2\nStartCards 3\nCardsPerTurn 2\nCostGuild 0 0 0 0\n"
+           "\nChanceWood 0\nMinPlayers 2\nStartCards 3\nCardsPerTurn 2\nCostGuild 0 0 0 0\n"
            "CostMarket 9 9 9 9\nCostManufacture 9 9 9 9\nCostTower 9 9 9 9\nCostMill 9 9 9 9\n"
            "BustedChance 0\nBustedPerGuild 0\nBustedPerTower 0\n";
 }
@@ -145,10 +148,19 @@ TEST(ClientWindowTest, PersonRenamesGetsReadyAndPlaysATurnAgainstABot) {
     EXPECT_NE(midgame.find("group: Actions (1 left)\n"), std::string::npos) << midgame;
     EXPECT_NE(midgame.find("Your turn!\nYou built a Guild\n"), std::string::npos) << midgame;
 
+    // The auction: the lot went out, the bot answered (or was given up on),
+    // and the log tells how it ended.
+    const std::string auction = readAll(client / "auction.txt");
+    EXPECT_NE(auction.find("button: Auction (disabled)\n"), std::string::npos) << auction;
+    EXPECT_NE(auction.find("label: Player\nlabel: Offer\n"), std::string::npos) << auction;
+    const auto closed = std::min(final.find("The auction was unsuccessful\n"), final.find("You accepted "));
+    EXPECT_NE(closed, std::string::npos) << final;
+
     // After "Done" the bot's turn begins and every action button is disabled.
     const auto nextTurn = final.find("'s turn!\n");
     EXPECT_NE(nextTurn, std::string::npos) << final;
-    EXPECT_LT(final.find("You built a Guild\n"), nextTurn) << final;
+    EXPECT_LT(final.find("You built a Guild\n"), closed) << final;
+    EXPECT_LT(closed, nextTurn) << final;
     for (const char* button : {"Buy", "Auction", "Build", "Steal", "Peek", "Trade", "Bail out", "Conspire", "Done"})
         EXPECT_NE(final.find(std::string("button: ") + button + " (disabled)\n"), std::string::npos) << button;
 
