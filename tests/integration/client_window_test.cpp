@@ -90,7 +90,8 @@ TEST(ClientWindowTest, PersonRenamesGetsReadyAndPlaysATurnAgainstABot) {
     const std::uint16_t port = freePort();
     const std::string hosts = "127.0.0.1:" + std::to_string(port) + "\n";
     dir.write("server/config.cfg", calmGameConfig(port));
-    dir.write("client/hosts.cfg", hosts);
+    // Entries that cannot connect are passed over without a word.
+    dir.write("client/hosts.cfg", "127.0.0.1:" + std::to_string(freePort()) + "\nlocalhost\n" + hosts);
     dir.write("bot/hosts.cfg", hosts);
     dir.write("bot/delays.xml", noDelays(readAll(dataDir() / "delays.xml")));
     fs::copy_file(dataDir() / "chat.xml", dir.path() / "client/chat.xml");
@@ -166,6 +167,26 @@ TEST(ClientWindowTest, PersonRenamesGetsReadyAndPlaysATurnAgainstABot) {
 
     // Leaving closes the window, which ends the program.
     EXPECT_TRUE(waitUntil([&] { return !window.running(); }, 15s)) << readAll(client / "ui-report.txt");
+}
+
+TEST(ClientWindowTest, NoReachableServerShowsTheConnectionErrorAndEnds) {
+    for (const fs::path& needed : {binDir() / "client", fs::path(kXvfb), fs::path("/usr/bin/xdotool")})
+        if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing";
+    TempDir dir("client-error");
+    dir.write("hosts.cfg", "127.0.0.1:" + std::to_string(freePort()) + "\n");
+    VirtualDisplay display(dir.path());
+    ASSERT_TRUE(display.process) << "no Xvfb display could be started";
+    setenv("DISPLAY", display.name.c_str(), 1);
+
+    ChildProcess client(binDir() / "client", dir.path(), "client");
+    const std::string find = "xdotool search --onlyvisible --name '^Connection error$' >/dev/null 2>&1";
+    ASSERT_TRUE(waitUntil([&] { return std::system(find.c_str()) == 0; }, 15s));
+    EXPECT_TRUE(client.running());
+    // The person reads the box and presses Enter on "OK".
+    const std::string ok =
+        "xdotool search --onlyvisible --name '^Connection error$' windowfocus --sync key Return >/dev/null 2>&1";
+    ASSERT_EQ(std::system(ok.c_str()), 0);
+    EXPECT_TRUE(waitUntil([&] { return !client.running(); }, 10s));
 }
 
 }  // namespace
