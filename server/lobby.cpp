@@ -12,6 +12,7 @@ void _StateInit::update(Server& server) {
     server.rules = config.rules;
     server.port = config.port;
     server.listening = server.host().listen(config.port);
+    server.started = true;
     server.changeState(server.lobby);
 }
 

@@ -80,6 +80,7 @@ public:
     Deals deals;
     Mt19937 generator;
     std::uint16_t port = 0;
+    bool started = false;  // the start-up state has run
     bool listening = false;
     std::vector<std::string> configProblems;
 

@@ -27,7 +27,7 @@ std::string Server::statusScreen() const {
 
     char line[160];
     std::string notes;
-    if (!listening) {
+    if (started && !listening) {
         std::snprintf(line, sizeof line, "Not listening: port %u could not be opened\n", static_cast<unsigned>(port));
         notes += line;
     }

@@ -234,6 +234,18 @@ TEST(Lobby, FramesSplitOrGarbledAreHandledInOrder) {
     EXPECT_EQ(h.record(0).nameView(), "Bob");
 }
 
+TEST(StatusScreen, ReportsAFailedListenOnlyOnceStartUpHasRun) {
+    FakeHost host;
+    host.config = "Port 9001\n";
+    host.listenFails = true;
+    ManualClock clock;
+    Server server(host, clock, Mt19937(1));
+    server.start();
+    EXPECT_EQ(server.statusScreen().find("Not listening"), std::string::npos) << "nothing was tried yet";
+    server.tick();
+    EXPECT_NE(server.statusScreen().find("Not listening: port 9001 could not be opened"), std::string::npos);
+}
+
 TEST(StatusScreen, ListsPlayersAndNeutralisesControlCharacters) {
     ServerHarness h;
     EXPECT_EQ(h.server.statusScreen().rfind("Awaiting connection", 0), 0u);

@@ -24,7 +24,7 @@ ConfigReport FakeHost::readConfig(GameConfig& config) {
 
 bool FakeHost::listen(std::uint16_t port) {
     listenedPort = port;
-    return true;
+    return !listenFails;
 }
 
 std::unique_ptr<Peer> FakeHost::accept() {

@@ -41,6 +41,7 @@ public:
     std::string config;  // contents of config.cfg; empty means no file
     std::deque<std::shared_ptr<Wire>> waiting;
     int listenedPort = -1;
+    bool listenFails = false;
 };
 
 class TestPlayer {
