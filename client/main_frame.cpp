@@ -235,15 +235,24 @@ void MyFrame1::refreshPlayers() {
         buildingLabels_[static_cast<std::size_t>(i)]->SetLabel(ui(d.buildings[static_cast<std::size_t>(i)]));
     }
     for (std::size_t k = 0; k < kResourceCount; ++k) stockLabels_[k]->SetLabel(ui(d.stock[k]));
+    growToFit();
+}
+
+void MyFrame1::growToFit() {
+    // Longer names must fit, but a size the person chose is kept otherwise.
+    const wxSize needed = GetSizer()->GetMinSize();
+    SetMinClientSize(needed);
+    const wxSize now = GetClientSize();
+    if (now.x < needed.x || now.y < needed.y)
+        SetClientSize(wxSize(std::max(now.x, needed.x), std::max(now.y, needed.y)));
     Layout();
-    GetSizer()->SetSizeHints(this);
 }
 
 void MyFrame1::refreshPrices() {
     const PriceDisplay d = priceDisplay(state_.rules);
     for (std::size_t k = 0; k < kResourceCount; ++k) priceLabels_[k]->SetLabel(ui(d.prices[k]));
     for (std::size_t b = 0; b < kBuildingCount; ++b) costLabels_[b]->SetLabel(ui(d.costs[b]));
-    Layout();
+    growToFit();
 }
 
 void MyFrame1::refreshActions() {

@@ -63,6 +63,7 @@ private:
     void refreshPlayers();
     void refreshPrices();
     void refreshActions();
+    void growToFit();
 
     ClientState state_;
     std::vector<std::string> chatLines_;
