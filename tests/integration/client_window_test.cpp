@@ -3,6 +3,7 @@
 // "Ready", builds a Guild, auctions a resource to the bot, presses "Done", and
 // reports what its window shows.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +14,8 @@
 #include <regex>
 #include <sstream>
 
+#include "net.h"
+#include "protocol.h"
 #include "test_support.h"
 
 namespace tolvane::testing {
@@ -62,22 +65,26 @@ bool listening(std::uint16_t port) {
     return false;
 }
 
-// An Xvfb server on the first free display number.
+// An Xvfb server on a display number it picks itself and writes to its
+// output, so tests running side by side never share a display.
 struct VirtualDisplay {
     std::unique_ptr<ChildProcess> process;
     std::string name;
 
     explicit VirtualDisplay(const fs::path& dir) {
-        for (int n = 70; n < 200 && !process; ++n) {
-            const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-            auto p = std::make_unique<ChildProcess>(
-                kXvfb, dir, "xvfb" + std::to_string(n),
-                std::vector<std::string>{":" + std::to_string(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-            if (waitUntil([&] { return fs::exists(socket) || !p->running(); }, 10s) && p->running()) {
-                process = std::move(p);
-                name = ":" + std::to_string(n);
-            }
+        auto p = std::make_unique<ChildProcess>(
+            kXvfb, dir, "xvfb",
+            std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        const auto number = [&] {
+            std::istringstream lines(readAll(p->outputPath()));
+            std::string line;
+            while (std::getline(lines, line))
+                if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) return line;
+            return std::string();
+        };
+        if (waitUntil([&] { return !number().empty() || !p->running(); }, 10s) && p->running()) {
+            name = ":" + number();
+            process = std::move(p);
         }
     }
 };
@@ -187,6 +194,46 @@ TEST(ClientWindowTest, NoReachableServerShowsTheConnectionErrorAndEnds) {
         "xdotool search --onlyvisible --name '^Connection error$' windowfocus --sync key Return >/dev/null 2>&1";
     ASSERT_EQ(std::system(ok.c_str()), 0);
     EXPECT_TRUE(waitUntil([&] { return !client.running(); }, 10s));
+}
+
+TEST(ClientWindowTest, ExitInTheFileMenuClosesTheWindowAndSendsQuit) {
+    for (const fs::path& needed : {binDir() / "client", fs::path(kXvfb), fs::path("/usr/bin/xdotool")})
+        if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing";
+    TempDir dir("client-exit");
+    // This test is the server: it accepts the client and listens.
+    auto listener = Listener::listenOn(0, 8, true);
+    ASSERT_TRUE(listener.has_value());
+    dir.write("hosts.cfg", "127.0.0.1:" + std::to_string(listener->port()) + "\n");
+    VirtualDisplay display(dir.path());
+    ASSERT_TRUE(display.process) << "no Xvfb display could be started";
+    setenv("DISPLAY", display.name.c_str(), 1);
+
+    ChildProcess client(binDir() / "client", dir.path(), "client");
+    std::optional<Connection> connection;
+    ASSERT_TRUE(waitUntil([&] { return (connection = listener->accept()).has_value(); }, 15s));
+    const std::string find = "xdotool search --onlyvisible --name '^Tolvane$' >/dev/null 2>&1";
+    ASSERT_TRUE(waitUntil([&] { return std::system(find.c_str()) == 0; }, 15s));
+
+    // F10 opens the menu bar; Down selects "Exit" in "File"; Enter takes it.
+    // Keys that arrive before the menu is open fall on the read-only log.
+    const std::string exitByMenu =
+        "xdotool search --onlyvisible --name '^Tolvane$' windowfocus --sync key --delay 250 F10 Down Return "
+        ">/dev/null 2>&1";
+    FrameReader reader;
+    bool closed = false;
+    for (int attempt = 0; attempt < 4 && !closed; ++attempt) {
+        std::system(exitByMenu.c_str());
+        closed = waitUntil([&] { return connection->receive(reader) == Connection::ReadResult::Closed; }, 3s);
+    }
+    ASSERT_TRUE(closed);
+    Message m;
+    ASSERT_TRUE(reader.next(m));
+    EXPECT_EQ(m.type(), MsgQuit);
+    EXPECT_EQ(m.size(), 2u);
+    EXPECT_EQ(reader.buffered(), 0u);
+    const auto status = client.stop(0, 10s);  // signal 0: only waits for the end
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
 
 }  // namespace
