@@ -139,7 +139,17 @@ private:
         std::filesystem::rename(file + ".tmp", file);
     }
 
+    // The play: the own turn, or bidding in another player's auction when the
+    // test leaves a "bidder.scenario" file in the working folder.
     std::vector<Stage> stages() {
+        std::vector<Stage> all = lobbyStages();
+        for (Stage& s : std::filesystem::exists("bidder.scenario") ? bidderStages() : turnStages())
+            all.push_back(std::move(s));
+        all.push_back(leavingStage());
+        return all;
+    }
+
+    std::vector<Stage> lobbyStages() {
         return {
             {"lobby", [] { return shownDialog("Lobby") != nullptr; },
              [this] { clickToFocus(shownDialog("Lobby")->FindWindow(1029)); }},
@@ -158,7 +168,30 @@ private:
                  return lobby != nullptr && hasLabel(lobby, "Alice");
              },
              [this] { click(shownDialog("Lobby")->FindWindow(1027)); }},
-            {"game started", [this] { return shownDialog("Lobby") == nullptr && logHas("Your turn!"); }, [] {}},
+            {"game started", [this] { return shownDialog("Lobby") == nullptr && logHas(" turn!\n"); }, [] {}},
+        };
+    }
+
+    std::vector<Stage> bidderStages() {
+        const auto bidField = [] { return dynamic_cast<wxSpinCtrl*>(shownDialog("Auction")->FindWindow(0)); };
+        return {
+            {"auction offered", [] { return shownDialog("Auction") != nullptr; },
+             [this, bidField] {
+                 std::ofstream out("offer.txt");
+                 describe(shownDialog("Auction"), out);
+                 out.close();
+                 clickToFocus(bidField());
+             }},
+            {"bid field focused", [this, bidField] { return focused(bidField()); }, [this] { sim_.Char(WXK_UP); }},
+            {"bid chosen", [bidField] { return bidField()->GetValue() == 1; },
+             [this] { click(shownDialog("Auction")->FindWindow(1048)); }},
+            {"auction over", [this] { return shownDialog("Auction") == nullptr && logHas("accepted your offer\n"); },
+             [this] { snapshot("bidder.txt"); }},
+        };
+    }
+
+    std::vector<Stage> turnStages() {
+        return {
             {"build enabled", [this] { return findButton(frame_, "Build")->IsEnabled(); },
              [this] {
                  snapshot("turn.txt");
@@ -203,20 +236,23 @@ private:
              }},
             {"next turn", [this] { return log().find("'s turn!", afterDone_) != std::string::npos; },
              [this] { snapshot("final.txt"); }},
-            // A person leaving closes what is open, then the window.
-            {"closed dialogs",
-             [this] {
-                 if (wxDialog* d = anyShownDialog()) {
-                     if (wxButton* cancel = findButton(d, "Cancel")) click(cancel);
-                     return false;
-                 }
-                 return true;
-             },
-             [this] {
-                 timer_.Stop();
-                 frame_->Close();
-             }},
         };
+    }
+
+    // A person leaving closes what is open, then the window.
+    Stage leavingStage() {
+        return {"closed dialogs",
+                [this] {
+                    if (wxDialog* d = anyShownDialog()) {
+                        if (wxButton* cancel = findButton(d, "Cancel")) click(cancel);
+                        return false;
+                    }
+                    return true;
+                },
+                [this] {
+                    timer_.Stop();
+                    frame_->Close();
+                }};
     }
 
     // The stage counts as done before it acts: a click may run a modal loop in

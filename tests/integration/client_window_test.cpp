@@ -16,6 +16,7 @@
 
 #include "net.h"
 #include "protocol.h"
+#include "records.h"
 #include "test_support.h"
 
 namespace tolvane::testing {
@@ -173,6 +174,59 @@ TEST(ClientWindowTest, PersonRenamesGetsReadyAndPlaysATurnAgainstABot) {
         EXPECT_NE(final.find(std::string("button: ") + button + " (disabled)\n"), std::string::npos) << button;
 
     // Leaving closes the window, which ends the program.
+    EXPECT_TRUE(waitUntil([&] { return !window.running(); }, 15s)) << readAll(client / "ui-report.txt");
+}
+
+TEST(ClientWindowTest, PersonBidsInAnotherPlayersAuction) {
+    for (const fs::path& needed : {binDir() / "client_uitest", binDir() / "server", fs::path(kXvfb)})
+        if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing";
+    TempDir dir("client-bidder");
+    const std::uint16_t port = freePort();
+    // Every draw is Wood: three for each player at the start, none later.
+    dir.write("server/config.cfg", "Port " + std::to_string(port) +
+                                       "\nMinPlayers 2\nStartCards 3\nCardsPerTurn 0\n"
+                                       "ChanceWood 100\nChanceStone 0\nChanceClay 0\nChangeIron 0\n");
+    const fs::path client = dir.path() / "client";
+    dir.write("client/hosts.cfg", "127.0.0.1:" + std::to_string(port) + "\n");
+    dir.write("client/bidder.scenario", "");
+    VirtualDisplay display(dir.path());
+    ASSERT_TRUE(display.process) << "no Xvfb display could be started";
+    setenv("DISPLAY", display.name.c_str(), 1);
+
+    ChildProcess server(binDir() / "server", dir.path() / "server", "server");
+    // The other player is this test; it joins first and so auctions first.
+    TestClient tess;
+    ASSERT_TRUE(tess.connect(port, 10s));
+    tess.send(makeMessage(MsgName, {'T', 'e', 's', 's', 0}));
+    tess.send(makeMessage(MsgReady, {1}));
+    ChildProcess window(binDir() / "client_uitest", client, "client");
+    ASSERT_TRUE(tess.receiveType(MsgActions, 30s).has_value()) << readAll(client / "ui-report.txt");
+    tess.send(makeMessage(MsgAuctionOpen, {2, 0, 0, 0}));
+
+    std::optional<AuctionRecord> bids;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto m = tess.receiveType(MsgAuctionBid, 1s);
+            if (m && m->length() >= static_cast<int>(AuctionRecord::kSize)) {
+                bids = AuctionRecord::decode(m->payload());
+                return bids->offers[1][0] >= 0;
+            }
+            return false;
+        },
+        30s))
+        << readAll(client / "ui-report.txt");
+    EXPECT_EQ(bids->offers[1], (Amounts{1, 0, 0, 0}));
+    tess.send(makeMessage(MsgAuctionClose, {1}));
+
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "bidder.txt"); }, 20s)) << readAll(client / "ui-report.txt");
+    const std::string offer = readAll(client / "offer.txt");
+    EXPECT_NE(offer.find("label: Tess is auctioning ressources\nfor a total value of $2\n"), std::string::npos)
+        << offer;
+    EXPECT_NE(offer.find("label: Player\nlabel: Bid\nlabel: Alice\nlabel: No offer\n"), std::string::npos) << offer;
+    const std::string after = readAll(client / "bidder.txt");
+    EXPECT_NE(after.find("log:\nTess's turn!\nTess accepted your offer\n"), std::string::npos) << after;
+    // The sale was settled before it was announced: the lot's value in cash.
+    EXPECT_NE(after.find("group: Values and Prices (Cash: 2$)\n"), std::string::npos) << after;
     EXPECT_TRUE(waitUntil([&] { return !window.running(); }, 15s)) << readAll(client / "ui-report.txt");
 }
 
