@@ -197,7 +197,9 @@ DialogReaction BailModel::handleMessage(const Message& m) {
     }
     if (m.type() != MsgBailAnswer) return {};
     if (m.length() <= 1) return {true, "Bail offer was refused\n"};
-    std::string line = bailAnswerLine(state_.name(state_.ownIndex), state_, m);
+    // The player who bails is the current one: the own player in the offering
+    // face, the offering player in the receiving face.
+    std::string line = bailAnswerLine(state_.name(state_.currentPlayer), state_, m);
     if (line.empty()) return {true, std::nullopt};
     return {true, std::move(line)};
 }

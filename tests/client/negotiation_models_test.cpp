@@ -187,8 +187,10 @@ TEST_F(NegotiationModelsTest, ReceivingFaceAnswersTheCurrentPlayer) {
     const DialogReaction refused = bail.handleMessage(makeMessage(MsgBailAnswer, {1}));
     EXPECT_TRUE(refused.close);
     EXPECT_EQ(refused.logLine, "Bail offer was refused\n");
+    // The line names the player who bails, not the jailed own player.
+    EXPECT_EQ(bail.handleMessage(makeMessage(MsgBailAnswer, {0, 1, 0, 0, 0})).logLine, "Bob bailed Ann out of jail\n");
     const DialogReaction caught = bail.handleMessage(makeMessage(MsgBailAnswer, {0, 0, 0, 0, 0}));
-    EXPECT_EQ(caught.logLine, "Ann got caught trying to bail Ann out of jail\n");
+    EXPECT_EQ(caught.logLine, "Bob got caught trying to bail Ann out of jail\n");
     EXPECT_FALSE(bail.handleMessage(makeMessage(MsgOfferEcho, {0, 1, 0, 0, 0})).close);
 }
 
