@@ -140,11 +140,14 @@ private:
     }
 
     // The play: the own turn, or bidding in another player's auction when the
-    // test leaves a "bidder.scenario" file in the working folder.
+    // test leaves a "bidder.scenario" file in the working folder, or pledging to
+    // another player's conspiracy with a "conspirator.scenario" file.
     std::vector<Stage> stages() {
         std::vector<Stage> all = lobbyStages();
-        for (Stage& s : std::filesystem::exists("bidder.scenario") ? bidderStages() : turnStages())
-            all.push_back(std::move(s));
+        std::vector<Stage> play = std::filesystem::exists("bidder.scenario")        ? bidderStages()
+                                  : std::filesystem::exists("conspirator.scenario") ? conspiratorStages()
+                                                                                    : turnStages();
+        for (Stage& s : play) all.push_back(std::move(s));
         all.push_back(leavingStage());
         return all;
     }
@@ -187,6 +190,38 @@ private:
              [this] { click(shownDialog("Auction")->FindWindow(1048)); }},
             {"auction over", [this] { return shownDialog("Auction") == nullptr && logHas("accepted your offer\n"); },
              [this] { snapshot("bidder.txt"); }},
+        };
+    }
+
+    std::vector<Stage> conspiratorStages() {
+        const auto pledgeField = [] { return dynamic_cast<wxSpinCtrl*>(shownDialog("Conspire")->FindWindow(0)); };
+        // Written whole under a temporary name: the test waits for the file.
+        const auto describeDialog = [](const std::string& file) {
+            std::ofstream out(file + ".tmp");
+            describe(shownDialog("Conspire"), out);
+            out.close();
+            std::filesystem::rename(file + ".tmp", file);
+        };
+        return {
+            {"own turn", [this] { return logHas("Your turn!\n") && findButton(frame_, "Done")->IsEnabled(); },
+             [this] { click(findButton(frame_, "Done")); }},
+            {"invited", [] { return shownDialog("Conspire") != nullptr; },
+             [this, pledgeField, describeDialog] {
+                 describeDialog("invited.txt");
+                 clickToFocus(pledgeField());
+             }},
+            {"pledge field focused", [this, pledgeField] { return focused(pledgeField()); },
+             [this] { sim_.Char(WXK_UP); }},
+            {"pledge chosen", [pledgeField] { return pledgeField()->GetValue() == 1; },
+             [this] { click(shownDialog("Conspire")->FindWindow(1048)); }},
+            {"pledge shown",
+             [] {
+                 wxDialog* d = shownDialog("Conspire");
+                 return d != nullptr && hasLabel(d, "1 / 0 / 0 / 0");
+             },
+             [describeDialog] { describeDialog("pledged.txt"); }},
+            {"carried out", [this] { return shownDialog("Conspire") == nullptr && logHas(" was destroyed by "); },
+             [this] { snapshot("conspiracy.txt"); }},
         };
     }
 

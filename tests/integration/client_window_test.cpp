@@ -230,6 +230,85 @@ TEST(ClientWindowTest, PersonBidsInAnotherPlayersAuction) {
     EXPECT_TRUE(waitUntil([&] { return !window.running(); }, 15s)) << readAll(client / "ui-report.txt");
 }
 
+// Waits until the turn of player `index` begins.
+bool waitForTurn(TestClient& player, int index) {
+    return waitUntil(
+        [&] {
+            auto m = player.receiveType(MsgTurnStart, 1s);
+            return m && m->at(0) == index;
+        },
+        30s);
+}
+
+TEST(ClientWindowTest, PersonPledgesToAnotherPlayersConspiracy) {
+    for (const fs::path& needed : {binDir() / "client_uitest", binDir() / "server", fs::path(kXvfb)})
+        if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing";
+    TempDir dir("client-conspirator");
+    const std::uint16_t port = freePort();
+    // A free Guild is the target; three Wood for everybody to pledge.
+    dir.write("server/config.cfg", "Port " + std::to_string(port) +
+                                       "\nMinPlayers 3\nStartCards 3\nCardsPerTurn 0\nCostGuild 0 0 0 0\n"
+                                       "ChanceWood 100\nChanceStone 0\nChanceClay 0\nChangeIron 0\n");
+    const fs::path client = dir.path() / "client";
+    dir.write("client/hosts.cfg", "127.0.0.1:" + std::to_string(port) + "\n");
+    dir.write("client/conspirator.scenario", "");
+    VirtualDisplay display(dir.path());
+    ASSERT_TRUE(display.process) << "no Xvfb display could be started";
+    setenv("DISPLAY", display.name.c_str(), 1);
+
+    ChildProcess server(binDir() / "server", dir.path() / "server", "server");
+    // Tess (index 0) will plot against Uli (index 2); the person is index 1.
+    TestClient tess, uli;
+    ASSERT_TRUE(tess.connect(port, 10s));
+    tess.send(makeMessage(MsgName, {'T', 'e', 's', 's', 0}));
+    tess.send(makeMessage(MsgReady, {1}));
+    ChildProcess window(binDir() / "client_uitest", client, "client");
+    ASSERT_TRUE(
+        waitUntil([&] { return readAll(client / "ui-report.txt").find("stage: lobby\n") != std::string::npos; }, 20s));
+    ASSERT_TRUE(uli.connect(port, 10s));
+    uli.send(makeMessage(MsgName, {'U', 'l', 'i', 0}));
+    uli.send(makeMessage(MsgReady, {1}));
+
+    ASSERT_TRUE(waitForTurn(tess, 0)) << readAll(client / "ui-report.txt");
+    tess.send(makeMessage(MsgEndTurn));
+    ASSERT_TRUE(waitForTurn(uli, 2)) << readAll(client / "ui-report.txt");
+    uli.send(makeMessage(MsgBuild, {Guild}));
+    uli.send(makeMessage(MsgEndTurn));
+    ASSERT_TRUE(waitForTurn(tess, 0));
+    tess.send(makeMessage(MsgConspiracyOpen, {Guild, 2, 1, 1, 0}));
+
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto m = tess.receiveType(MsgConspiracyPledge, 1s);
+            return m && m->length() >= static_cast<int>(ConspiracyRecord::kSize) &&
+                   ConspiracyRecord::decode(m->payload()).pledged(1);
+        },
+        30s))
+        << readAll(client / "ui-report.txt");
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "pledged.txt"); }, 20s))
+        << readAll(client / "ui-report.txt");
+    // Carrying a plot out takes two pledges: Tess adds hers, of nothing.
+    tess.send(makeMessage(MsgConspiracyPledge, {0, 0, 0, 0}));
+    tess.send(makeMessage(MsgConspiracyDecide, {1}));
+
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "conspiracy.txt"); }, 20s))
+        << readAll(client / "ui-report.txt");
+    const std::string invited = readAll(client / "invited.txt");
+    EXPECT_NE(invited.find("label: Tess wants to destroy a building (Guild) of Uli\n"), std::string::npos) << invited;
+    EXPECT_NE(invited.find("label: Tess\nlabel: No offer\nlabel: Alice\nlabel: No offer\nlabel: Missing\n"),
+              std::string::npos)
+        << invited;
+    EXPECT_EQ(invited.find("button: Accept"), std::string::npos) << invited;  // only Tess decides
+    const std::string pledged = readAll(client / "pledged.txt");
+    EXPECT_NE(pledged.find("label: Alice\nlabel: 1 / 0 / 0 / 0\nlabel: Missing\nlabel: -1\n"), std::string::npos)
+        << pledged;
+    const std::string after = readAll(client / "conspiracy.txt");
+    EXPECT_NE(after.find("Uli's Guild was destroyed by Tess, Alice\n"), std::string::npos) << after;
+    // Uli has no building left.
+    EXPECT_NE(after.find("label: Uli\ngroup: Values and Prices"), std::string::npos) << after;
+    EXPECT_TRUE(waitUntil([&] { return !window.running(); }, 15s)) << readAll(client / "ui-report.txt");
+}
+
 TEST(ClientWindowTest, NoReachableServerShowsTheConnectionErrorAndEnds) {
     for (const fs::path& needed : {binDir() / "client", fs::path(kXvfb), fs::path("/usr/bin/xdotool")})
         if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing";
