@@ -51,10 +51,12 @@ wxButton* findButton(wxWindow* root, const wxString& label) {
     return nullptr;
 }
 
-bool hasLabel(wxWindow* root, const wxString& label) {
+// Whether some control of this kind below `root` shows `text`.
+template <typename Control>
+bool shows(wxWindow* root, const wxString& text) {
     for (wxWindow* child : root->GetChildren()) {
-        if (dynamic_cast<wxStaticText*>(child) != nullptr && child->GetLabel() == label) return true;
-        if (hasLabel(child, label)) return true;
+        if (dynamic_cast<Control*>(child) != nullptr && child->GetLabel() == text) return true;
+        if (shows<Control>(child, text)) return true;
     }
     return false;
 }
@@ -168,7 +170,7 @@ private:
             {"renamed",
              [] {
                  wxDialog* lobby = shownDialog("Lobby");
-                 return lobby != nullptr && hasLabel(lobby, "Alice");
+                 return lobby != nullptr && shows<wxStaticText>(lobby, "Alice");
              },
              [this] { click(shownDialog("Lobby")->FindWindow(1027)); }},
             {"game started", [this] { return shownDialog("Lobby") == nullptr && logHas(" turn!\n"); }, [] {}},
@@ -189,6 +191,9 @@ private:
             {"bid chosen", [bidField] { return bidField()->GetValue() == 1; },
              [this] { click(shownDialog("Auction")->FindWindow(1048)); }},
             {"auction over", [this] { return shownDialog("Auction") == nullptr && logHas("accepted your offer\n"); },
+             [] {}},
+            // The lot is paid in cash to the winner.
+            {"paid", [this] { return !shows<wxStaticBox>(frame_, "Values and Prices (Cash: 0$)"); },
              [this] { snapshot("bidder.txt"); }},
         };
     }
@@ -217,7 +222,7 @@ private:
             {"pledge shown",
              [] {
                  wxDialog* d = shownDialog("Conspire");
-                 return d != nullptr && hasLabel(d, "1 / 0 / 0 / 0");
+                 return d != nullptr && shows<wxStaticText>(d, "1 / 0 / 0 / 0");
              },
              [describeDialog] { describeDialog("pledged.txt"); }},
             {"carried out", [this] { return shownDialog("Conspire") == nullptr && logHas(" was destroyed by "); },
@@ -250,7 +255,7 @@ private:
              [this] {
                  wxDialog* d = shownDialog("Auction");
                  return d != nullptr && (!d->FindWindow(1053)->IsEnabled()) &&
-                        (hasLabel(d, "No interest") || enabledAccept(d) != nullptr || ++waitedForBid_ > 50);
+                        (shows<wxStaticText>(d, "No interest") || enabledAccept(d) != nullptr || ++waitedForBid_ > 50);
              },
              [this] {
                  wxDialog* d = shownDialog("Auction");

@@ -177,30 +177,57 @@ TEST(ClientWindowTest, PersonRenamesGetsReadyAndPlaysATurnAgainstABot) {
     EXPECT_TRUE(waitUntil([&] { return !window.running(); }, 15s)) << readAll(client / "ui-report.txt");
 }
 
-TEST(ClientWindowTest, PersonBidsInAnotherPlayersAuction) {
-    for (const fs::path& needed : {binDir() / "client_uitest", binDir() / "server", fs::path(kXvfb)})
-        if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing";
-    TempDir dir("client-bidder");
-    const std::uint16_t port = freePort();
-    // Every draw is Wood: three for each player at the start, none later.
-    dir.write("server/config.cfg", "Port " + std::to_string(port) +
-                                       "\nMinPlayers 2\nStartCards 3\nCardsPerTurn 0\n"
-                                       "ChanceWood 100\nChanceStone 0\nChanceClay 0\nChangeIron 0\n");
-    const fs::path client = dir.path() / "client";
-    dir.write("client/hosts.cfg", "127.0.0.1:" + std::to_string(port) + "\n");
-    dir.write("client/bidder.scenario", "");
-    VirtualDisplay display(dir.path());
-    ASSERT_TRUE(display.process) << "no Xvfb display could be started";
-    setenv("DISPLAY", display.name.c_str(), 1);
+// The person's window at a table with players that this test scripts: Tess
+// joins first (index 0), then the window. Every draw is Wood: three for each
+// player at the start, none later.
+class ScriptedTableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const fs::path& needed : {binDir() / "client_uitest", binDir() / "server", fs::path(kXvfb)})
+            if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing";
+    }
 
-    ChildProcess server(binDir() / "server", dir.path() / "server", "server");
-    // The other player is this test; it joins first and so auctions first.
+    // Starts the server, Tess and the window, which plays `scenario`.
+    void start(const std::string& scenario, int minPlayers, const std::string& moreConfig = "") {
+        port = freePort();
+        dir.write("server/config.cfg", "Port " + std::to_string(port) + "\nMinPlayers " + std::to_string(minPlayers) +
+                                           "\nStartCards 3\nCardsPerTurn 0\nChanceWood 100\nChanceStone 0\n"
+                                           "ChanceClay 0\nChangeIron 0\n" +
+                                           moreConfig);
+        dir.write("client/hosts.cfg", "127.0.0.1:" + std::to_string(port) + "\n");
+        dir.write("client/" + scenario + ".scenario", "");
+        display = std::make_unique<VirtualDisplay>(dir.path());
+        ASSERT_TRUE(display->process) << "no Xvfb display could be started";
+        setenv("DISPLAY", display->name.c_str(), 1);
+        server = std::make_unique<ChildProcess>(binDir() / "server", dir.path() / "server", "server");
+        ASSERT_TRUE(join(tess, "Tess"));
+        window = std::make_unique<ChildProcess>(binDir() / "client_uitest", client, "client");
+    }
+
+    bool join(TestClient& player, const std::string& name) {
+        if (!player.connect(port, 10s)) return false;
+        std::vector<std::uint8_t> payload(name.begin(), name.end());
+        payload.push_back(0);
+        player.send(makeMessage(MsgName, payload));
+        player.send(makeMessage(MsgReady, {1}));
+        return true;
+    }
+
+    std::string report() const { return readAll(client / "ui-report.txt"); }
+
+    TempDir dir{"client-table"};
+    const fs::path client = dir.path() / "client";
+    std::uint16_t port = 0;
+    std::unique_ptr<VirtualDisplay> display;
+    std::unique_ptr<ChildProcess> server;
+    std::unique_ptr<ChildProcess> window;
     TestClient tess;
-    ASSERT_TRUE(tess.connect(port, 10s));
-    tess.send(makeMessage(MsgName, {'T', 'e', 's', 's', 0}));
-    tess.send(makeMessage(MsgReady, {1}));
-    ChildProcess window(binDir() / "client_uitest", client, "client");
-    ASSERT_TRUE(tess.receiveType(MsgActions, 30s).has_value()) << readAll(client / "ui-report.txt");
+};
+
+TEST_F(ScriptedTableTest, PersonBidsInAnotherPlayersAuction) {
+    start("bidder", 2);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(tess.receiveType(MsgActions, 30s).has_value()) << report();
     tess.send(makeMessage(MsgAuctionOpen, {2, 0, 0, 0}));
 
     std::optional<AuctionRecord> bids;
@@ -214,20 +241,20 @@ TEST(ClientWindowTest, PersonBidsInAnotherPlayersAuction) {
             return false;
         },
         30s))
-        << readAll(client / "ui-report.txt");
+        << report();
     EXPECT_EQ(bids->offers[1], (Amounts{1, 0, 0, 0}));
     tess.send(makeMessage(MsgAuctionClose, {1}));
 
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "bidder.txt"); }, 20s)) << readAll(client / "ui-report.txt");
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "bidder.txt"); }, 20s)) << report();
     const std::string offer = readAll(client / "offer.txt");
     EXPECT_NE(offer.find("label: Tess is auctioning ressources\nfor a total value of $2\n"), std::string::npos)
         << offer;
     EXPECT_NE(offer.find("label: Player\nlabel: Bid\nlabel: Alice\nlabel: No offer\n"), std::string::npos) << offer;
     const std::string after = readAll(client / "bidder.txt");
     EXPECT_NE(after.find("log:\nTess's turn!\nTess accepted your offer\n"), std::string::npos) << after;
-    // The sale was settled before it was announced: the lot's value in cash.
+    // The winner is paid the lot's value in cash.
     EXPECT_NE(after.find("group: Values and Prices (Cash: 2$)\n"), std::string::npos) << after;
-    EXPECT_TRUE(waitUntil([&] { return !window.running(); }, 15s)) << readAll(client / "ui-report.txt");
+    EXPECT_TRUE(waitUntil([&] { return !window->running(); }, 15s)) << report();
 }
 
 // Waits until the turn of player `index` begins.
@@ -240,38 +267,17 @@ bool waitForTurn(TestClient& player, int index) {
         30s);
 }
 
-TEST(ClientWindowTest, PersonPledgesToAnotherPlayersConspiracy) {
-    for (const fs::path& needed : {binDir() / "client_uitest", binDir() / "server", fs::path(kXvfb)})
-        if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing";
-    TempDir dir("client-conspirator");
-    const std::uint16_t port = freePort();
-    // A free Guild is the target; three Wood for everybody to pledge.
-    dir.write("server/config.cfg", "Port " + std::to_string(port) +
-                                       "\nMinPlayers 3\nStartCards 3\nCardsPerTurn 0\nCostGuild 0 0 0 0\n"
-                                       "ChanceWood 100\nChanceStone 0\nChanceClay 0\nChangeIron 0\n");
-    const fs::path client = dir.path() / "client";
-    dir.write("client/hosts.cfg", "127.0.0.1:" + std::to_string(port) + "\n");
-    dir.write("client/conspirator.scenario", "");
-    VirtualDisplay display(dir.path());
-    ASSERT_TRUE(display.process) << "no Xvfb display could be started";
-    setenv("DISPLAY", display.name.c_str(), 1);
+TEST_F(ScriptedTableTest, PersonPledgesToAnotherPlayersConspiracy) {
+    // Tess will plot against Uli's free Guild; the person is index 1.
+    start("conspirator", 3, "CostGuild 0 0 0 0\n");
+    if (HasFatalFailure()) return;
+    TestClient uli;
+    ASSERT_TRUE(waitUntil([&] { return report().find("stage: lobby\n") != std::string::npos; }, 20s));
+    ASSERT_TRUE(join(uli, "Uli"));
 
-    ChildProcess server(binDir() / "server", dir.path() / "server", "server");
-    // Tess (index 0) will plot against Uli (index 2); the person is index 1.
-    TestClient tess, uli;
-    ASSERT_TRUE(tess.connect(port, 10s));
-    tess.send(makeMessage(MsgName, {'T', 'e', 's', 's', 0}));
-    tess.send(makeMessage(MsgReady, {1}));
-    ChildProcess window(binDir() / "client_uitest", client, "client");
-    ASSERT_TRUE(
-        waitUntil([&] { return readAll(client / "ui-report.txt").find("stage: lobby\n") != std::string::npos; }, 20s));
-    ASSERT_TRUE(uli.connect(port, 10s));
-    uli.send(makeMessage(MsgName, {'U', 'l', 'i', 0}));
-    uli.send(makeMessage(MsgReady, {1}));
-
-    ASSERT_TRUE(waitForTurn(tess, 0)) << readAll(client / "ui-report.txt");
+    ASSERT_TRUE(waitForTurn(tess, 0)) << report();
     tess.send(makeMessage(MsgEndTurn));
-    ASSERT_TRUE(waitForTurn(uli, 2)) << readAll(client / "ui-report.txt");
+    ASSERT_TRUE(waitForTurn(uli, 2)) << report();
     uli.send(makeMessage(MsgBuild, {Guild}));
     uli.send(makeMessage(MsgEndTurn));
     ASSERT_TRUE(waitForTurn(tess, 0));
@@ -284,15 +290,13 @@ TEST(ClientWindowTest, PersonPledgesToAnotherPlayersConspiracy) {
                    ConspiracyRecord::decode(m->payload()).pledged(1);
         },
         30s))
-        << readAll(client / "ui-report.txt");
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "pledged.txt"); }, 20s))
-        << readAll(client / "ui-report.txt");
+        << report();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "pledged.txt"); }, 20s)) << report();
     // Carrying a plot out takes two pledges: Tess adds hers, of nothing.
     tess.send(makeMessage(MsgConspiracyPledge, {0, 0, 0, 0}));
     tess.send(makeMessage(MsgConspiracyDecide, {1}));
 
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "conspiracy.txt"); }, 20s))
-        << readAll(client / "ui-report.txt");
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "conspiracy.txt"); }, 20s)) << report();
     const std::string invited = readAll(client / "invited.txt");
     EXPECT_NE(invited.find("label: Tess wants to destroy a building (Guild) of Uli\n"), std::string::npos) << invited;
     EXPECT_NE(invited.find("label: Tess\nlabel: No offer\nlabel: Alice\nlabel: No offer\nlabel: Missing\n"),
@@ -306,7 +310,7 @@ TEST(ClientWindowTest, PersonPledgesToAnotherPlayersConspiracy) {
     EXPECT_NE(after.find("Uli's Guild was destroyed by Tess, Alice\n"), std::string::npos) << after;
     // Uli has no building left.
     EXPECT_NE(after.find("label: Uli\ngroup: Values and Prices"), std::string::npos) << after;
-    EXPECT_TRUE(waitUntil([&] { return !window.running(); }, 15s)) << readAll(client / "ui-report.txt");
+    EXPECT_TRUE(waitUntil([&] { return !window->running(); }, 15s)) << report();
 }
 
 TEST(ClientWindowTest, NoReachableServerShowsTheConnectionErrorAndEnds) {
