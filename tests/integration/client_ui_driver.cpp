@@ -143,11 +143,13 @@ private:
 
     // The play: the own turn, or bidding in another player's auction when the
     // test leaves a "bidder.scenario" file in the working folder, or pledging to
-    // another player's conspiracy with a "conspirator.scenario" file.
+    // another player's conspiracy with a "conspirator.scenario" file, or bailing
+    // a jailed player out with a "bailer.scenario" file.
     std::vector<Stage> stages() {
         std::vector<Stage> all = lobbyStages();
         std::vector<Stage> play = std::filesystem::exists("bidder.scenario")        ? bidderStages()
                                   : std::filesystem::exists("conspirator.scenario") ? conspiratorStages()
+                                  : std::filesystem::exists("bailer.scenario")      ? bailerStages()
                                                                                     : turnStages();
         for (Stage& s : play) all.push_back(std::move(s));
         all.push_back(leavingStage());
@@ -227,6 +229,52 @@ private:
              [describeDialog] { describeDialog("pledged.txt"); }},
             {"carried out", [this] { return shownDialog("Conspire") == nullptr && logHas(" was destroyed by "); },
              [this] { snapshot("conspiracy.txt"); }},
+        };
+    }
+
+    std::vector<Stage> bailerStages() {
+        const auto choice = [] { return shownDialog("Bail")->FindWindow(1049); };
+        const auto firstField = [] {
+            for (wxWindow* w : shownDialog("Bail")->GetChildren())
+                if (auto* f = dynamic_cast<wxSpinCtrl*>(w)) return f;
+            return static_cast<wxSpinCtrl*>(nullptr);
+        };
+        const auto turns = [this] {
+            int n = 0;
+            for (auto at = log().find("Your turn!"); at != std::string::npos; at = log().find("Your turn!", at + 1))
+                ++n;
+            return n;
+        };
+        return {
+            {"own turn", [this, turns] { return turns() == 1 && findButton(frame_, "Done")->IsEnabled(); },
+             [this] { click(findButton(frame_, "Done")); }},
+            {"someone jailed", [this, turns] { return turns() == 2 && findButton(frame_, "Bail out")->IsEnabled(); },
+             [this] { click(findButton(frame_, "Bail out")); }},
+            // A click would open the list; the pointer only enters the dialog
+            // (keys go where the pointer is). The arrow key picks the first
+            // jailed player once the list has the keyboard; Tab moves it on.
+            {"bail dialog", [] { return shownDialog("Bail") != nullptr; },
+             [this] { sim_.MouseMove(shownDialog("Bail")->GetScreenRect().GetPosition() + wxPoint(10, 10)); }},
+            {"player chosen",
+             [this, choice] {
+                 if (!choice()->IsEnabled()) return true;
+                 if (waited_ % 12 == 11)
+                     sim_.Char(WXK_TAB);
+                 else if (waited_ % 4 == 3)
+                     sim_.Char(WXK_DOWN);
+                 return false;
+             },
+             [this, firstField] { clickToFocus(firstField()); }},
+            {"amount focused", [this, firstField] { return focused(firstField()); }, [this] { sim_.Char(WXK_UP); }},
+            {"amount chosen", [firstField] { return firstField()->GetValue() == 1; },
+             [this] {
+                 std::ofstream out("bail.txt");
+                 describe(shownDialog("Bail"), out);
+                 out.close();
+                 click(shownDialog("Bail")->FindWindow(1048));
+             }},
+            {"bailed", [this] { return shownDialog("Bail") == nullptr && logHas(" out of jail\n"); },
+             [this] { snapshot("bailed.txt"); }},
         };
     }
 

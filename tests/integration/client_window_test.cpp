@@ -313,6 +313,37 @@ TEST_F(ScriptedTableTest, PersonPledgesToAnotherPlayersConspiracy) {
     EXPECT_TRUE(waitUntil([&] { return !window->running(); }, 15s)) << report();
 }
 
+TEST_F(ScriptedTableTest, PersonBailsOutAJailedPlayer) {
+    // Tess builds a free Guild, then steals from the person and is caught
+    // for sure; bail never goes wrong.
+    start("bailer", 2, "CostGuild 0 0 0 0\nStealChance 0\nBustedChance 100\nBailBustChance 0\n");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitForTurn(tess, 0)) << report();
+    tess.send(makeMessage(MsgBuild, {Guild}));
+    tess.send(makeMessage(MsgEndTurn));
+    ASSERT_TRUE(waitForTurn(tess, 0)) << report();
+    tess.send(makeMessage(MsgSteal, {Wood, 1}));
+
+    // The person offers one Wood for nothing; Tess pays what was asked.
+    const auto offer = tess.receiveType(MsgBailOffer, 30s);
+    ASSERT_TRUE(offer.has_value()) << report();
+    EXPECT_EQ(offer->at(0), 1);
+    EXPECT_EQ(std::vector<std::uint8_t>(offer->payload() + 1, offer->payload() + 5),
+              (std::vector<std::uint8_t>{1, 0, 0, 0}));
+    tess.send(makeMessage(MsgBailAnswer, {0, 1, 0, 0, 0}));
+
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "bailed.txt"); }, 20s)) << report();
+    const std::string dialog = readAll(client / "bail.txt");
+    EXPECT_NE(dialog.find("label: You're offering to bail out\n"), std::string::npos) << dialog;
+    EXPECT_NE(dialog.find("label: Tess's offer:\n"), std::string::npos) << dialog;
+    EXPECT_NE(dialog.find("button: Send offer (enabled)\n"), std::string::npos) << dialog;
+    const std::string after = readAll(client / "bailed.txt");
+    EXPECT_NE(after.find("Tess tried to steal from you and was caught\n"), std::string::npos) << after;
+    // The dialog's line, then the main window's own.
+    EXPECT_NE(after.find("Alice bailed Tess out of jail\nYou bailed Tess out of jail\n"), std::string::npos) << after;
+    EXPECT_TRUE(waitUntil([&] { return !window->running(); }, 15s)) << report();
+}
+
 TEST(ClientWindowTest, NoReachableServerShowsTheConnectionErrorAndEnds) {
     for (const fs::path& needed : {binDir() / "client", fs::path(kXvfb), fs::path("/usr/bin/xdotool")})
         if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing";
