@@ -91,12 +91,13 @@ tradeDialog::tradeDialog(MyFrame1* frame) : ClientDialog(frame, "Trade"), model_
     trade_->Disable();
     wxBoxSizer* buttons = row({trade_, cancelButton(60)});
     balance_ = label(this, model_.balanceText());
+    wxStaticText* shipping = label(this, model_.shippingText());
     tax_ = label(this, model_.taxText());
     auto* main = new wxBoxSizer(wxVERTICAL);
     main->Add(table, 0, wxALL, 8);
     main->Add(buttons, 0, wxALL, 8);
     main->Add(balance_, 0, wxLEFT | wxRIGHT, 8);
-    main->Add(label(this, model_.shippingText()), 0, wxLEFT | wxRIGHT, 8);
+    main->Add(shipping, 0, wxLEFT | wxRIGHT, 8);
     main->Add(tax_, 0, wxALL, 8);
     SetSizerAndFit(main);
 }

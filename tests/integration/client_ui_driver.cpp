@@ -43,22 +43,21 @@ wxDialog* anyShownDialog() {
     return nullptr;
 }
 
-wxButton* findButton(wxWindow* root, const wxString& label) {
+// The first control of this kind below `root` that shows `text`.
+template <typename Control>
+Control* find(wxWindow* root, const wxString& text) {
     for (wxWindow* child : root->GetChildren()) {
-        if (auto* b = dynamic_cast<wxButton*>(child); b != nullptr && b->GetLabel() == label) return b;
-        if (wxButton* b = findButton(child, label)) return b;
+        if (auto* c = dynamic_cast<Control*>(child); c != nullptr && c->GetLabel() == text) return c;
+        if (Control* c = find<Control>(child, text)) return c;
     }
     return nullptr;
 }
 
-// Whether some control of this kind below `root` shows `text`.
+wxButton* findButton(wxWindow* root, const wxString& label) { return find<wxButton>(root, label); }
+
 template <typename Control>
 bool shows(wxWindow* root, const wxString& text) {
-    for (wxWindow* child : root->GetChildren()) {
-        if (dynamic_cast<Control*>(child) != nullptr && child->GetLabel() == text) return true;
-        if (shows<Control>(child, text)) return true;
-    }
-    return false;
+    return find<Control>(root, text) != nullptr;
 }
 
 // Every text the window shows, in window order: group titles, labels,
@@ -144,12 +143,14 @@ private:
     // The play: the own turn, or bidding in another player's auction when the
     // test leaves a "bidder.scenario" file in the working folder, or pledging to
     // another player's conspiracy with a "conspirator.scenario" file, or bailing
-    // a jailed player out with a "bailer.scenario" file.
+    // a jailed player out with a "bailer.scenario" file, or building, peeking,
+    // stealing and trading over two turns with an "actor.scenario" file.
     std::vector<Stage> stages() {
         std::vector<Stage> all = lobbyStages();
         std::vector<Stage> play = std::filesystem::exists("bidder.scenario")        ? bidderStages()
                                   : std::filesystem::exists("conspirator.scenario") ? conspiratorStages()
                                   : std::filesystem::exists("bailer.scenario")      ? bailerStages()
+                                  : std::filesystem::exists("actor.scenario")       ? actorStages()
                                                                                     : turnStages();
         for (Stage& s : play) all.push_back(std::move(s));
         all.push_back(leavingStage());
@@ -276,6 +277,80 @@ private:
             {"bailed", [this] { return shownDialog("Bail") == nullptr && logHas(" out of jail\n"); },
              [this] { snapshot("bailed.txt"); }},
         };
+    }
+
+    int ownTurns() {
+        int n = 0;
+        for (auto at = log().find("Your turn!"); at != std::string::npos; at = log().find("Your turn!", at + 1)) ++n;
+        return n;
+    }
+
+    // Builds `building` once the previous build shows in the log (`after`).
+    std::vector<Stage> buildStages(const char* building, const std::string& after) {
+        return {
+            {building,
+             [this, after] {
+                 return (after.empty() || logHas(after)) && shownDialog("Build") == nullptr &&
+                        findButton(frame_, "Build")->IsEnabled();
+             },
+             [this] { click(findButton(frame_, "Build")); }},
+            {"build dialog", [] { return shownDialog("Build") != nullptr; },
+             [this, building] { click(findButton(shownDialog("Build"), building)); }},
+        };
+    }
+
+    std::vector<Stage> actorStages() {
+        const auto dialogTo = [](const char* title, const std::string& file) {
+            std::ofstream out(file);
+            describe(shownDialog(title), out);
+        };
+        std::vector<Stage> all;
+        for (const auto& [building, after] : {std::pair<const char*, std::string>{"Tower", ""},
+                                              {"Harbor", "You built a Tower\n"},
+                                              {"Guild", "You built a Harbor\n"}})
+            for (Stage& s : buildStages(building, after)) all.push_back(std::move(s));
+        std::vector<Stage> rest = {
+            {"first turn over",
+             [this] { return logHas("You built a Guild\n") && findButton(frame_, "Done")->IsEnabled(); },
+             [this] { click(findButton(frame_, "Done")); }},
+            {"second turn", [this] { return ownTurns() == 2 && findButton(frame_, "Peek")->IsEnabled(); },
+             [this] { click(findButton(frame_, "Peek")); }},
+            {"peek dialog", [] { return shownDialog("Peek") != nullptr; },
+             [this] { click(find<wxCheckBox>(shownDialog("Peek"), "Tess")); }},
+            {"ticked", [] { return find<wxCheckBox>(shownDialog("Peek"), "Tess")->GetValue(); },
+             [this] { click(shownDialog("Peek")->FindWindow(1044)); }},
+            {"peeked", [] { return shows<wxStaticText>(shownDialog("Peek"), "3 / 0 / 0 / 0"); },
+             [this, dialogTo] {
+                 dialogTo("Peek", "peek.txt");
+                 click(findButton(shownDialog("Peek"), "Cancel"));
+             }},
+            {"steal", [this] { return shownDialog("Peek") == nullptr && findButton(frame_, "Steal")->IsEnabled(); },
+             [this] { click(findButton(frame_, "Steal")); }},
+            {"steal dialog", [] { return shownDialog("Steal") != nullptr; },
+             [this, dialogTo] {
+                 dialogTo("Steal", "steal.txt");
+                 click(shownDialog("Steal")->FindWindow(1043));
+             }},
+            {"stolen", [this] { return shownDialog("Steal") == nullptr && logHas("You successfully stole "); },
+             [this] { click(findButton(frame_, "Trade")); }},
+            {"trade dialog", [] { return shownDialog("Trade") != nullptr; },
+             [this] { clickToFocus(shownDialog("Trade")->FindWindow(1)); }},
+            // Sell three Wood: one more than the shipping charge.
+            {"sell field focused", [this] { return focused(shownDialog("Trade")->FindWindow(1)); },
+             [this] {
+                 for (int i = 0; i < 3; ++i) sim_.Char(WXK_UP);
+             }},
+            {"trade fair", [] { return shownDialog("Trade")->FindWindow(1045)->IsEnabled(); },
+             [this, dialogTo] {
+                 dialogTo("Trade", "trade.txt");
+                 click(shownDialog("Trade")->FindWindow(1045));
+             }},
+            {"traded",
+             [this] { return shownDialog("Trade") == nullptr && shows<wxStaticBox>(frame_, "Actions (2 left)"); },
+             [this] { snapshot("actor.txt"); }},
+        };
+        for (Stage& s : rest) all.push_back(std::move(s));
+        return all;
     }
 
     std::vector<Stage> turnStages() {

@@ -344,6 +344,36 @@ TEST_F(ScriptedTableTest, PersonBailsOutAJailedPlayer) {
     EXPECT_TRUE(waitUntil([&] { return !window->running(); }, 15s)) << report();
 }
 
+TEST_F(ScriptedTableTest, PersonBuildsPeeksStealsAndTrades) {
+    // Five actions a turn; Tower, Harbor and Guild are free; a blind steal
+    // from a player without Towers always succeeds and is never caught.
+    start("actor", 2,
+          "ActionsPerTurn 5\nCostGuild 0 0 0 0\nCostMarket 0 0 0 0\nCostTower 0 0 0 0\n"
+          "BlindStealChance 100\nBustedChance 0\n");
+    if (HasFatalFailure()) return;
+    for (int turn = 0; turn < 2; ++turn) {
+        ASSERT_TRUE(waitForTurn(tess, 0)) << report();
+        tess.send(makeMessage(MsgEndTurn));
+    }
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "actor.txt"); }, 30s)) << report();
+
+    const std::string peek = readAll(client / "peek.txt");
+    EXPECT_NE(peek.find("group: Spy on (0 left)\n"), std::string::npos) << peek;
+    EXPECT_NE(peek.find("label: 3 / 0 / 0 / 0\n"), std::string::npos) << peek;  // Tess's stock
+    EXPECT_NE(peek.find("button: Peek (disabled)\n"), std::string::npos) << peek;
+    const std::string steal = readAll(client / "steal.txt");
+    EXPECT_NE(steal.find("label: Success: 100.0 %\nlabel: Busted: 0.0 %\n"), std::string::npos) << steal;
+    const std::string trade = readAll(client / "trade.txt");
+    EXPECT_NE(trade.find("label: Balance: 1\nlabel: Shipping: 2\nlabel: Tax: 0 (10000%)\n"), std::string::npos)
+        << trade;
+    const std::string after = readAll(client / "actor.txt");
+    EXPECT_NE(after.find("label: Alice\nlabel: Guild (1), Harbor (1), Tower (1)\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("You successfully stole Wood from Tess\n"), std::string::npos) << after;
+    // Three Wood dealt, one stolen, three sold.
+    EXPECT_NE(after.find("label: Iron $3\nlabel: 1\nlabel: 0\nlabel: 0\nlabel: 0\n"), std::string::npos) << after;
+    EXPECT_TRUE(waitUntil([&] { return !window->running(); }, 15s)) << report();
+}
+
 TEST(ClientWindowTest, NoReachableServerShowsTheConnectionErrorAndEnds) {
     for (const fs::path& needed : {binDir() / "client", fs::path(kXvfb), fs::path("/usr/bin/xdotool")})
         if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing";
