@@ -59,17 +59,4 @@ int totalBuildings(const PlayerRecord& p) {
     return sum;
 }
 
-int amountsValue(const Rules& rules, const Amounts& a) {
-    int sum = 0;
-    for (int r = 0; r < kResourceCount; ++r) sum += a[r] * rules.price[r];
-    return sum;
-}
-
-int positiveValue(const Rules& rules, const Amounts& a) {
-    int sum = 0;
-    for (int r = 0; r < kResourceCount; ++r)
-        if (a[r] > 0) sum += a[r] * rules.price[r];
-    return sum;
-}
-
 }  // namespace tolvane

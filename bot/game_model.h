@@ -58,9 +58,5 @@ struct GameModel {
 void keepRulesInRange(Rules& rules);
 
 int totalBuildings(const PlayerRecord& p);
-// Cash value of amounts at the rules' prices (signed amounts count signed).
-int amountsValue(const Rules& rules, const Amounts& a);
-// Value of the positive amounts only.
-int positiveValue(const Rules& rules, const Amounts& a);
 
 }  // namespace tolvane

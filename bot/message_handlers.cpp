@@ -1,24 +1,12 @@
 // How every message the server sends changes the bot's game copy, which
 // state it leads to and which game events go to the character's appraisal.
 #include <algorithm>
-#include <cstring>
 
 #include "bot.h"
 
 namespace tolvane {
 
 namespace {
-
-// Copies up to a record's size of payload bytes over the record; bytes the
-// payload does not cover keep their value, extra bytes are ignored.
-template <typename Record>
-void copyRecord(Record& record, const std::uint8_t* data, int length) {
-    std::array<std::uint8_t, Record::kSize> buf{};
-    record.encode(buf.data());
-    const auto n = static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(Record::kSize)));
-    std::memcpy(buf.data(), data, n);
-    record = Record::decode(buf.data());
-}
 
 Amounts amountsFrom(const Message& m, int offset, const Amounts& previous) {
     Amounts a = previous;
@@ -35,7 +23,7 @@ void Bot::handleCommonMessage(const Message& m) {
         case MsgPlayerInfo: {
             g.playerCount = m.at(0);
             const int index = m.at(1);
-            if (GameModel::inTable(index)) copyRecord(g.players[index], m.payload() + 2, m.length() - 2);
+            if (GameModel::inTable(index)) overlayRecord(g.players[index], m.payload() + 2, m.length() - 2);
             const int last = g.count() - 1;
             if (g.characterPending && last >= 0 && !g.players[last].nameView().empty()) {
                 const auto players = std::span<const PlayerRecord>(g.players.data(), g.count());
@@ -64,7 +52,7 @@ void Bot::handleCommonMessage(const Message& m) {
             if (GameModel::inTable(m.at(0))) g.ownIndex = m.at(0);
             break;
         case MsgRules:
-            copyRecord(g.rules, m.payload(), m.length());
+            overlayRecord(g.rules, m.payload(), m.length());
             keepRulesInRange(g.rules);
             break;
         case MsgActions:
@@ -96,7 +84,7 @@ void Bot::handlePlayMessage(const Message& m) {
             break;
         }
         case MsgAuctionOpen:
-            copyRecord(g.auction, m.payload(), m.length());
+            overlayRecord(g.auction, m.payload(), m.length());
             if (g.auction.auctioneer == static_cast<std::int8_t>(g.ownIndex))
                 changeState(stateAuctionWait);
             else
@@ -105,7 +93,7 @@ void Bot::handlePlayMessage(const Message& m) {
             break;
         case MsgAuctionBid: {
             AuctionRecord fresh = g.auction;
-            copyRecord(fresh, m.payload(), m.length());
+            overlayRecord(fresh, m.payload(), m.length());
             if (g.auction.auctioneer == static_cast<std::int8_t>(g.ownIndex)) {
                 g.awaitingReply = false;
                 stateAuctionWait.bidArrived = true;
@@ -179,17 +167,17 @@ void Bot::handlePlayMessage(const Message& m) {
             g.awaitingReply = false;
             break;
         case MsgConspiracyOpen:
-            copyRecord(g.conspiracy, m.payload(), m.length());
+            overlayRecord(g.conspiracy, m.payload(), m.length());
             changeState(stateConspireOffer);
             g.awaitingReply = false;
             break;
         case MsgConspiracyPledge:
-            copyRecord(g.conspiracy, m.payload(), m.length());
+            overlayRecord(g.conspiracy, m.payload(), m.length());
             g.awaitingReply = false;
             break;
         case MsgConspiracyDecide:
             changeState(statePlay);
-            copyRecord(g.conspiracy, m.payload() + 1, m.length() - 1);
+            overlayRecord(g.conspiracy, m.payload() + 1, m.length() - 1);
             if (m.at(0) != 0) {
                 engine.appraiseConspiracy(view(), g.conspiracy);
                 for (int p = 0; p < g.count(); ++p)

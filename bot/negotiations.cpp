@@ -44,13 +44,13 @@ void _StateAuctionWait::update() {
             if (periodOver(bot_.clock(), periodStart)) --waitRounds;
             return;
         }
-        const int lotValue = positiveValue(g.rules, g.auction.offers[own]);
+        const int lotValue = offeredValue(g.rules, g.auction.offers[own]);
         int winner = -1;
         int winnerValue = 0;
         float winnerLiking = 0;
         for (int i = 0; i < g.count(); ++i) {
             if (i == own || g.auction.offers[i][0] < 0) continue;
-            const int bidValue = amountsValue(g.rules, g.auction.offers[i]);
+            const int bidValue = cashValue(g.rules, g.auction.offers[i]);
             const float liking = bot_.likingOfPlayer(i);
             if (static_cast<float>(lotValue) > 3.0f * liking + static_cast<float>(bidValue)) continue;
             bool take;
@@ -101,7 +101,7 @@ void _StateAuctionOffer::update() {
     const Amounts& lot = g.auction.offers[auctioneer];
     const Amounts spare = bot_.spare();
     const Rules& rules = g.rules;
-    const int lotValue = positiveValue(rules, lot);
+    const int lotValue = offeredValue(rules, lot);
     bool gives = false;
     bool wants = false;
     for (int r = 0; r < kResourceCount; ++r) {
@@ -174,7 +174,7 @@ void _StateBail::update() {
         return;
     }
     const Amounts spare = bot_.spare();
-    const int offered = positiveValue(g.rules, counterOffer);
+    const int offered = offeredValue(g.rules, counterOffer);
     bool useful = false;
     for (int r = 0; r < kResourceCount; ++r)
         if (spare[r] < 0 && counterOffer[r] > 0) useful = true;
@@ -197,8 +197,8 @@ void _StateBailOffer::update() {
     GameModel& g = bot_.model;
     const Rules& rules = g.rules;
     const Amounts spare = bot_.spare();
-    const int askedValue = amountsValue(rules, asked);
-    const int spareValue = positiveValue(rules, spare);
+    const int askedValue = cashValue(rules, asked);
+    const int spareValue = offeredValue(rules, spare);
     bool tight = false;
     for (int r = 0; r < kResourceCount; ++r)
         if (spare[r] <= asked[r]) tight = true;

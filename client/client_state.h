@@ -44,8 +44,6 @@ struct ClientState {
     void storeConspiracy(const Message& m, int offset = 0);
 };
 
-// Sum over the resources of amount times price.
-int cashValue(const Rules& rules, const Amounts& amounts);
 // The building's cost at list prices times "DestroyCost", truncated once.
 int conspiracyCost(const Rules& rules, int building);
 

@@ -86,10 +86,7 @@ std::optional<Message> AuctionModel::cancel() const {
 AuctionOfferModel::AuctionOfferModel(ClientState& state) : state_(state) {
     const int auctioneer = state.auction.auctioneer;
     heading_ = state.name(auctioneer) + " is auctioning ressources";
-    int value = 0;
-    for (std::size_t k = 0; k < kResourceCount; ++k)
-        if (lot()[k] > 0) value += state.rules.price[k] * lot()[k];
-    valueText_ = format("for a total value of $%d", value);
+    valueText_ = format("for a total value of $%d", offeredValue(state.rules, lot()));
     for (int i = 0; i < state.count(); ++i)
         if (i != auctioneer) rows_.push_back({{i, state.name(i)}});
 }

@@ -2,6 +2,7 @@
 // encode and decode functions. Network buffers are never cast to these types.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -75,6 +76,19 @@ struct ConspiracyRecord {
 
     bool operator==(const ConspiracyRecord&) const = default;
 };
+
+// Overwrites the leading bytes of a record's encoded form with `length` received
+// bytes (at most the record's size): a payload shorter than the record leaves
+// the fields it does not reach as they were, and nothing is read past `length`.
+template <typename Record>
+void overlayRecord(Record& record, const std::uint8_t* data, int length) {
+    if (length <= 0) return;
+    std::array<std::uint8_t, Record::kSize> bytes{};
+    record.encode(bytes.data());
+    const auto n = std::min(static_cast<std::size_t>(length), Record::kSize);
+    std::copy_n(data, n, bytes.begin());
+    record = Record::decode(bytes.data());
+}
 
 static_assert(PlayerRecord::kSize == kNameFieldSize + 3 + kResourceCount + kBuildingCount);
 static_assert(sizeof(PlayerRecord) == PlayerRecord::kSize, "PlayerRecord holds bytes only");

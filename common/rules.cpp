@@ -343,6 +343,19 @@ int tradeBalance(const Rules& rules, const PlayerRecord& player, const Amounts& 
     return value - shipping - static_cast<int>(halfUp(tax));
 }
 
+int cashValue(const Rules& rules, const Amounts& a) {
+    int sum = 0;
+    for (std::size_t k = 0; k < kResourceCount; ++k) sum += a[k] * rules.price[k];
+    return sum;
+}
+
+int offeredValue(const Rules& rules, const Amounts& a) {
+    int sum = 0;
+    for (std::size_t k = 0; k < kResourceCount; ++k)
+        if (a[k] > 0) sum += a[k] * rules.price[k];
+    return sum;
+}
+
 int destroyValue(const Rules& rules, int b) {
     if (b < 0 || b >= kBuildingCount) return 0;
     long long sum = 0;

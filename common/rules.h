@@ -86,6 +86,11 @@ BuildResult buildCheck(const Rules& rules, const PlayerRecord& player, std::uint
 bool holdsAmounts(const PlayerRecord& player, const Amounts& a);
 int tradeBalance(const Rules& rules, const PlayerRecord& player, const Amounts& a);
 int destroyValue(const Rules& rules, int b);
+// Cash value of signed amounts at list prices (negative amounts subtract).
+int cashValue(const Rules& rules, const Amounts& a);
+// Cash value of what amounts offer: only the positive ones count (a lot's
+// resources for sale, not the ones it wants in return).
+int offeredValue(const Rules& rules, const Amounts& a);
 std::array<int, kResourceCount> destroyNeeds(const Rules& rules, int b);
 float stealChance(const Rules& rules, const PlayerRecord& thief, const PlayerRecord& victim, int r);
 float bustedChance(const Rules& rules, const PlayerRecord& thief, const PlayerRecord& victim);

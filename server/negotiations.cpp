@@ -272,9 +272,7 @@ void _StatePlay::decideConspiracy(Server& server, const Message& m) {
         const Rules& rules = server.rules;
         if (rules.destroyAny) {
             int total = 0;
-            for (int j : counted)
-                for (std::size_t k = 0; k < kResourceCount; ++k)
-                    total += record.pledges[static_cast<std::size_t>(j)][k] * rules.price[k];
+            for (int j : counted) total += cashValue(rules, record.pledges[static_cast<std::size_t>(j)]);
             if (destroyValue(rules, b) > total) return;
         } else {
             const auto needs = destroyNeeds(rules, b);

@@ -38,16 +38,6 @@ int chosenCost(const GameView& game, int resource) {
     return game.rules.cost[static_cast<std::size_t>(game.chosenBuilding)][static_cast<std::size_t>(resource)];
 }
 
-// Cash value of signed amounts; with `positiveOnly`, only the amounts above 0.
-int valueOf(const GameView& game, const Amounts& amounts, bool positiveOnly) {
-    int sum = 0;
-    for (int k = 0; k < kResourceCount; ++k) {
-        const int a = amounts[static_cast<std::size_t>(k)];
-        if (!positiveOnly || a > 0) sum += a * price(game, k);
-    }
-    return sum;
-}
-
 // The value of being freed from jail: one resource draw, and one more unit.
 float bailWorth(const GameView& game, int jailed) {
     return 1.0f + std::trunc(expectedDrawValue(game.rules, recordOf(game, jailed)));
@@ -135,7 +125,7 @@ void EmotionEngine::appraiseAuctionBids(const GameView& game, const AuctionRecor
     const int goal = goalIndex("Build");
     if (goal < 0 || !game.validPlayer(game.ownIndex)) return;
     const std::string self = nameOf(game, game.ownIndex);
-    const int lot = valueOf(game, stored.offers[static_cast<std::size_t>(game.ownIndex)], true);
+    const int lot = offeredValue(game.rules, stored.offers[static_cast<std::size_t>(game.ownIndex)]);
     const int count = std::min(static_cast<int>(game.players.size()), kMaxPlayers);
     for (int i = 0; i < count; ++i) {
         if (i == game.ownIndex) continue;
@@ -143,7 +133,7 @@ void EmotionEngine::appraiseAuctionBids(const GameView& game, const AuctionRecor
         if (bid == stored.offers[static_cast<std::size_t>(i)] || bid[0] < 0) continue;
         AppraisalEvent event;
         event.name = "Auction Bid";
-        event.effects = {{self, goal, 0.05f * static_cast<float>(valueOf(game, bid, false) - lot)}};
+        event.effects = {{self, goal, 0.05f * static_cast<float>(cashValue(game.rules, bid) - lot)}};
         event.agents = {{nameOf(game, i), 0}};
         appraise(event);
     }
@@ -153,8 +143,8 @@ void EmotionEngine::appraiseAuctionWon(const GameView& game, const AuctionRecord
     const int goal = goalIndex("Build");
     const int auctioneer = auction.auctioneer;
     if (goal < 0 || !game.validPlayer(game.ownIndex) || !game.validPlayer(auctioneer)) return;
-    const int lot = valueOf(game, auction.offers[static_cast<std::size_t>(auctioneer)], true);
-    const int bid = valueOf(game, auction.offers[static_cast<std::size_t>(game.ownIndex)], false);
+    const int lot = offeredValue(game.rules, auction.offers[static_cast<std::size_t>(auctioneer)]);
+    const int bid = cashValue(game.rules, auction.offers[static_cast<std::size_t>(game.ownIndex)]);
     if (lot <= bid) return;
     AppraisalEvent event;
     event.name = "Auction Won";
@@ -176,7 +166,7 @@ void EmotionEngine::appraiseBailOffer(const GameView& game, int jailed, int othe
     const int goal = goalIndex("Build");
     if (goal < 0 || !game.validPlayer(game.ownIndex) || !game.validPlayer(jailed) || !game.validPlayer(other)) return;
     const float worth = bailWorth(game, jailed);
-    const float price = static_cast<float>(valueOf(game, amounts, false));
+    const float price = static_cast<float>(cashValue(game.rules, amounts));
     // The jailed side gains when the price is below what freedom is worth to
     // it; the other party gains the difference the other way round.
     const bool selfJailed = jailed == game.ownIndex;
@@ -194,7 +184,7 @@ void EmotionEngine::appraiseBailEnd(const GameView& game, bool accepted, int jai
     const int goal = goalIndex("Build");
     if (goal < 0 || !game.validPlayer(game.ownIndex) || !game.validPlayer(jailed)) return;
     const float worth = bailWorth(game, jailed);
-    const float price = static_cast<float>(valueOf(game, amounts, false));
+    const float price = static_cast<float>(cashValue(game.rules, amounts));
     if (!(accepted && price < worth) && !(!accepted && price > worth)) return;
     AppraisalEvent event;
     event.name = "Bail end";

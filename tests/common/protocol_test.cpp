@@ -137,6 +137,28 @@ TEST(Records, AuctionAndConspiracyLayouts) {
     EXPECT_FALSE(c.pledged(4));
 }
 
+TEST(Records, OverlayTakesOnlyTheBytesReceived) {
+    PlayerRecord p;
+    p.setName("Old");
+    p.cash = 9;
+    p.res = {1, 1, 1, 1};
+    // A short payload: a new name and flags, nothing from the cash on.
+    std::uint8_t part[22] = {'N', 'e', 'w', 0};
+    part[20] = 1;
+    overlayRecord(p, part, sizeof part);
+    EXPECT_EQ(p.nameView(), "New");
+    EXPECT_EQ(p.ready, 1);
+    EXPECT_EQ(p.cash, 9);
+    EXPECT_EQ(p.res, (std::array<std::uint8_t, 4>{1, 1, 1, 1}));
+    // Extra bytes past the record are ignored; no bytes change nothing.
+    std::uint8_t whole[PlayerRecord::kSize + 10] = {};
+    overlayRecord(p, whole, sizeof whole);
+    EXPECT_EQ(p, PlayerRecord{});
+    p.cash = 5;
+    overlayRecord(p, whole, 0);
+    EXPECT_EQ(p.cash, 5);
+}
+
 TEST(Records, RulesBlockIsLittleEndianAndRoundTrips) {
     const Rules r = defaultConfig().rules;
     std::uint8_t buf[Rules::kSize];

@@ -114,6 +114,15 @@ TEST(Rules, HoldsAmounts) {
     EXPECT_FALSE(holdsAmounts(p, {-1, 0, 0, 0}));
 }
 
+TEST(Rules, CashAndOfferedValues) {
+    const Rules r = defaultConfig().rules;  // prices 1, 2, 2, 3
+    const Amounts lot = {2, 0, -1, 1};       // sells 2 Wood and 1 Iron, wants 1 Clay
+    EXPECT_EQ(cashValue(r, lot), 2 - 2 + 3);
+    EXPECT_EQ(offeredValue(r, lot), 2 + 3);
+    EXPECT_EQ(cashValue(r, Amounts{-1, -1, -1, -1}), -8);
+    EXPECT_EQ(offeredValue(r, Amounts{-1, -1, -1, -1}), 0);
+}
+
 TEST(Rules, PowIntAndHalfUp) {
     EXPECT_FLOAT_EQ(powInt(0.5f, 0), 1.0f);
     EXPECT_FLOAT_EQ(powInt(0.5f, 3), 0.125f);
