@@ -2,7 +2,7 @@
 // sending, pauses, chat and the exit handler.
 #include "bot.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 
 Bot::Bot(Transport& transport, Clock& clock, BotSetup setup)
     : transport_(transport), clock_(clock), setup_(std::move(setup)), log_(&nullLog_) {
@@ -120,4 +120,4 @@ void _StateResult::receive() {
     bot_.pump([this](const Message& m) { bot_.handleCommonMessage(m); });
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -19,7 +19,7 @@
 #include "ratings.h"
 #include "transport.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 
 inline constexpr std::uint32_t kWaitPeriodMs = 2500;
 inline constexpr int kAuctionWaitRounds = 5;
@@ -125,4 +125,4 @@ private:
     std::vector<State*> stack_;
 };
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -7,7 +7,7 @@
 
 #include "records.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 
 class Bot;
 
@@ -133,4 +133,4 @@ public:
     void receive() override;
 };
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace tolvane {
+namespace tolvane::bot {
 
 namespace {
 bool readChat(tinyxml2::XMLDocument& doc, std::array<std::map<float, std::uint8_t>, kEmotionTypeCount + 1>& table) {
@@ -56,4 +56,4 @@ std::optional<std::uint8_t> ChatTable::choose(int type, float intensity) const {
     return best->second;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

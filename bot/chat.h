@@ -11,7 +11,7 @@
 
 #include "emotion_types.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 
 class ChatTable {
 public:
@@ -31,4 +31,4 @@ private:
     std::array<std::map<float, std::uint8_t>, kEmotionTypeCount + 1> table_{};
 };
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

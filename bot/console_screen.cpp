@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-namespace tolvane {
+namespace tolvane::bot {
 
 namespace {
 void appendf(std::string& out, const char* format, auto... args) {
@@ -48,4 +48,4 @@ std::string printScreen(const EmotionEngine& engine) {
     return out;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

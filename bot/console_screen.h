@@ -7,7 +7,7 @@
 #include "emotion_engine.h"
 #include "printable.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 
 // Clears the terminal and moves the cursor home (ANSI escape sequence).
 inline constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
@@ -19,4 +19,4 @@ std::string_view strengthWord(float strength);
 // with its octant, the active emotions with their targets, every prospect.
 std::string printScreen(const EmotionEngine& engine);
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -4,7 +4,7 @@
 
 #include "bot.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 
 void _StatePlay::update() { bot_.decisionStep(); }
 
@@ -136,4 +136,4 @@ bool Bot::carryOut(int code) {
     }
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <vector>
 
-namespace tolvane {
+namespace tolvane::bot {
 
 void DecisionLog::printf(const char* format, ...) {
     char small[256];
@@ -57,4 +57,4 @@ std::unique_ptr<FileLog> openFirstFreeLog(const std::filesystem::path& folder, i
     return nullptr;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace tolvane {
+namespace tolvane::bot {
 
 class DecisionLog {
 public:
@@ -61,4 +61,4 @@ std::string logFileName(int n);
 // a file cannot be created for any reason other than existing already.
 std::unique_ptr<FileLog> openFirstFreeLog(const std::filesystem::path& folder, int maxTries = 10000);
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -3,7 +3,7 @@
 
 #include <tinyxml2.h>
 
-namespace tolvane {
+namespace tolvane::bot {
 
 namespace {
 bool readDelays(tinyxml2::XMLDocument& doc, std::array<Delay, kDelayKinds>& table) {
@@ -41,4 +41,4 @@ std::uint32_t Delays::pauseMs(DelayKind kind, int n) const {
     return static_cast<std::uint32_t>(ms);
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace tolvane {
+namespace tolvane::bot {
 
 enum class DelayKind : int {
     Decision,
@@ -46,4 +46,4 @@ private:
     std::array<Delay, kDelayKinds> table_{};
 };
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tolvane {
+namespace tolvane::bot {
 
 namespace {
 std::int8_t clampEntry(int v) { return static_cast<std::int8_t>(std::clamp(v, -128, 127)); }
@@ -59,4 +59,4 @@ int totalBuildings(const PlayerRecord& p) {
     return sum;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

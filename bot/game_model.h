@@ -10,7 +10,7 @@
 #include "records.h"
 #include "rules.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 
 inline constexpr std::int8_t kNoBelief = -1;
 
@@ -59,4 +59,4 @@ void keepRulesInRange(Rules& rules);
 
 int totalBuildings(const PlayerRecord& p);
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <istream>
 
-namespace tolvane {
+namespace tolvane::bot {
 
 bool isDottedIpv4(const std::string& text) {
     int parts = 0;
@@ -55,4 +55,4 @@ std::vector<HostEntry> readHostsFile(const std::filesystem::path& path) {
     return parseHosts(in);
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

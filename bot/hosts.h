@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tolvane {
+namespace tolvane::bot {
 
 inline constexpr std::uint16_t kDefaultPort = 8080;
 
@@ -26,4 +26,4 @@ std::vector<HostEntry> parseHosts(std::istream& in);
 // Nothing when the file cannot be opened.
 std::vector<HostEntry> readHostsFile(const std::filesystem::path& path);
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

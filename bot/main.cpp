@@ -27,6 +27,7 @@ void installSignalHandlers() {
 
 int main() {
     using namespace tolvane;
+    using namespace tolvane::bot;
     // The exit handler runs from the loop below once a signal asks the bot to stop.
     installSignalHandlers();
     SystemClock clock;

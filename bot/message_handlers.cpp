@@ -4,7 +4,7 @@
 
 #include "bot.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 
 namespace {
 
@@ -196,4 +196,4 @@ void _StatePlay::receive() {
     bot_.pump([this](const Message& m) { bot_.handlePlayMessage(m); });
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -7,7 +7,7 @@
 
 #include "bot.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 
 namespace {
 
@@ -290,4 +290,4 @@ void _StateConspireOffer::update() {
     g.awaitingReply = true;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -1,7 +1,7 @@
 // Replacing control characters in printed text.
 #include "printable.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 
 std::string printable(std::string_view text) {
     std::string out(text);
@@ -12,4 +12,4 @@ std::string printable(std::string_view text) {
     return out;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace tolvane {
+namespace tolvane::bot {
 
 // Control characters (including line ends and escape) become '?'.
 std::string printable(std::string_view text);
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -7,7 +7,7 @@
 
 #include "printable.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 
 namespace {
 
@@ -309,4 +309,4 @@ std::optional<Amounts> composeAuctionLot(const Rules& rules, Amounts missing, in
     return lot;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -10,7 +10,7 @@
 #include "emotion_engine.h"
 #include "game_model.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 
 // Internal action codes of the bot.
 enum ActionCode : int {
@@ -84,4 +84,4 @@ std::optional<Amounts> composeTrade(const GameModel& game, const Amounts& missin
 // when there is no lot worth opening.
 std::optional<Amounts> composeAuctionLot(const Rules& rules, Amounts missing, int surplus);
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

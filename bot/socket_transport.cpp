@@ -1,7 +1,7 @@
 // TCP transport of the bot program.
 #include "socket_transport.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 
 bool SocketTransport::connect(const HostEntry& host) {
     connection_.close();
@@ -20,4 +20,4 @@ bool SocketTransport::receive(Message& out) {
     return reader_.next(out);
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

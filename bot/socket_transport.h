@@ -6,7 +6,7 @@
 #include "net.h"
 #include "transport.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 
 class SocketTransport final : public Transport {
 public:
@@ -22,4 +22,4 @@ private:
     FrameReader reader_;
 };
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

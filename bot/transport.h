@@ -5,7 +5,7 @@
 #include "hosts.h"
 #include "protocol.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 
 class Transport {
 public:
@@ -19,4 +19,4 @@ public:
     virtual bool receive(Message& out) = 0;
 };
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -7,7 +7,7 @@
 #include "text_format.h"
 #include "wx_text.h"
 
-namespace tolvane {
+namespace tolvane::client {
 
 // ---- build
 
@@ -180,4 +180,4 @@ peekDialog::peekDialog(MyFrame1* frame) : ClientDialog(frame, "Peek"), model_(fr
     SetSizerAndFit(main);
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::client

@@ -5,7 +5,7 @@
 #include "main_window_model.h"
 #include "text_format.h"
 
-namespace tolvane {
+namespace tolvane::client {
 
 std::vector<PlayerEntry> otherPlayers(const ClientState& state) {
     std::vector<PlayerEntry> out;
@@ -171,4 +171,4 @@ Message PeekModel::peek() {
     return makeMessage(MsgPeek);
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::client

@@ -9,7 +9,7 @@
 
 #include "client_state.h"
 
-namespace tolvane {
+namespace tolvane::client {
 
 inline constexpr int kSpinDefaultMax = 10;
 inline constexpr int kBuyButtonId = 1046;
@@ -147,4 +147,4 @@ private:
     bool peekEnabled_ = true;
 };
 
-}  // namespace tolvane
+}  // namespace tolvane::client

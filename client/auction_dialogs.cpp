@@ -5,7 +5,7 @@
 #include "main_frame.h"
 #include "wx_text.h"
 
-namespace tolvane {
+namespace tolvane::client {
 
 // ---- auctioneer
 
@@ -134,4 +134,4 @@ bool auctionOfferDialog::handleMessage(const Message& m) {
     return r.close;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::client

@@ -4,7 +4,7 @@
 #include "main_frame.h"
 #include "wx_text.h"
 
-namespace tolvane {
+namespace tolvane::client {
 
 bailDialog::bailDialog(MyFrame1* frame) : ClientDialog(frame, "Bail"), model_(frame->state()) {
     auto* main = new wxBoxSizer(wxVERTICAL);
@@ -74,4 +74,4 @@ bool bailDialog::handleMessage(const Message& m) {
     return r.close;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::client

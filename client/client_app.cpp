@@ -2,7 +2,7 @@
 
 #include "main_frame.h"
 
-namespace tolvane {
+namespace tolvane::client {
 
 bool TolvaneClient::OnInit() {
     frame_ = new MyFrame1(nullptr);
@@ -14,4 +14,4 @@ bool TolvaneClient::OnInit() {
     return false;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::client

@@ -3,7 +3,7 @@
 
 #include <wx/wx.h>
 
-namespace tolvane {
+namespace tolvane::client {
 
 class MyFrame1;
 
@@ -18,4 +18,4 @@ private:
     MyFrame1* frame_ = nullptr;
 };
 
-}  // namespace tolvane
+}  // namespace tolvane::client

@@ -4,7 +4,7 @@
 #include "main_frame.h"
 #include "wx_text.h"
 
-namespace tolvane {
+namespace tolvane::client {
 
 ClientDialog::ClientDialog(MyFrame1* frame, const wxString& title, long style)
     : wxDialog(frame, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, style), frame_(frame) {}
@@ -69,4 +69,4 @@ void ClientDialog::onSpin(wxSpinCtrl* field, std::function<void(int)> changed) {
     field->Bind(wxEVT_TEXT, [field, changed](wxCommandEvent&) { changed(field->GetValue()); });
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::client

@@ -1,4 +1,4 @@
 // The client program: a window through which one person plays.
 #include "client_app.h"
 
-wxIMPLEMENT_APP(tolvane::TolvaneClient);
+wxIMPLEMENT_APP(tolvane::client::TolvaneClient);

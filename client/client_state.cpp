@@ -4,7 +4,7 @@
 
 #include "text_format.h"
 
-namespace tolvane {
+namespace tolvane::client {
 
 namespace {
 
@@ -44,4 +44,4 @@ int conspiracyCost(const Rules& rules, int building) {
     return static_cast<int>(static_cast<float>(sum) * rules.destroyCost);
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::client

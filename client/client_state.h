@@ -12,7 +12,7 @@
 #include "records.h"
 #include "rules.h"
 
-namespace tolvane {
+namespace tolvane::client {
 
 struct ClientState {
     std::array<PlayerRecord, kMaxPlayers> players{};
@@ -47,4 +47,4 @@ struct ClientState {
 // The building's cost at list prices times "DestroyCost", truncated once.
 int conspiracyCost(const Rules& rules, int building);
 
-}  // namespace tolvane
+}  // namespace tolvane::client

@@ -6,7 +6,7 @@
 #include "main_frame.h"
 #include "wx_text.h"
 
-namespace tolvane {
+namespace tolvane::client {
 
 // ---- set-up
 
@@ -112,4 +112,4 @@ bool conspireDialog::handleMessage(const Message& m) {
     return r.close;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::client

@@ -5,7 +5,7 @@
 #include "main_window_model.h"
 #include "text_format.h"
 
-namespace tolvane {
+namespace tolvane::client {
 
 // ---- set-up
 
@@ -97,4 +97,4 @@ DialogReaction ConspireModel::handleMessage(const Message& m) {
     return {};
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::client

@@ -10,7 +10,7 @@
 #include "action_models.h"
 #include "negotiation_models.h"
 
-namespace tolvane {
+namespace tolvane::client {
 
 inline constexpr int kTargetChoiceId = 1050;
 inline constexpr int kBuildingChoiceId = 1051;
@@ -81,4 +81,4 @@ private:
     bool acceptEnabled_ = false;
 };
 
-}  // namespace tolvane
+}  // namespace tolvane::client

@@ -15,7 +15,7 @@
 #include "message_handler.h"
 #include "negotiation_models.h"
 
-namespace tolvane {
+namespace tolvane::client {
 
 class MyFrame1;
 
@@ -186,4 +186,4 @@ private:
     wxButton* accept_ = nullptr;
 };
 
-}  // namespace tolvane
+}  // namespace tolvane::client

@@ -4,7 +4,7 @@
 #include "text_format.h"
 #include "wx_text.h"
 
-namespace tolvane {
+namespace tolvane::client {
 
 lobbyDialog::lobbyDialog(MyFrame1* frame) : ClientDialog(frame, "Lobby"), model_(frame->state()) {
     auto* table = new wxFlexGridSizer(3, 2, 12);
@@ -60,4 +60,4 @@ bool lobbyDialog::handleMessage(const Message& m) {
     return false;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::client

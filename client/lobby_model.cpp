@@ -5,7 +5,7 @@
 
 #include "text_format.h"
 
-namespace tolvane {
+namespace tolvane::client {
 
 namespace {
 const char* statusText(const PlayerRecord& p) { return p.ready != 0 ? "Ready" : "Not ready"; }
@@ -41,4 +41,4 @@ Message LobbyModel::ready(const ClientState& state) {
     return makeMessage(MsgReady, {static_cast<std::uint8_t>(state.own().ready == 0 ? 1 : 0)});
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::client

@@ -9,7 +9,7 @@
 
 #include "client_state.h"
 
-namespace tolvane {
+namespace tolvane::client {
 
 inline constexpr int kLobbyNameFieldId = 1029;
 inline constexpr int kLobbyChangeNameId = 1028;
@@ -42,4 +42,4 @@ private:
     std::string readyLabel_ = "Ready";
 };
 
-}  // namespace tolvane
+}  // namespace tolvane::client

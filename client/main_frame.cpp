@@ -8,7 +8,7 @@
 #include "startup_files.h"
 #include "wx_text.h"
 
-namespace tolvane {
+namespace tolvane::client {
 
 namespace {
 
@@ -305,4 +305,4 @@ void MyFrame1::onButton(wxCommandEvent& event) {
 
 void MyFrame1::onExit(wxCommandEvent&) { Close(); }
 
-}  // namespace tolvane
+}  // namespace tolvane::client

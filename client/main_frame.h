@@ -15,7 +15,7 @@
 #include "main_window_model.h"
 #include "message_handler.h"
 
-namespace tolvane {
+namespace tolvane::client {
 
 class MyFrame1 : public wxFrame {
 public:
@@ -83,4 +83,4 @@ private:
     std::array<wxButton*, kActionButtonCount> actionButtons_{};
 };
 
-}  // namespace tolvane
+}  // namespace tolvane::client

@@ -2,7 +2,7 @@
 
 #include "text_format.h"
 
-namespace tolvane {
+namespace tolvane::client {
 
 const std::array<const char*, kBuildingCount> kBuildingTooltips = {
     "Allows stealing ressources, more guilds improve chances",
@@ -244,4 +244,4 @@ Message quitMessage() { return makeMessage(MsgQuit); }
 
 Message gameOverAcknowledged() { return makeMessage(MsgReady, {1}); }
 
-}  // namespace tolvane
+}  // namespace tolvane::client

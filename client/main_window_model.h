@@ -12,7 +12,7 @@
 #include "client_state.h"
 #include "protocol.h"
 
-namespace tolvane {
+namespace tolvane::client {
 
 enum class LogColour { Black, Red, Blue };
 
@@ -122,4 +122,4 @@ Message chatMessage(int selection);
 Message quitMessage();
 Message gameOverAcknowledged();
 
-}  // namespace tolvane
+}  // namespace tolvane::client

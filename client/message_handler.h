@@ -4,7 +4,7 @@
 
 #include "protocol.h"
 
-namespace tolvane {
+namespace tolvane::client {
 
 class MessageHandler {
 public:
@@ -13,4 +13,4 @@ public:
     virtual bool handleMessage(const Message& m) = 0;
 };
 
-}  // namespace tolvane
+}  // namespace tolvane::client

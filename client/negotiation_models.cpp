@@ -5,7 +5,7 @@
 #include "main_window_model.h"
 #include "text_format.h"
 
-namespace tolvane {
+namespace tolvane::client {
 
 namespace {
 
@@ -201,4 +201,4 @@ DialogReaction BailModel::handleMessage(const Message& m) {
     return {true, std::move(line)};
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::client

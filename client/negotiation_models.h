@@ -11,7 +11,7 @@
 #include "action_models.h"
 #include "client_state.h"
 
-namespace tolvane {
+namespace tolvane::client {
 
 inline constexpr int kAuctionOpenId = 1053;
 inline constexpr int kOfferButtonId = 1048;
@@ -136,4 +136,4 @@ private:
     std::string offerText_;
 };
 
-}  // namespace tolvane
+}  // namespace tolvane::client

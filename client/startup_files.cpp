@@ -2,7 +2,7 @@
 
 #include <tinyxml2.h>
 
-namespace tolvane {
+namespace tolvane::client {
 
 std::vector<HostEntry> readHostEntries(std::istream& in) {
     std::vector<HostEntry> entries;
@@ -31,4 +31,4 @@ std::vector<std::string> loadChatLines(const std::filesystem::path& path) {
     return lines;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::client

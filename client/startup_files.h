@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tolvane {
+namespace tolvane::client {
 
 struct HostEntry {
     std::string host;
@@ -26,4 +26,4 @@ std::vector<HostEntry> readHostEntries(std::istream& in);
 // order; empty when the file is missing or not XML.
 std::vector<std::string> loadChatLines(const std::filesystem::path& path);
 
-}  // namespace tolvane
+}  // namespace tolvane::client

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace tolvane {
+namespace tolvane::client {
 
 bool isValidUtf8(std::string_view bytes) {
     std::size_t i = 0;
@@ -64,4 +64,4 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
     return out;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::client

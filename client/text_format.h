@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tolvane {
+namespace tolvane::client {
 
 template <typename... Args>
 std::string format(const char* pattern, Args... args) {
@@ -28,4 +28,4 @@ std::string displayText(std::string_view bytes);
 // Names joined with a separator.
 std::string join(const std::vector<std::string>& parts, std::string_view separator);
 
-}  // namespace tolvane
+}  // namespace tolvane::client

@@ -5,9 +5,9 @@
 
 #include <string>
 
-namespace tolvane {
+namespace tolvane::client {
 
 inline wxString ui(const std::string& utf8) { return wxString::FromUTF8(utf8.data(), utf8.size()); }
 inline std::string utf8(const wxString& text) { return text.utf8_string(); }
 
-}  // namespace tolvane
+}  // namespace tolvane::client

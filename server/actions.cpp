@@ -3,7 +3,7 @@
 // above 255 is refused like any other request that cannot be carried out.
 #include "server.h"
 
-namespace tolvane {
+namespace tolvane::server {
 
 void _StatePlay::build(Server& server, const Message& m) {
     PlayerSlot& slot = server.slots[static_cast<std::size_t>(server.current)];
@@ -109,4 +109,4 @@ void _StatePlay::peek(Server& server) {
     --server.slots[static_cast<std::size_t>(server.current)].actionsLeft;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::server

@@ -1,7 +1,7 @@
 // Bookkeeping of the open deals when slots move.
 #include "deals.h"
 
-namespace tolvane {
+namespace tolvane::server {
 
 namespace {
 
@@ -70,4 +70,4 @@ EndedDeals Deals::slotRemoved(int removed, int last) {
     return ended;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::server

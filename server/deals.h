@@ -5,7 +5,7 @@
 
 #include "records.h"
 
-namespace tolvane {
+namespace tolvane::server {
 
 // Which deals a slot removal ended, so the players can be told.
 struct EndedDeals {
@@ -35,4 +35,4 @@ struct Deals {
     EndedDeals slotRemoved(int removed, int last);
 };
 
-}  // namespace tolvane
+}  // namespace tolvane::server

@@ -4,7 +4,7 @@
 
 #include "server.h"
 
-namespace tolvane {
+namespace tolvane::server {
 
 void _StateInit::update(Server& server) {
     GameConfig config = defaultConfig();
@@ -101,4 +101,4 @@ void _StateConnect::handle(Server& server, int i, const Message& m) {
     server.touch(i);
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::server

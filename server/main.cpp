@@ -9,6 +9,7 @@
 
 int main() {
     using namespace tolvane;
+    using namespace tolvane::server;
     Mt19937 generator;
     seedFromSystem(generator);
     SystemClock clock;

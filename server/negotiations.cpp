@@ -5,7 +5,7 @@
 
 #include "server.h"
 
-namespace tolvane {
+namespace tolvane::server {
 
 namespace {
 
@@ -300,4 +300,4 @@ void _StatePlay::decideConspiracy(Server& server, const Message& m) {
     deals.clearConspiracy();
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::server

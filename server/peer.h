@@ -10,7 +10,7 @@
 #include "protocol.h"
 #include "rules.h"
 
-namespace tolvane {
+namespace tolvane::server {
 
 class Peer {
 public:
@@ -33,4 +33,4 @@ public:
     virtual std::unique_ptr<Peer> accept() = 0;
 };
 
-}  // namespace tolvane
+}  // namespace tolvane::server

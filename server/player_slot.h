@@ -9,7 +9,7 @@
 #include "protocol.h"
 #include "records.h"
 
-namespace tolvane {
+namespace tolvane::server {
 
 struct PlayerSlot {
     PlayerRecord record;
@@ -34,4 +34,4 @@ struct PlayerSlot {
     }
 };
 
-}  // namespace tolvane
+}  // namespace tolvane::server

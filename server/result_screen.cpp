@@ -2,7 +2,7 @@
 // the same players once every one of them has acknowledged.
 #include "server.h"
 
-namespace tolvane {
+namespace tolvane::server {
 
 void _StateResult::enter(Server& server) {
     for (int i = 0; i < server.count; ++i) server.slots[static_cast<std::size_t>(i)].record.ready = 0;
@@ -35,4 +35,4 @@ void _StateResult::receive(Server& server) {
     }
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::server

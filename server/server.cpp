@@ -3,7 +3,7 @@
 
 #include <utility>
 
-namespace tolvane {
+namespace tolvane::server {
 
 Server::Server(ServerHost& host, Clock& clock, Mt19937 gen) : generator(gen), host_(host), clock_(clock) {
     const GameConfig defaults = defaultConfig();
@@ -126,4 +126,4 @@ void Server::removeDeadPlayers() {
     dirty_ = true;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::server

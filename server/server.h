@@ -17,7 +17,7 @@
 #include "rules.h"
 #include "states.h"
 
-namespace tolvane {
+namespace tolvane::server {
 
 inline constexpr std::uint32_t kKeepAliveMs = 5000;
 
@@ -97,4 +97,4 @@ Message playerInfoFrame(int count, int i, const PlayerRecord& record);
 // Prints a name from the network safely: control characters become '?'.
 std::string printableName(const PlayerRecord& record);
 
-}  // namespace tolvane
+}  // namespace tolvane::server

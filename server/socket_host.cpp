@@ -4,7 +4,7 @@
 
 #include <iostream>
 
-namespace tolvane {
+namespace tolvane::server {
 
 namespace {
 
@@ -40,4 +40,4 @@ std::unique_ptr<Peer> SocketHost::accept() {
     return std::make_unique<SocketPeer>(std::move(*c));
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::server

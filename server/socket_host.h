@@ -8,7 +8,7 @@
 #include "net.h"
 #include "peer.h"
 
-namespace tolvane {
+namespace tolvane::server {
 
 class SocketPeer final : public Peer {
 public:
@@ -31,4 +31,4 @@ private:
     std::optional<Listener> listener_;
 };
 
-}  // namespace tolvane
+}  // namespace tolvane::server

@@ -10,7 +10,7 @@
 #include "protocol.h"
 #include "records.h"
 
-namespace tolvane {
+namespace tolvane::server {
 
 class Server;
 
@@ -103,4 +103,4 @@ public:
     void receive(Server& server) override;
 };
 
-}  // namespace tolvane
+}  // namespace tolvane::server

@@ -5,7 +5,7 @@
 
 #include "server.h"
 
-namespace tolvane {
+namespace tolvane::server {
 
 std::string printableName(const PlayerRecord& record) {
     std::string out;
@@ -51,4 +51,4 @@ std::string Server::statusScreen() const {
     return out;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::server

@@ -4,7 +4,7 @@
 
 #include "server.h"
 
-namespace tolvane {
+namespace tolvane::server {
 
 namespace {
 
@@ -283,4 +283,4 @@ void _StatePlay::dispatch(Server& server, int i, Message& m) {
     server.touch(i);
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::server

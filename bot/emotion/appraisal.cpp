@@ -7,7 +7,7 @@
 
 #include "emotion_engine.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 namespace {
 
 // An emotion's intensity bent by the praise q of the agent responsible for
@@ -155,4 +155,4 @@ void EmotionEngine::praiseRule(const AppraisalEvent& event, const EventAgent& ag
     updateRelation(agent.name, scaled, emotionPoint(type));
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -6,7 +6,7 @@
 
 #include "emotion_engine.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 namespace {
 
 std::string nameOf(const GameView& game, int index) {
@@ -207,4 +207,4 @@ void EmotionEngine::appraiseConspiracy(const GameView& game, const ConspiracyRec
     appraise(event);
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

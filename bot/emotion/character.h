@@ -9,7 +9,7 @@
 
 #include "emotion_types.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 
 // One emotion, or one prospect (an emotion about something expected).
 struct Emotion {
@@ -86,4 +86,4 @@ struct AppraisalEvent {
 // Called for each emotion that turns from inactive to active in an update.
 using EmotionHook = std::function<void(const Emotion&)>;
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

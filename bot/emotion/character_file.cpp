@@ -15,7 +15,7 @@
 #include "emotion_engine.h"
 #include "xml_values.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 namespace {
 
 // The top-level "character" element of a parsed file, with a non-empty name.
@@ -171,4 +171,4 @@ std::optional<std::string> EmotionEngine::chooseCharacter(std::span<const Player
     return std::nullopt;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -7,7 +7,7 @@
 
 #include "xml_values.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 
 bool loadEmotionConfig(EmotionConfig& config, const std::filesystem::path& path) {
     tinyxml2::XMLDocument doc;
@@ -46,4 +46,4 @@ bool loadEmotionConfig(EmotionConfig& config, const std::filesystem::path& path)
     return true;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

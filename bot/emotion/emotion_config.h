@@ -7,7 +7,7 @@
 
 #include "emotion_types.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 
 struct EmotionConfig {
     float thresholdFactor = 1.0f;
@@ -39,4 +39,4 @@ struct EmotionConfig {
 // well-formed; the configuration is then unchanged.
 bool loadEmotionConfig(EmotionConfig& config, const std::filesystem::path& path = "emoConfig.xml");
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

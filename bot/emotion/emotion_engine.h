@@ -19,7 +19,7 @@
 #include "game_view.h"
 #include "records.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 
 // Base mood of a personality: the point the mood drifts back to.
 PadPoint baseMood(const Personality& personality);
@@ -79,7 +79,7 @@ public:
 
     // Mood.
     // The mood's octant and strength (see moodOctant above).
-    int moodOctant(float* strength) const { return tolvane::moodOctant(character.mood, strength); }
+    int moodOctant(float* strength) const { return tolvane::bot::moodOctant(character.mood, strength); }
 
     // Relations.
     Relation& relationFor(std::string_view name);
@@ -127,4 +127,4 @@ private:
     void praiseRule(const AppraisalEvent& event, const EventAgent& agent);
 };
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-namespace tolvane {
+namespace tolvane::bot {
 
 float distance(const PadPoint& x, const PadPoint& y) {
     const float dp = x.p - y.p;
@@ -29,4 +29,4 @@ std::optional<EmotionType> emotionTypeFromName(std::string_view name) {
     return std::nullopt;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

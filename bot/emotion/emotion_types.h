@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace tolvane {
+namespace tolvane::bot {
 
 // A point in pleasure-arousal-dominance space; nothing clamps the components.
 struct PadPoint {
@@ -90,4 +90,4 @@ PadPoint emotionPoint(int type);
 // The type whose name equals `name` exactly (case and blanks count).
 std::optional<EmotionType> emotionTypeFromName(std::string_view name);
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

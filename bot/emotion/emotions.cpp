@@ -4,7 +4,7 @@
 
 #include "emotion_engine.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 
 float EmotionEngine::thresholdAt(const PadPoint& point, int type) const {
     return distance(point, emotionPoint(type)) * config.thresholdFactor / 3.5f -
@@ -100,4 +100,4 @@ void EmotionEngine::updateEmotions(float dt) {
     }
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -8,7 +8,7 @@
 #include "records.h"
 #include "rules.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 
 struct GameView {
     const Rules& rules;
@@ -26,4 +26,4 @@ struct GameView {
 // Manufactures shift the roll toward the dearer resources).
 float expectedDrawValue(const Rules& rules, const PlayerRecord& player);
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

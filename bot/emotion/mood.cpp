@@ -4,7 +4,7 @@
 
 #include "emotion_engine.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 namespace {
 
 constexpr std::array<PadPoint, 8> kOctantDirections = {{
@@ -90,4 +90,4 @@ void EmotionEngine::returnToBaseMood(float dt) {
     mood.d += step * toBase.d / gap;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -5,7 +5,7 @@
 
 #include "emotion_engine.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 namespace {
 
 // Limits v to -range..+range; a value exactly at a bound passes unchanged.
@@ -87,4 +87,4 @@ float EmotionEngine::adjustTradeRating(float value) {
     return value + clampTo(bias, 0.7f);
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -3,7 +3,7 @@
 
 #include "emotion_engine.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 
 Relation& EmotionEngine::relationFor(std::string_view name) {
     auto it = character.relations.find(name);
@@ -40,4 +40,4 @@ float EmotionEngine::likingOf(std::string_view name) {
     return r.intensity * v;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

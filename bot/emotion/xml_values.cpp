@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
-namespace tolvane {
+namespace tolvane::bot {
 namespace {
 
 std::string_view trimmedAttribute(const tinyxml2::XMLElement* element, const char* attribute) {
@@ -57,4 +57,4 @@ std::string fixedSix(float value) {
     return big;
 }
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -8,7 +8,7 @@ namespace tinyxml2 {
 class XMLElement;
 }
 
-namespace tolvane {
+namespace tolvane::bot {
 
 // A finite decimal number, the whole attribute text (blanks around it allowed).
 // Sets `out` and returns true only then; a missing or malformed attribute
@@ -20,4 +20,4 @@ bool readCount(const tinyxml2::XMLElement* element, const char* attribute, int& 
 // "%f": fixed notation with six digits after the point.
 std::string fixedSix(float value);
 
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -11,6 +11,8 @@
 
 namespace tolvane::testing {
 
+using namespace tolvane::bot;
+
 class FakeTransport final : public Transport {
 public:
     bool connect(const HostEntry& host) override {

@@ -6,6 +6,8 @@
 #include "bot_fixture.h"
 
 namespace tolvane::testing {
+
+using namespace tolvane::bot;
 namespace {
 
 constexpr const char* kAngerLines = R"(<chat>

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tolvane {
+namespace tolvane::bot {
 namespace {
 
 TEST(ConsoleScreen, ShowsNameMoodActiveEmotionsAndEveryProspect) {
@@ -66,4 +66,4 @@ TEST(ConsoleScreen, QuietCharacterAndStrengthWords) {
 }
 
 }  // namespace
-}  // namespace tolvane
+}  // namespace tolvane::bot

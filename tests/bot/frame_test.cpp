@@ -8,6 +8,8 @@
 #include "bot_fixture.h"
 
 namespace tolvane::testing {
+
+using namespace tolvane::bot;
 namespace {
 
 std::vector<HostEntry> parse(const std::string& text) {

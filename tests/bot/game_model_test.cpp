@@ -4,6 +4,8 @@
 #include "bot_fixture.h"
 
 namespace tolvane::testing {
+
+using namespace tolvane::bot;
 namespace {
 
 TEST(Belief, SubtractAddRaise) {

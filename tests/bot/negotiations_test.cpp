@@ -4,6 +4,8 @@
 #include "bot_fixture.h"
 
 namespace tolvane::testing {
+
+using namespace tolvane::bot;
 namespace {
 
 std::array<std::uint8_t, AuctionRecord::kSize> encoded(const AuctionRecord& a) {

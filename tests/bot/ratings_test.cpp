@@ -5,6 +5,8 @@
 #include "bot_fixture.h"
 
 namespace tolvane::testing {
+
+using namespace tolvane::bot;
 namespace {
 
 struct RatingTest : ::testing::Test {

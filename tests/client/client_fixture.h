@@ -14,6 +14,8 @@
 
 namespace tolvane::testing {
 
+using namespace tolvane::client;
+
 inline Message playerInfoMessage(int count, int index, const PlayerRecord& p) {
     std::vector<std::uint8_t> payload = {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(index)};
     payload.resize(2 + PlayerRecord::kSize);

@@ -4,6 +4,8 @@
 #include "text_format.h"
 
 namespace tolvane::testing {
+
+using namespace tolvane::client;
 namespace {
 
 class MainWindowModelTest : public ClientFixture {

@@ -3,6 +3,8 @@
 #include "client_fixture.h"
 
 namespace tolvane::testing {
+
+using namespace tolvane::client;
 namespace {
 
 class NegotiationModelsTest : public ClientFixture {

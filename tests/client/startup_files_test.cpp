@@ -7,6 +7,8 @@
 #include "test_support.h"
 
 namespace tolvane::testing {
+
+using namespace tolvane::client;
 namespace {
 
 TEST(HostsFileTest, KeepsUsableEntriesInFileOrder) {

@@ -21,7 +21,7 @@
 #include "main_frame.h"
 #include "main_window_model.h"
 
-namespace tolvane {
+namespace tolvane::client {
 namespace {
 
 constexpr int kTickMs = 100;
@@ -467,6 +467,6 @@ private:
 };
 
 }  // namespace
-}  // namespace tolvane
+}  // namespace tolvane::client
 
-wxIMPLEMENT_APP(tolvane::DrivenClient);
+wxIMPLEMENT_APP(tolvane::client::DrivenClient);

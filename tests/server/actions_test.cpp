@@ -4,6 +4,8 @@
 #include "server_harness.h"
 
 namespace tolvane::testing {
+
+using namespace tolvane::server;
 namespace {
 
 using Types = std::vector<std::uint8_t>;

@@ -7,6 +7,8 @@
 #include "server_harness.h"
 
 namespace tolvane::testing {
+
+using namespace tolvane::server;
 namespace {
 
 int nextRoll(const Mt19937& generator) {

@@ -4,6 +4,8 @@
 
 namespace tolvane::testing {
 
+using namespace tolvane::server;
+
 bool FakePeer::receive(FrameReader& reader) {
     reader.append(wire_->inbound);
     wire_->inbound.clear();

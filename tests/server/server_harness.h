@@ -12,6 +12,8 @@
 
 namespace tolvane::testing {
 
+using namespace tolvane::server;
+
 // One player's side of a fake connection.
 struct Wire {
     std::vector<std::uint8_t> inbound;  // sent by the player, not yet read by the server

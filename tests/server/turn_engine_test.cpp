@@ -5,6 +5,8 @@
 #include "server_harness.h"
 
 namespace tolvane::testing {
+
+using namespace tolvane::server;
 namespace {
 
 using Types = std::vector<std::uint8_t>;

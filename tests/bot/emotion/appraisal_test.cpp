@@ -9,7 +9,7 @@
 #include "emotion_test_helpers.h"
 #include "rules.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 namespace {
 
 using testing::prospectOf;
@@ -404,4 +404,4 @@ TEST_F(AppraisalTest, BuildersIgnoreWhatLiesOutsideTheGame) {
 }
 
 }  // namespace
-}  // namespace tolvane
+}  // namespace tolvane::bot

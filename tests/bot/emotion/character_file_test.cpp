@@ -7,7 +7,7 @@
 #include "emotion_engine.h"
 #include "test_support.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 namespace {
 
 namespace fs = std::filesystem;
@@ -212,4 +212,4 @@ TEST(SaveCharacter, FailedWriteLeavesTheOldFileAndNoLeftovers) {
 }
 
 }  // namespace
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -5,7 +5,7 @@
 
 #include "test_support.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 namespace {
 
 const std::filesystem::path kFixtures = std::filesystem::path(TOLVANE_EMOTION_FIXTURES) / "config";
@@ -68,4 +68,4 @@ TEST(EmotionConfig, ReadsTheWorkingDirectoryByDefault) {
 }
 
 }  // namespace
-}  // namespace tolvane
+}  // namespace tolvane::bot

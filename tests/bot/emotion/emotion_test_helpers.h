@@ -8,6 +8,8 @@
 
 namespace tolvane::testing {
 
+using namespace tolvane::bot;
+
 inline Emotion emotionOf(int type, float intensity, std::vector<std::string> targets = {}, std::string reason = "") {
     Emotion e;
     e.type = type;

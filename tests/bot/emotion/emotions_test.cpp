@@ -5,7 +5,7 @@
 #include "emotion_engine.h"
 #include "emotion_test_helpers.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 namespace {
 
 using testing::emotionOf;
@@ -192,4 +192,4 @@ TEST(UpdateEmotions, HookMayReachBackIntoTheEngine) {
 }
 
 }  // namespace
-}  // namespace tolvane
+}  // namespace tolvane::bot

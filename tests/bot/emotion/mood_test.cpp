@@ -7,7 +7,7 @@
 #include "emotion_engine.h"
 #include "emotion_test_helpers.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 namespace {
 
 using testing::emotionOf;
@@ -144,4 +144,4 @@ TEST(MoodOctant, LargestProjectionWinsAndLaterIndexWinsTies) {
 }
 
 }  // namespace
-}  // namespace tolvane
+}  // namespace tolvane::bot

@@ -7,7 +7,7 @@
 #include "emotion_engine.h"
 #include "emotion_test_helpers.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 namespace {
 
 using testing::emotionOf;
@@ -132,4 +132,4 @@ TEST(RatingBias, AngerCountsOnlyTowardItsTargets) {
 }
 
 }  // namespace
-}  // namespace tolvane
+}  // namespace tolvane::bot

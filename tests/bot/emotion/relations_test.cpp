@@ -3,7 +3,7 @@
 
 #include "emotion_engine.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 namespace {
 
 TEST(Relations, FirstEmotionSetsTheColourAndLaterOnesMoveIt) {
@@ -61,4 +61,4 @@ TEST(Relations, MapKeepsByteWiseNameOrder) {
 }
 
 }  // namespace
-}  // namespace tolvane
+}  // namespace tolvane::bot

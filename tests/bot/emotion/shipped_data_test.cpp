@@ -6,7 +6,7 @@
 
 #include "emotion_engine.h"
 
-namespace tolvane {
+namespace tolvane::bot {
 namespace {
 
 namespace fs = std::filesystem;
@@ -65,4 +65,4 @@ TEST(ShippedData, CharactersAreUsableAndDistinct) {
 }
 
 }  // namespace
-}  // namespace tolvane
+}  // namespace tolvane::bot
