@@ -75,8 +75,7 @@ enum Building : int {
     Palace = 6,
 };
 
-inline constexpr std::array<std::string_view, kResourceCount> kResourceNames = {
-    "Wood", "Stone", "Clay", "Iron"};
+inline constexpr std::array<std::string_view, kResourceCount> kResourceNames = {"Wood", "Stone", "Clay", "Iron"};
 inline constexpr std::array<std::string_view, kBuildingCount> kBuildingNames = {
     "Guild", "Harbor", "Manufacture", "Tower", "Sweatshop", "Walls", "Palace"};
 

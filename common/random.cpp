@@ -53,7 +53,8 @@ void Mt19937::initByArray(std::span<const std::uint32_t> key) {
 
 void Mt19937::generateBlock() {
     auto mix = [this](int a, int b, int c) {
-        const std::uint32_t y = (mt_[static_cast<std::size_t>(a)] & kUpperMask) | (mt_[static_cast<std::size_t>(b)] & kLowerMask);
+        const std::uint32_t y =
+            (mt_[static_cast<std::size_t>(a)] & kUpperMask) | (mt_[static_cast<std::size_t>(b)] & kLowerMask);
         mt_[static_cast<std::size_t>(a)] = mt_[static_cast<std::size_t>(c)] ^ (y >> 1) ^ ((y & 1u) ? kMatrixA : 0u);
     };
     int kk = 0;

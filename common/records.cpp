@@ -38,14 +38,12 @@ void PlayerRecord::setName(std::string_view newName) {
 
 static void encodeAmounts(const std::array<Amounts, kMaxPlayers>& table, std::uint8_t* out) {
     for (std::size_t i = 0; i < kMaxPlayers; ++i)
-        for (std::size_t k = 0; k < kResourceCount; ++k)
-            out[4 * i + k] = static_cast<std::uint8_t>(table[i][k]);
+        for (std::size_t k = 0; k < kResourceCount; ++k) out[4 * i + k] = static_cast<std::uint8_t>(table[i][k]);
 }
 
 static void decodeAmounts(const std::uint8_t* in, std::array<Amounts, kMaxPlayers>& table) {
     for (std::size_t i = 0; i < kMaxPlayers; ++i)
-        for (std::size_t k = 0; k < kResourceCount; ++k)
-            table[i][k] = static_cast<std::int8_t>(in[4 * i + k]);
+        for (std::size_t k = 0; k < kResourceCount; ++k) table[i][k] = static_cast<std::int8_t>(in[4 * i + k]);
 }
 
 void AuctionRecord::clear() {

@@ -27,20 +27,28 @@ float getFloat(const std::uint8_t* in) {
 
 // The float fields in wire order, offsets 0x00 .. 0x28.
 constexpr float Rules::*kFloatFields[] = {
-    &Rules::tradeTax,       &Rules::taxReductionPerMarket, &Rules::chancePerGuild,
-    &Rules::chancePerTower, &Rules::bustedPerGuild,        &Rules::bustedPerTower,
-    &Rules::bustedChance,   &Rules::bailBustChance,        &Rules::stealChance,
-    &Rules::blindStealChance, &Rules::destroyCost,
+    &Rules::tradeTax,       &Rules::taxReductionPerMarket, &Rules::chancePerGuild, &Rules::chancePerTower,
+    &Rules::bustedPerGuild, &Rules::bustedPerTower,        &Rules::bustedChance,   &Rules::bailBustChance,
+    &Rules::stealChance,    &Rules::blindStealChance,      &Rules::destroyCost,
 };
 
 // The single-byte fields in wire order, offsets 0x2C .. 0x3A.
 constexpr std::uint8_t Rules::*kByteFields[] = {
-    &Rules::destroyAny,       &Rules::buyInCash,   &Rules::sellInCash,
-    &Rules::watchPerTower,    nullptr /* stealPerGuild, signed */,
-    &Rules::shippingCost,     &Rules::shippingReductionPerMarket,
-    &Rules::minPlayers,       &Rules::maxPlayers,  &Rules::startCards,
-    &Rules::cardsPerTurn,     &Rules::actionsPerTurn, &Rules::actionsPerMill,
-    &Rules::shiftPerManufacture, &Rules::resourcesPerManufacture,
+    &Rules::destroyAny,
+    &Rules::buyInCash,
+    &Rules::sellInCash,
+    &Rules::watchPerTower,
+    nullptr /* stealPerGuild, signed */,
+    &Rules::shippingCost,
+    &Rules::shippingReductionPerMarket,
+    &Rules::minPlayers,
+    &Rules::maxPlayers,
+    &Rules::startCards,
+    &Rules::cardsPerTurn,
+    &Rules::actionsPerTurn,
+    &Rules::actionsPerMill,
+    &Rules::shiftPerManufacture,
+    &Rules::resourcesPerManufacture,
 };
 
 constexpr std::size_t kBytesAt = 0x2C;
@@ -64,8 +72,7 @@ void Rules::encode(std::uint8_t* out) const {
         out[kBytesAt + i] = kByteFields[i] ? this->*kByteFields[i] : static_cast<std::uint8_t>(stealPerGuild);
     std::memcpy(out + kPriceAt, price.data(), kResourceCount);
     std::memcpy(out + kChanceAt, chance.data(), kResourceCount);
-    for (std::size_t b = 0; b < kBuildingCount; ++b)
-        std::memcpy(out + kCostAt + 4 * b, cost[b].data(), kResourceCount);
+    for (std::size_t b = 0; b < kBuildingCount; ++b) std::memcpy(out + kCostAt + 4 * b, cost[b].data(), kResourceCount);
     std::memcpy(out + kMaxAt, maxBuildings.data(), maxBuildings.size());
     out[kNeededAt] = buildingsNeeded;
 }
@@ -298,8 +305,8 @@ ConfigReport loadConfig(GameConfig& config) { return loadConfig(config, std::fil
 long long halfUp(double x) { return static_cast<long long>(x + 0.5); }
 
 float powInt(float x, int n) {
-    unsigned long long e = n < 0 ? 0ULL - static_cast<unsigned long long>(static_cast<long long>(n))
-                                 : static_cast<unsigned long long>(n);
+    unsigned long long e =
+        n < 0 ? 0ULL - static_cast<unsigned long long>(static_cast<long long>(n)) : static_cast<unsigned long long>(n);
     float result = 1.0f;
     float base = x;
     while (e != 0) {
@@ -370,8 +377,8 @@ std::array<int, kResourceCount> destroyNeeds(const Rules& rules, int b) {
     std::array<int, kResourceCount> out{};
     if (b < 0 || b >= kBuildingCount) return out;
     for (std::size_t k = 0; k < kResourceCount; ++k)
-        out[k] = static_cast<int>(
-            halfUp(static_cast<double>(static_cast<float>(rules.cost[static_cast<std::size_t>(b)][k]) * rules.destroyCost)));
+        out[k] = static_cast<int>(halfUp(
+            static_cast<double>(static_cast<float>(rules.cost[static_cast<std::size_t>(b)][k]) * rules.destroyCost)));
     return out;
 }
 

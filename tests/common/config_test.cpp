@@ -1,11 +1,10 @@
 // Reading config.cfg: keys, comments, cost lines, stored widths and broken input.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <unistd.h>
 
 #include "rules.h"
 
@@ -81,10 +80,10 @@ TEST(Config, BrokenInputIsSkippedAndReported) {
     const GameConfig cfg = load(
         "Port eighty 80 StartCards 9\n"  // a word where a number belongs: the line goes
         "ActionsPerTurn 4\n"
-        "CostGuild 1 x 1 1\n"            // a broken cost line changes nothing
-        "TradeTax 5#\n"                  // "#" glued to a value is no comment
+        "CostGuild 1 x 1 1\n"  // a broken cost line changes nothing
+        "TradeTax 5#\n"        // "#" glued to a value is no comment
         "PriceWood 3\n"
-        "MaxPlayers",                    // a key at the end without a value
+        "MaxPlayers",  // a key at the end without a value
         &report);
     EXPECT_TRUE(report.opened);
     EXPECT_EQ(cfg.port, 8080);
@@ -101,9 +100,7 @@ TEST(Config, BrokenInputIsSkippedAndReported) {
 TEST(Config, ReadsAFileFromDisk) {
     const auto dir = std::filesystem::temp_directory_path() / ("tolvane_cfg_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    {
-        std::ofstream(dir / "config.cfg") << "Port 9123\nActionsPerTurn 5\n";
-    }
+    { std::ofstream(dir / "config.cfg") << "Port 9123\nActionsPerTurn 5\n"; }
     GameConfig cfg = defaultConfig();
     EXPECT_TRUE(loadConfig(cfg, dir / "config.cfg").opened);
     EXPECT_EQ(cfg.port, 9123);

@@ -1,10 +1,10 @@
 // The socket layer over loopback: whole frames both ways, closed peers noticed.
+#include "net.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
-
-#include "net.h"
 
 using namespace tolvane;
 

@@ -1,9 +1,10 @@
 // Frames and records: the byte layouts every peer relies on.
+#include "protocol.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "protocol.h"
 #include "records.h"
 #include "rules.h"
 
@@ -31,8 +32,7 @@ TEST(Message, ComposesZeroFilledFrameOfNPlusTwoBytes) {
 
 TEST(FrameReader, SplitAtEveryBytePositionYieldsTheSameFrames) {
     std::vector<std::uint8_t> stream;
-    for (const Message& m : {makeMessage(MsgTrade, {1, 2, 3, 4}), makeMessage(MsgEndTurn),
-                             makeMessage(MsgChat, {7})}) {
+    for (const Message& m : {makeMessage(MsgTrade, {1, 2, 3, 4}), makeMessage(MsgEndTurn), makeMessage(MsgChat, {7})}) {
         const auto w = wire(m);
         stream.insert(stream.end(), w.begin(), w.end());
     }

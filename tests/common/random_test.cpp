@@ -1,9 +1,9 @@
 // The game's generator against the reference MT19937 output.
+#include "random.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
-
-#include "random.h"
 
 using namespace tolvane;
 

@@ -1,7 +1,7 @@
 // Rule formulas against the worked figures of the game's rules.
-#include <gtest/gtest.h>
-
 #include "rules.h"
+
+#include <gtest/gtest.h>
 
 using namespace tolvane;
 
@@ -22,8 +22,8 @@ TEST(Rules, StealAndBustedChances) {
         float steal, busted;
     };
     const Case cases[] = {
-        {1, 0, Wood, 25.0f, 15.0f},  {1, 1, Wood, 12.5f, 35.0f}, {2, 0, Wood, 50.0f, 0.0f},
-        {1, 0, -1, 50.0f, 15.0f},    {0, 0, Wood, 0.0f, 35.0f},  {3, 0, Iron, 75.0f, 0.0f}, {3, 2, -1, 37.5f, 15.0f},
+        {1, 0, Wood, 25.0f, 15.0f}, {1, 1, Wood, 12.5f, 35.0f}, {2, 0, Wood, 50.0f, 0.0f}, {1, 0, -1, 50.0f, 15.0f},
+        {0, 0, Wood, 0.0f, 35.0f},  {3, 0, Iron, 75.0f, 0.0f},  {3, 2, -1, 37.5f, 15.0f},
     };
     for (const Case& c : cases) {
         const PlayerRecord thief = withBuildings({{Guild, c.guilds}});
@@ -43,10 +43,10 @@ TEST(Rules, TradeBalance) {
         int balance;
     };
     const Case cases[] = {
-        {{3, 0, -1, 0}, -1},  // value 1, shipping 2, tax halfUp(0.2) = 0
-        {{5, 0, -1, 0}, 1},   // carried out, the surplus is lost
-        {{0, 0, 0, 0}, -2},   // shipping alone
-        {{0, 0, 0, -5}, -19}, // value -15, tax halfUp(1.5) = 2
+        {{3, 0, -1, 0}, -1},   // value 1, shipping 2, tax halfUp(0.2) = 0
+        {{5, 0, -1, 0}, 1},    // carried out, the surplus is lost
+        {{0, 0, 0, 0}, -2},    // shipping alone
+        {{0, 0, 0, -5}, -19},  // value -15, tax halfUp(1.5) = 2
     };
     for (const Case& c : cases) EXPECT_EQ(tradeBalance(cfg.rules, trader, c.trade), c.balance);
 
@@ -116,7 +116,7 @@ TEST(Rules, HoldsAmounts) {
 
 TEST(Rules, CashAndOfferedValues) {
     const Rules r = defaultConfig().rules;  // prices 1, 2, 2, 3
-    const Amounts lot = {2, 0, -1, 1};       // sells 2 Wood and 1 Iron, wants 1 Clay
+    const Amounts lot = {2, 0, -1, 1};      // sells 2 Wood and 1 Iron, wants 1 Clay
     EXPECT_EQ(cashValue(r, lot), 2 - 2 + 3);
     EXPECT_EQ(offeredValue(r, lot), 2 + 3);
     EXPECT_EQ(cashValue(r, Amounts{-1, -1, -1, -1}), -8);

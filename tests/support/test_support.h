@@ -42,8 +42,8 @@ private:
 // ("<name>.out"). Killed (SIGTERM, then SIGKILL) on destruction.
 class ChildProcess {
 public:
-    ChildProcess(const std::filesystem::path& program, const std::filesystem::path& workDir,
-                 const std::string& name, std::vector<std::string> args = {});
+    ChildProcess(const std::filesystem::path& program, const std::filesystem::path& workDir, const std::string& name,
+                 std::vector<std::string> args = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
