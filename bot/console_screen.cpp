@@ -24,7 +24,7 @@ std::string_view strengthWord(float strength) {
 std::string printScreen(const EmotionEngine& engine) {
     const Character& c = engine.character;
     std::string out(kClearScreen);
-    appendf(out, "%s\n", printable(c.name).c_str());
+    appendf(out, "%s\n", printableText(c.name).c_str());
     const PadPoint base = baseMood(c.personality);
     appendf(out, "Personality: %.2f / %.2f / %.2f\n", base.p, base.a, base.d);
     appendf(out, "Mood: %.2f / %.2f / %.2f ", c.mood.p, c.mood.a, c.mood.d);
@@ -36,14 +36,14 @@ std::string printScreen(const EmotionEngine& engine) {
     for (const Emotion& e : c.emotions) {
         if (!e.flag) continue;
         appendf(out, "%s (%.2f), reason: %s\n", std::string(emotionTypeName(e.type)).c_str(), e.intensity,
-                printable(e.reason).c_str());
+                printableText(e.reason).c_str());
         out += "Aimed at:\n";
-        for (const auto& t : e.targets) out += "\t" + printable(t) + "\n";
+        for (const auto& t : e.targets) out += "\t" + printableText(t) + "\n";
         out += "\n";
     }
     for (const Emotion& p : c.prospects) {
         appendf(out, "%s (%.2f, %s), reason: %s\n", std::string(emotionTypeName(p.type)).c_str(), p.intensity,
-                p.prospectActive ? "active" : "inactive", printable(p.reason).c_str());
+                p.prospectActive ? "active" : "inactive", printableText(p.reason).c_str());
     }
     return out;
 }

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "emotion_engine.h"
-#include "printable.h"
+#include "text.h"
 
 namespace tolvane::bot {
 

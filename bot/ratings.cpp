@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <string>
 
-#include "printable.h"
+#include "text.h"
 
 namespace tolvane::bot {
 
 namespace {
 
 // Names come from the network: a line end or an escape must not break the log.
-std::string nameOf(const GameModel& game, int p) { return printable(game.players[p].nameView()); }
+std::string nameOf(const GameModel& game, int p) { return printableText(game.players[p].nameView()); }
 
 int wealth(const GameModel& game) {
     const PlayerRecord& own = game.own();

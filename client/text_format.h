@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text.h"
+
 namespace tolvane::client {
 
 template <typename... Args>
@@ -22,9 +24,8 @@ std::string format(const char* pattern, Args... args) {
     return out;
 }
 
-bool isValidUtf8(std::string_view bytes);
-// Valid UTF-8 is kept as it is; anything else is read as Latin-1.
-std::string displayText(std::string_view bytes);
+using tolvane::displayText;
+using tolvane::isValidUtf8;
 // Names joined with a separator.
 std::string join(const std::vector<std::string>& parts, std::string_view separator);
 

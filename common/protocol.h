@@ -63,6 +63,9 @@ inline constexpr int kResourceCount = 4;
 inline constexpr int kBuildingCount = 7;
 inline constexpr int kMaxPlayers = 8;
 inline constexpr int kNameFieldSize = 20;  // 19 characters and a NUL
+// Counts (cash, resources, buildings, actions) travel as unsigned bytes and
+// never leave 0..kCounterMax: a change that would is refused or stops there.
+inline constexpr int kCounterMax = 255;
 
 enum Resource : int { Wood = 0, Stone = 1, Clay = 2, Iron = 3 };
 enum Building : int {

@@ -94,7 +94,5 @@ private:
 // The four signed amounts of a payload, starting at `offset`.
 Amounts amountsAt(const Message& m, int offset);
 Message playerInfoFrame(int count, int i, const PlayerRecord& record);
-// Prints a name from the network safely: control characters become '?'.
-std::string printableName(const PlayerRecord& record);
 
 }  // namespace tolvane::server

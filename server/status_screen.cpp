@@ -4,24 +4,15 @@
 #include <string>
 
 #include "server.h"
+#include "text.h"
 
 namespace tolvane::server {
-
-std::string printableName(const PlayerRecord& record) {
-    std::string out;
-    for (char ch : record.nameView()) {
-        const auto c = static_cast<unsigned char>(ch);
-        // C0 and C1 control characters could drive the terminal.
-        out += (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) ? '?' : ch;
-    }
-    return out;
-}
 
 std::string Server::statusScreen() const {
     std::string out;
     for (int i = 0; i < count; ++i) {
         const PlayerRecord& p = slots[static_cast<std::size_t>(i)].record;
-        out += printableName(p) + "  Ready: " + (p.ready ? "yes" : "no") + "\n";
+        out += printableText(p.nameView()) + "  Ready: " + (p.ready ? "yes" : "no") + "\n";
     }
     if (count < 1) out += "Awaiting connection";
 
@@ -35,18 +26,20 @@ std::string Server::statusScreen() const {
     if (!notes.empty()) out += (count < 1 ? "\n\n" : "\n") + notes;
     if (inGame() && count > 0) {
         const PlayerSlot& c = slots[static_cast<std::size_t>(current)];
-        std::snprintf(line, sizeof line, "\nTurn of %s, %d actions left\n", printableName(c.record).c_str(),
+        std::snprintf(line, sizeof line, "\nTurn of %s, %d actions left\n", printableText(c.record.nameView()).c_str(),
                       c.actionsLeft);
         out += line;
         for (int i = 0; i < count; ++i) {
             const PlayerRecord& p = slots[static_cast<std::size_t>(i)].record;
             std::snprintf(line, sizeof line, "%d %-19s%s cash %3d  res %3d %3d %3d %3d  bld %d %d %d %d %d %d %d\n", i,
-                          printableName(p).c_str(), p.jailed ? " (jailed)" : "         ", p.cash, p.res[0], p.res[1],
-                          p.res[2], p.res[3], p.bld[0], p.bld[1], p.bld[2], p.bld[3], p.bld[4], p.bld[5], p.bld[6]);
+                          printableText(p.nameView()).c_str(), p.jailed ? " (jailed)" : "         ", p.cash, p.res[0],
+                          p.res[1], p.res[2], p.res[3], p.bld[0], p.bld[1], p.bld[2], p.bld[3], p.bld[4], p.bld[5],
+                          p.bld[6]);
             out += line;
         }
     } else if (onResultScreen() && count > 0) {
-        out += "\nGame over, won by " + printableName(slots[static_cast<std::size_t>(current)].record) + "\n";
+        out +=
+            "\nGame over, won by " + printableText(slots[static_cast<std::size_t>(current)].record.nameView()) + "\n";
     }
     return out;
 }
