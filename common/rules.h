@@ -83,8 +83,12 @@ enum BuildResult : int {
 };
 
 BuildResult buildCheck(const Rules& rules, const PlayerRecord& player, std::uint8_t b);
+// True when the player holds at least every positive amount (cash is not counted).
 bool holdsAmounts(const PlayerRecord& player, const Amounts& a);
+// What the bank makes of a trade of signed amounts (positive: given to the bank),
+// tax and shipping included; 0 or more means the trade is allowed.
 int tradeBalance(const Rules& rules, const PlayerRecord& player, const Amounts& a);
+// Cash value of building b for a conspiracy that destroys it.
 int destroyValue(const Rules& rules, int b);
 // Cash value of signed amounts at list prices (negative amounts subtract).
 int cashValue(const Rules& rules, const Amounts& a);
@@ -92,7 +96,10 @@ int cashValue(const Rules& rules, const Amounts& a);
 // resources for sale, not the ones it wants in return).
 int offeredValue(const Rules& rules, const Amounts& a);
 std::array<int, kResourceCount> destroyNeeds(const Rules& rules, int b);
+// The chance, as a percentage (0..100 in sensible rules), that a theft of
+// resource r (0..3; -1 for a blind theft of whatever the victim holds) succeeds.
 float stealChance(const Rules& rules, const PlayerRecord& thief, const PlayerRecord& victim, int r);
+// The chance, as a percentage, that a failed thief is caught and jailed.
 float bustedChance(const Rules& rules, const PlayerRecord& thief, const PlayerRecord& victim);
 float powInt(float x, int n);
 // Truncation of x + 0.5 toward zero, in double precision.
