@@ -1,43 +1,36 @@
-// Reading chat.xml and choosing a line for an emotion.
+// The bot's chat table: chat.xml's lines by emotion and intensity, and the
+// choice of a line for an emotion.
 #include "chat.h"
 
-#include <tinyxml2.h>
-
 #include <cmath>
+
+#include "chat_file.h"
 
 namespace tolvane::bot {
 
 namespace {
-bool readChat(tinyxml2::XMLDocument& doc, std::array<std::map<float, std::uint8_t>, kEmotionTypeCount + 1>& table) {
-    const tinyxml2::XMLElement* root = doc.FirstChildElement();
-    if (!root) return false;
-    int index = 0;
+using Table = std::array<std::map<float, std::uint8_t>, kEmotionTypeCount + 1>;
+
+bool fill(const std::optional<std::vector<ChatChoice>>& lines, Table& table) {
+    if (!lines) return false;
     float intensity = 0.0f;  // a first line without an intensity fits 0
-    for (auto* e = root->FirstChildElement("chatChoice"); e; e = e->NextSiblingElement("chatChoice"), ++index) {
+    for (const ChatChoice& line : *lines) {
         int type = kNoEmotion;
-        if (const char* name = e->Attribute("emotion")) {
-            if (auto t = emotionTypeFromName(name)) type = *t;
+        if (line.emotion) {
+            if (auto t = emotionTypeFromName(*line.emotion)) type = *t;
         }
-        float value = 0;
-        if (e->QueryFloatAttribute("intensity", &value) == tinyxml2::XML_SUCCESS && std::isfinite(value))
-            intensity = value;
-        table[static_cast<std::size_t>(type)][intensity] = static_cast<std::uint8_t>(index);
+        if (line.intensity) intensity = *line.intensity;
+        // Only the low 8 bits of the number travel; choose() keeps the ones
+        // that do not fit a signed byte from being sent.
+        table[static_cast<std::size_t>(type)][intensity] = static_cast<std::uint8_t>(line.number);
     }
     return true;
 }
 }  // namespace
 
-bool ChatTable::loadChat(const std::filesystem::path& path) {
-    tinyxml2::XMLDocument doc;
-    if (doc.LoadFile(path.string().c_str()) != tinyxml2::XML_SUCCESS) return false;
-    return readChat(doc, table_);
-}
+bool ChatTable::loadChat(const std::filesystem::path& path) { return fill(readChatFile(path), table_); }
 
-bool ChatTable::loadText(const char* xml) {
-    tinyxml2::XMLDocument doc;
-    if (doc.Parse(xml) != tinyxml2::XML_SUCCESS) return false;
-    return readChat(doc, table_);
-}
+bool ChatTable::loadText(const char* xml) { return xml != nullptr && fill(parseChatText(xml), table_); }
 
 std::optional<std::uint8_t> ChatTable::choose(int type, float intensity) const {
     if (type < 0 || type >= kEmotionTypeCount) return std::nullopt;

@@ -1,8 +1,9 @@
-// Reading hosts.cfg.
+// The bot's reading of hosts.cfg: addresses only, ports carried over.
 #include "hosts.h"
 
-#include <fstream>
-#include <istream>
+#include <string_view>
+
+#include "hosts_file.h"
 
 namespace tolvane::bot {
 
@@ -25,34 +26,28 @@ bool isDottedIpv4(const std::string& text) {
     }
 }
 
-std::vector<HostEntry> parseHosts(std::istream& in) {
+namespace {
+// The port is the leading digits between the first and a second ':', cut to
+// 16 bits; 0 (also for no digits) keeps the port of the words before.
+std::vector<HostEntry> interpret(const std::vector<HostsWord>& words) {
     std::vector<HostEntry> entries;
     std::uint16_t port = kDefaultPort;
-    std::string word;
-    while (in >> word) {
-        const auto colon = word.find(':');
-        const std::string host = word.substr(0, colon);
-        if (colon != std::string::npos) {
-            const auto second = word.find(':', colon + 1);
-            const std::string portText =
-                word.substr(colon + 1, second == std::string::npos ? second : second - colon - 1);
-            std::uint32_t value = 0;
-            for (char c : portText) {
-                if (c < '0' || c > '9') break;
-                value = value * 10 + static_cast<std::uint32_t>(c - '0');
-            }
-            const auto truncated = static_cast<std::uint16_t>(value);
-            if (truncated != 0) port = truncated;
+    for (const HostsWord& w : words) {
+        std::uint32_t value = 0;
+        for (char c : std::string_view(w.port).substr(0, w.port.find(':'))) {
+            if (c < '0' || c > '9') break;
+            value = value * 10 + static_cast<std::uint32_t>(c - '0');
         }
-        entries.push_back({host, port, isDottedIpv4(host)});
+        const auto truncated = static_cast<std::uint16_t>(value);
+        if (truncated != 0) port = truncated;
+        entries.push_back({w.host, port, isDottedIpv4(w.host)});
     }
     return entries;
 }
+}  // namespace
 
-std::vector<HostEntry> readHostsFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    if (!in) return {};
-    return parseHosts(in);
-}
+std::vector<HostEntry> parseHosts(std::istream& in) { return interpret(splitHostsWords(in)); }
+
+std::vector<HostEntry> readHostsFile(const std::filesystem::path& path) { return interpret(readHostsWords(path)); }
 
 }  // namespace tolvane::bot
