@@ -25,8 +25,7 @@ TEST(FrameBuilder, LengthByteCountsEveryPart) {
 
     EXPECT_EQ(wire(indexAndAmountsFrame(MsgCounterOffer, -1, {1, -2, 0, 127})),
               (std::vector<std::uint8_t>{MsgCounterOffer, 5, 0xFF, 1, 0xFE, 0, 127}));
-    EXPECT_EQ(wire(amountsFrame(MsgTrade, {-1, 0, 0, 3})),
-              (std::vector<std::uint8_t>{MsgTrade, 4, 0xFF, 0, 0, 3}));
+    EXPECT_EQ(wire(amountsFrame(MsgTrade, {-1, 0, 0, 3})), (std::vector<std::uint8_t>{MsgTrade, 4, 0xFF, 0, 0, 3}));
     EXPECT_EQ(wire(FrameBuilder(MsgName).name("Bo")), (std::vector<std::uint8_t>{MsgName, 3, 'B', 'o', 0}));
 }
 

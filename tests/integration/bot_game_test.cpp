@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "bot_table.h"
 #include "records.h"
 #include "test_support.h"
 
@@ -20,108 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-// Short games: every building is free, so a Palace stands in a few turns.
-std::string shortGameConfig(std::uint16_t port) {
-    std::string cfg = "Port " + std::to_string(port) + "\nMinPlayers 4\nBuildingsNeeded 2\n";
-    for (const char* key :
-         {"CostGuild", "CostMarket", "CostManufacture", "CostTower", "CostMill", "CostWalls", "CostPalace"})
-        cfg += std::string(key) + " 0 0 0 0\n";
-    return cfg;
-}
-
-constexpr const char* kNoDelays = R"(<delays>
-    <decision delay="0" variance="0"/><build delay="0" variance="0"/><buy delay="0" variance="0"/>
-    <trade delay="0" variance="0"/><auction delay="0" variance="0"/><auctionOffer delay="0" variance="0"/>
-    <steal delay="0" variance="0"/><peek delay="0" variance="0"/><bail delay="0" variance="0"/>
-    <conspire delay="0" variance="0"/>
-</delays>)";
-
-struct GameEnd {
-    int winner = -1;
-    std::string winnerName;
-    int palaces = -1;
-};
-
-// The fourth player: records the table and plays as little as it can.
-class Watcher {
-public:
-    explicit Watcher(std::uint16_t port) { connected = client.connect(port, 10s); }
-
-    // Handles one frame; false when none came in time.
-    bool step(std::chrono::milliseconds timeout) {
-        auto m = client.receive(timeout);
-        if (!m) return false;
-        switch (m->type()) {
-            case MsgYourIndex:
-                own = m->at(0);
-                break;
-            case MsgPlayerInfo: {
-                count = m->at(0);
-                const int i = m->at(1);
-                if (i < kMaxPlayers) players[i] = PlayerRecord::decode(m->payload() + 2);
-                if (pendingEnd && i == pendingEnd->winner) {
-                    pendingEnd->winnerName = std::string(players[i].nameView());
-                    pendingEnd->palaces = players[i].bld[Palace];
-                    ends.push_back(*pendingEnd);
-                    pendingEnd.reset();
-                    client.send(makeMessage(MsgReady, {1}));
-                }
-                break;
-            }
-            case MsgActions:
-                client.send(makeMessage(MsgEndTurn));
-                break;
-            case MsgAuctionOpen:
-                if (m->signedAt(0) != own)
-                    client.send(makeMessage(MsgAuctionBid, {static_cast<std::uint8_t>(-2), 0, 0, 0}));
-                break;
-            case MsgBailOffer:
-                client.send(makeMessage(MsgBailAnswer, {m->at(0)}));
-                break;
-            case MsgConspiracyOpen:
-                client.send(makeMessage(MsgConspiracyDecide, {0}));
-                break;
-            case MsgChat:
-                ++chatLines;
-                break;
-            case MsgGameStart:
-                ++gamesStarted;
-                break;
-            case MsgGameOver:
-                pendingEnd = GameEnd{m->at(0), "", -1};
-                break;
-            default:
-                break;
-        }
-        return true;
-    }
-
-    // Steps until `done` holds or the deadline passes.
-    bool runUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline) {
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            step(100ms);
-        }
-        return true;
-    }
-
-    std::set<std::string> names() const {
-        std::set<std::string> out;
-        for (int i = 0; i < count && i < kMaxPlayers; ++i) out.insert(std::string(players[i].nameView()));
-        return out;
-    }
-
-    TestClient client;
-    bool connected = false;
-    int own = -1;
-    int count = 0;
-    std::array<PlayerRecord, kMaxPlayers> players{};
-    std::optional<GameEnd> pendingEnd;
-    std::vector<GameEnd> ends;
-    int gamesStarted = 0;
-    int chatLines = 0;
-};
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p);
