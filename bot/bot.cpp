@@ -81,9 +81,13 @@ void Bot::connect() {
 
 void Bot::exitHandler() {
     sendMessage(MsgQuit);
-    engine.saveCharacter();
+    saveCharacter();
     if (fileLog_) fileLog_->close();
     log_ = &nullLog_;
+}
+
+void Bot::saveCharacter() {
+    if (setup_.saveCharacter) engine.saveCharacter();
 }
 
 void Bot::pause(DelayKind kind) {
@@ -118,6 +122,52 @@ void _StateResult::enter() { bot_.sendMessage(MsgReady, {1}); }
 
 void _StateResult::receive() {
     bot_.pump([this](const Message& m) { bot_.handleCommonMessage(m); });
+}
+
+// ---- For drivers on a manual clock ----
+
+namespace {
+
+// What is left of a waiting period that began at `start`.
+std::uint32_t periodLeft(std::uint32_t start, std::uint32_t now) {
+    const std::uint32_t waited = elapsedMs(start, now);
+    return waited >= kWaitPeriodMs ? 0 : kWaitPeriodMs - waited;
+}
+
+}  // namespace
+
+// Each case mirrors the update() of its state: 0 where that update would act,
+// a period's end where it only counts time, nothing where it waits for frames.
+std::optional<std::uint32_t> Bot::msUntilDue() const {
+    const State* s = currentState();
+    const GameModel& g = model;
+    const std::uint32_t now = clock_.nowMs();
+    if (s == &stateInit) return 0;
+    if (s == &statePlay) {
+        if (g.ownTurn() && !g.awaitingReply) return 0;
+        return std::nullopt;
+    }
+    if (s == &stateAuctionOffer || s == &stateConspireOffer) {
+        if (!g.awaitingReply) return 0;
+        return std::nullopt;
+    }
+    if (s == &stateAuctionWait) {
+        const _StateAuctionWait& w = stateAuctionWait;
+        if (g.auctionClosedThisTurn) return std::nullopt;
+        if (w.bidArrived || w.waitRounds <= 0) return 0;
+        return periodLeft(w.periodStart, now);
+    }
+    if (s == &stateBail) {
+        const _StateBail& b = stateBail;
+        if (g.bailTried[b.target % kMaxPlayers] || b.offerArrived || b.waitRounds <= 0) return 0;
+        return periodLeft(b.periodStart, now);
+    }
+    if (s == &stateBailOffer) {
+        if (stateBailOffer.offerArrived) return 0;
+        return std::nullopt;
+    }
+    // Connecting is tried once; the lobby and the result screen wait for frames.
+    return std::nullopt;
 }
 
 }  // namespace tolvane::bot

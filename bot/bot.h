@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "bot_states.h"
@@ -33,6 +34,9 @@ struct BotSetup {
     std::uint32_t delaySeed = 0;
     // When set, decisions are written here instead of a new "log%d.txt".
     DecisionLog* log = nullptr;
+    // When false, the character file is only read, never rewritten (games
+    // played in memory leave the folder as they found it).
+    bool saveCharacter = true;
 };
 
 class Bot {
@@ -47,6 +51,13 @@ public:
     bool characterChosen() const { return engine.character.loaded(); }
     // Tells the server the bot quits, saves the character, closes the log.
     void exitHandler();
+    // Rewrites the character file, unless the setup keeps the folder untouched.
+    void saveCharacter();
+    // Milliseconds until the next tick has timed work to do (the end of a
+    // waiting period; 0 when it would act at once), or nothing when only
+    // arriving frames can move the bot on. A driver on a manual clock uses it
+    // to skip time in which nothing would happen.
+    std::optional<std::uint32_t> msUntilDue() const;
 
     // State stack.
     void pushState(State& state);

@@ -62,7 +62,7 @@ void Bot::handleCommonMessage(const Message& m) {
             break;
         case MsgGameOver:
             changeState(stateResult);
-            engine.saveCharacter();
+            saveCharacter();
             break;
         case MsgLobby:
             changeState(stateLobby);

@@ -126,4 +126,26 @@ void Server::removeDeadPlayers() {
     dirty_ = true;
 }
 
+// ---- For drivers on a manual clock ----
+
+std::optional<std::uint32_t> Server::msUntilDue() {
+    if (top() == nullptr) return std::nullopt;
+    if (!started) return 0;
+    const std::uint32_t t = now();
+    std::optional<std::uint32_t> due;
+    // Mirrors keepAlive(): a probe goes out once the silence exceeds kKeepAliveMs.
+    const auto probe = [&](int i) {
+        const std::uint32_t silent = elapsedMs(slots[static_cast<std::size_t>(i)].lastActivity, t);
+        const std::uint32_t left = silent > kKeepAliveMs ? 0 : kKeepAliveMs + 1 - silent;
+        if (!due || left < *due) due = left;
+    };
+    // In a game only the current player is probed; elsewhere every slot is.
+    if (inGame()) {
+        if (current < count) probe(current);
+    } else if (inLobby() || onResultScreen()) {
+        for (int i = 0; i < count; ++i) probe(i);
+    }
+    return due;
+}
+
 }  // namespace tolvane::server

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ public:
     void clearDirty() { dirty_ = false; }
     // The console status screen, without the escape sequence that clears it.
     std::string statusScreen() const;
+    // Milliseconds until the next tick has timed work to do (a keep-alive
+    // probe; 0 before start-up has run), or nothing when only arriving bytes
+    // or connections can move the server on. Lets a driver on a manual clock
+    // skip time in which nothing would happen.
+    std::optional<std::uint32_t> msUntilDue();
 
     void pushState(State& state);
     void popState();
