@@ -1,0 +1,115 @@
+// The step loop of a table, joining and leaving, and how a game's end is read
+// off the server.
+#include "table.h"
+
+#include <algorithm>
+
+namespace tolvane::sim {
+
+Table::Table(TableSetup setup)
+    : setup_(std::move(setup)),
+      clock_(setup_.clockStart),
+      host_(setup_.config, setup_.address),
+      server_(host_, clock_, Mt19937(setup_.seed)) {
+    server_.start();
+}
+
+int Table::addBot(bot::DecisionLog* log) {
+    const int n = botCount();
+    bot::BotSetup setup;
+    setup.folder = setup_.folder;
+    setup.delaySeed = setup_.seed + 1 + static_cast<std::uint32_t>(n);
+    setup.log = log ? log : &nullLog_;
+    setup.saveCharacter = setup_.saveCharacters;
+    seats_.push_back(std::make_unique<Seat>(host_, clock_, setup));
+    return n;
+}
+
+bool Table::join(std::uint64_t stepLimit, bot::DecisionLog* log) {
+    const int n = addBot(log);
+    // The name leaves in the step the character is chosen; the server reads
+    // it in the step after.
+    bool sentName = false;
+    for (std::uint64_t i = 0; i < stepLimit; ++i) {
+        const bool live = step();
+        if (sentName) return true;
+        sentName = bot(n).characterChosen();
+        if (!live) return false;
+    }
+    return false;
+}
+
+void Table::leave(int n, Leaving how) {
+    Seat& seat = *seats_[static_cast<std::size_t>(n)];
+    if (!seat.present) return;
+    if (how == Leaving::Quit) seat.bot.exitHandler();
+    seat.transport.close();
+    seat.present = false;
+}
+
+bool Table::step() {
+    takeSnapshot(before_);
+    const bool wasOver = server_.onResultScreen();
+    server_.tick();
+    if (!wasOver && server_.onResultScreen()) recordEnd();
+    server_.removeDeadPlayers();
+    for (auto& seat : seats_)
+        if (seat->present) seat->bot.tick();
+    ++steps_;
+    takeSnapshot(after_);
+    const bool live = after_ != before_ || skipToNextDue();
+    if (afterStep) afterStep(*this);
+    return live;
+}
+
+GameEnd Table::playGame(std::uint64_t stepLimit) {
+    const std::uint64_t first = steps_;
+    const std::uint32_t startMs = clock_.nowMs();
+    const int endingsBefore = endings_;
+    GameEnd end;
+    while (steps_ - first < stepLimit) {
+        const bool live = step();
+        if (endings_ != endingsBefore) {
+            end = lastEnd_;
+            break;
+        }
+        if (!live) break;
+    }
+    end.steps = steps_ - first;
+    end.elapsedMs = elapsedMs(startMs, clock_.nowMs());
+    return end;
+}
+
+void Table::takeSnapshot(Snapshot& into) const {
+    into.events = host_.activity().events;
+    into.serverState = server_.top();
+    into.slots = server_.count;
+    into.botStates.clear();
+    for (const auto& seat : seats_) into.botStates.push_back(seat->present ? seat->bot.currentState() : nullptr);
+}
+
+bool Table::skipToNextDue() {
+    std::optional<std::uint32_t> due = server_.msUntilDue();
+    for (const auto& seat : seats_) {
+        if (!seat->present) continue;
+        const std::optional<std::uint32_t> botDue = seat->bot.msUntilDue();
+        if (botDue && (!due || *botDue < *due)) due = botDue;
+    }
+    if (!due) return false;
+    clock_.advance(*due);
+    return true;
+}
+
+void Table::recordEnd() {
+    ++endings_;
+    lastEnd_ = GameEnd{};
+    lastEnd_.ending = Ending::PlayersLeft;
+    const int w = server_.current;
+    if (w < 0 || w >= server_.count) return;
+    const PlayerRecord& record = server_.slots[static_cast<std::size_t>(w)].record;
+    lastEnd_.ending = record.bld[Palace] > 0 ? Ending::Palace : Ending::PlayersLeft;
+    lastEnd_.winner = w;
+    lastEnd_.winnerName = std::string(record.nameView());
+}
+
+}  // namespace tolvane::sim

@@ -1,0 +1,148 @@
+// A table: one server and any number of bots in one process and one thread,
+// joined by in-memory links and sharing one manual clock. No sockets, no
+// sleeps, and no files written (unless character saving is asked for).
+//
+// One step is one pass of every program's main loop, in a fixed order: the
+// server ticks and drops the slots marked dead (as the server's loop does),
+// then every bot still at the table ticks, in the order they were added.
+// Bytes a bot writes during a step reach the server in the next step; bytes
+// the server writes reach the bots in the same step.
+//
+// Time moves in three ways only: the server's lobby sleeps 100 ms per tick
+// and a bot's pause sleeps its drawn delay, both on the shared clock at once
+// (so a pause is game time for everybody, and pauses of two bots in one step
+// add up instead of overlapping); and after a step in which nothing moved (no
+// byte written, no connection opened or closed, no state changed), the clock
+// jumps straight to the next moment the server or a bot has timed work
+// (a keep-alive probe, the end of a waiting period).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bot.h"
+#include "clock.h"
+#include "decision_log.h"
+#include "memory_link.h"
+#include "server.h"
+
+namespace tolvane::sim {
+
+struct TableSetup {
+    // The bots' folder: bots/*.xml, emoConfig.xml, delays.xml, chat.xml and
+    // hosts.cfg, which must name `address` and the configured port. It is only
+    // read unless `saveCharacters` is set.
+    std::filesystem::path folder = ".";
+    ConfigSource config;
+    std::string address = "127.0.0.1";
+    // Seeds the server's generator; bot number n draws its pauses from seed + 1 + n.
+    std::uint32_t seed = 1;
+    std::uint32_t clockStart = 0;
+    // Rewrite the character files after every game and on leaving, as the bot program does.
+    bool saveCharacters = false;
+};
+
+enum class Ending {
+    Palace,       // the winner built a Palace
+    PlayersLeft,  // fewer than two players were left; the winner is one who stayed
+    Stalled,      // no game ended within the step limit, or nothing could move any more
+};
+
+struct GameEnd {
+    Ending ending = Ending::Stalled;
+    int winner = -1;  // the winner's server slot at the end; -1 when stalled
+    std::string winnerName;
+    std::uint64_t steps = 0;      // steps the run took, the last one included
+    std::uint32_t elapsedMs = 0;  // game time those steps took
+};
+
+// How a bot leaves: saying goodbye as on a termination signal (MsgQuit, then
+// the character is saved if saving is on), or vanishing as on a crash.
+enum class Leaving { Quit, Vanish };
+
+class Table {
+public:
+    // Steps a join may take before it is given up.
+    static constexpr std::uint64_t kJoinSteps = 1000;
+
+    explicit Table(TableSetup setup);
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    // A new bot that starts (and connects) in the next step; returns its
+    // number, counting from 0 in the order bots were added. Its decisions go
+    // to `log` (which must outlive the table), or nowhere.
+    int addBot(bot::DecisionLog* log = nullptr);
+    // Adds a bot and steps until it has chosen a character and the server has
+    // read that name, so the next bot to join sees it taken: bots that share a
+    // folder get distinct characters only when they join one by one. False
+    // when that did not happen within `stepLimit` steps (for instance a game
+    // is running and the server takes no one); the bot stays at the table.
+    bool join(std::uint64_t stepLimit = kJoinSteps, bot::DecisionLog* log = nullptr);
+    // The bot leaves for good; from the next step on it is no longer ticked.
+    void leave(int bot, Leaving how);
+
+    // One step (see above). False when nothing can move any more: nothing
+    // moved and neither the server nor any bot has timed work ahead.
+    bool step();
+    // Steps until the server announces the end of a game, at most `stepLimit`
+    // steps. Call it again for the next game.
+    GameEnd playGame(std::uint64_t stepLimit);
+
+    // Called after every step, the clock already moved on; may read anything.
+    std::function<void(const Table&)> afterStep;
+
+    const server::Server& server() const { return server_; }
+    server::Server& server() { return server_; }
+    const bot::Bot& bot(int n) const { return seats_[static_cast<std::size_t>(n)]->bot; }
+    bot::Bot& bot(int n) { return seats_[static_cast<std::size_t>(n)]->bot; }
+    int botCount() const { return static_cast<int>(seats_.size()); }
+    bool present(int n) const { return seats_[static_cast<std::size_t>(n)]->present; }
+    // Bot n's current link (to write garbage on, or inspect), or nullptr when
+    // it has none (not connected yet, refused, or gone).
+    Link* link(int n) const { return seats_[static_cast<std::size_t>(n)]->transport.link(); }
+    const MemoryHost& host() const { return host_; }
+    ManualClock& clock() { return clock_; }
+    std::uint64_t steps() const { return steps_; }
+
+private:
+    // A bot and its end of the link; the bot is destroyed first.
+    struct Seat {
+        Seat(MemoryHost& host, Clock& clock, const bot::BotSetup& setup)
+            : transport(host), bot(transport, clock, setup) {}
+        LinkTransport transport;
+        bot::Bot bot;
+        bool present = true;
+    };
+
+    // What a step compares to tell whether anything moved.
+    struct Snapshot {
+        std::uint64_t events = 0;
+        const server::State* serverState = nullptr;
+        int slots = 0;
+        std::vector<const bot::State*> botStates;
+        bool operator==(const Snapshot&) const = default;
+    };
+    void takeSnapshot(Snapshot& into) const;
+    // Moves the clock to the next timed work; false when there is none.
+    bool skipToNextDue();
+    void recordEnd();
+
+    TableSetup setup_;
+    ManualClock clock_;
+    MemoryHost host_;
+    server::Server server_;
+    bot::NullLog nullLog_;
+    std::vector<std::unique_ptr<Seat>> seats_;
+    std::uint64_t steps_ = 0;
+    int endings_ = 0;
+    GameEnd lastEnd_;
+    Snapshot before_;
+    Snapshot after_;
+};
+
+}  // namespace tolvane::sim
