@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "bot.h"
+#include "budget.h"
 
 namespace tolvane::bot {
 
@@ -115,17 +116,11 @@ void _StateAuctionOffer::update() {
         return;
     }
     const int limit = lotValue - truncToInt(-3.0f * bot_.likingOfPlayer(auctioneer));
-    int total = 0;
-    for (int r = kResourceCount - 1; r >= 0; --r) {
-        bid[r] = 0;
-        if (!rules.buyInCash && lot[r] >= 0) continue;
-        bid[r] = static_cast<std::int8_t>(std::max<int>(spare[r], 0));
-        total += bid[r] * rules.price[r];
-        while (bid[r] > 0 && total > limit) {
-            --bid[r];
-            total -= rules.price[r];
-        }
-    }
+    // Without "BuyInCash" only what the auctioneer asks for is bid.
+    Amounts offered{};
+    for (int r = 0; r < kResourceCount; ++r)
+        if (rules.buyInCash || lot[r] < 0) offered[r] = static_cast<std::int8_t>(std::max<int>(spare[r], 0));
+    bid = fillWithinBudget(rules, offered, limit).amounts;
     if (bid != ownOffer) bot_.sendAmounts(MsgAuctionBid, bid);
     g.awaitingReply = true;
 }
@@ -137,18 +132,11 @@ void Bot::startBailDeal(int p) {
     const float ask =
         std::max(1.0f, expectedDrawValue(model.rules, model.players[p]) + 1.0f - 3.0f * likingOfPlayer(p));
     const Amounts lacking = spare();
-    Amounts a{};
-    int total = 0;
-    for (int r = kResourceCount - 1; r >= 0; --r) {
-        a[r] = static_cast<std::int8_t>(std::max<int>(0, -lacking[r]));
-        total += a[r] * model.rules.price[r];
-        while (a[r] > 0 && static_cast<float>(total) > ask) {
-            --a[r];
-            total -= model.rules.price[r];
-        }
-    }
-    if (total <= 0) return;
-    sendIndexAndAmounts(MsgBailOffer, static_cast<std::uint8_t>(p), a);
+    Amounts wanted{};
+    for (int r = 0; r < kResourceCount; ++r) wanted[r] = static_cast<std::int8_t>(std::max<int>(0, -lacking[r]));
+    const BudgetFill price = fillWithinBudget(model.rules, wanted, ask);
+    if (price.value <= 0) return;
+    sendIndexAndAmounts(MsgBailOffer, static_cast<std::uint8_t>(p), price.amounts);
     changeState(stateBail);
     stateBail.target = static_cast<std::uint8_t>(p);
     stateBail.waitRounds = kBailWaitRounds;
@@ -215,17 +203,13 @@ void _StateBailOffer::update() {
         bot_.sendIndexAndAmounts(MsgBailAnswer, requester, asked);
         return;
     }
-    int total = 0;
     const float limit = drawValue - 3.0f * liking;
-    for (int r = kResourceCount - 1; r >= 0; --r) {
-        counter[r] = static_cast<std::int8_t>(std::max<int>(0, std::min<int>(asked[r], spare[r])));
-        total += counter[r] * rules.price[r];
-        while (counter[r] > 0 && static_cast<float>(total) > limit) {
-            --counter[r];
-            total -= rules.price[r];
-        }
-    }
-    if (total == 0) {
+    Amounts payable{};
+    for (int r = 0; r < kResourceCount; ++r)
+        payable[r] = static_cast<std::int8_t>(std::max<int>(0, std::min<int>(asked[r], spare[r])));
+    const BudgetFill fill = fillWithinBudget(rules, payable, limit);
+    counter = fill.amounts;
+    if (fill.value == 0) {
         bot_.sendMessage(MsgBailAnswer, {requester});
     } else {
         bot_.sendIndexAndAmounts(MsgCounterOffer, requester, counter);
@@ -268,15 +252,9 @@ void _StateConspireOffer::update() {
     if (rules.destroyAny) {
         int budget = destroyValue(rules, building);
         for (int r = 0; r < kResourceCount; ++r) budget -= othersPledged[r] * rules.price[r];
-        int total = 0;
-        for (int r = kResourceCount - 1; r >= 0; --r) {
-            pledge[r] = static_cast<std::int8_t>(std::max<int>(spare[r], 0));
-            total += pledge[r] * rules.price[r];
-            while (total > budget && pledge[r] > 0) {
-                --pledge[r];
-                total -= rules.price[r];
-            }
-        }
+        Amounts spared{};
+        for (int r = 0; r < kResourceCount; ++r) spared[r] = static_cast<std::int8_t>(std::max<int>(spare[r], 0));
+        pledge = fillWithinBudget(rules, spared, budget).amounts;
     } else {
         const auto needs = destroyNeeds(rules, building);
         for (int r = 0; r < kResourceCount; ++r) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "budget.h"
 #include "text.h"
 
 namespace tolvane::bot {
@@ -271,14 +272,13 @@ int bestBail(const Ratings& s, int playerCount) {
 
 std::optional<Amounts> composeTrade(const GameModel& game, const Amounts& missing) {
     Amounts a = missing;
-    int balance = tradeBalance(game.rules, game.own(), a);
+    const int balance = tradeBalance(game.rules, game.own(), a);
     if (balance < 0) return std::nullopt;
-    for (int r = kResourceCount - 1; r >= 0; --r) {
-        while (a[r] > 0 && balance >= game.rules.price[r]) {
-            --a[r];
-            balance -= game.rules.price[r];
-        }
-    }
+    // The surplus the balance pays for is kept back, Iron first.
+    Amounts surplus{};
+    for (int r = 0; r < kResourceCount; ++r) surplus[r] = static_cast<std::int8_t>(std::max<int>(a[r], 0));
+    const Amounts kept = fillWithinBudget(game.rules, surplus, balance).amounts;
+    for (int r = 0; r < kResourceCount; ++r) a[r] = static_cast<std::int8_t>(a[r] - kept[r]);
     return a;
 }
 
