@@ -53,7 +53,7 @@ void _StateAuctionWait::update() {
             if (i == own || g.auction.offers[i][0] < 0) continue;
             const int bidValue = cashValue(g.rules, g.auction.offers[i]);
             const float liking = bot_.likingOfPlayer(i);
-            if (static_cast<float>(lotValue) > 3.0f * liking + static_cast<float>(bidValue)) continue;
+            if (static_cast<float>(lotValue) > kLikingCashWeight * liking + static_cast<float>(bidValue)) continue;
             bool take;
             if (winner < 0)
                 take = bidValue > 0 || (bidValue == 0 && liking > 0);
@@ -115,7 +115,7 @@ void _StateAuctionOffer::update() {
         g.awaitingReply = true;
         return;
     }
-    const int limit = lotValue - truncToInt(-3.0f * bot_.likingOfPlayer(auctioneer));
+    const int limit = lotValue - truncToInt(-kLikingCashWeight * bot_.likingOfPlayer(auctioneer));
     // Without "BuyInCash" only what the auctioneer asks for is bid.
     Amounts offered{};
     for (int r = 0; r < kResourceCount; ++r)
@@ -130,7 +130,7 @@ void _StateAuctionOffer::update() {
 void Bot::startBailDeal(int p) {
     if (p < 0 || !GameModel::inTable(p)) return;
     const float ask =
-        std::max(1.0f, expectedDrawValue(model.rules, model.players[p]) + 1.0f - 3.0f * likingOfPlayer(p));
+        std::max(1.0f, expectedDrawValue(model.rules, model.players[p]) + 1.0f - kLikingCashWeight * likingOfPlayer(p));
     const Amounts lacking = spare();
     Amounts wanted{};
     for (int r = 0; r < kResourceCount; ++r) wanted[r] = static_cast<std::int8_t>(std::max<int>(0, -lacking[r]));
@@ -167,7 +167,7 @@ void _StateBail::update() {
     for (int r = 0; r < kResourceCount; ++r)
         if (spare[r] < 0 && counterOffer[r] > 0) useful = true;
     float want = GameModel::inTable(target)
-                     ? expectedDrawValue(g.rules, g.players[target]) - 3.0f * bot_.likingOfPlayer(target)
+                     ? expectedDrawValue(g.rules, g.players[target]) - kLikingCashWeight * bot_.likingOfPlayer(target)
                      : 0.0f;
     if (want < 0) want = 1;
     if (!useful) want += 1;
@@ -192,7 +192,7 @@ void _StateBailOffer::update() {
         if (spare[r] <= asked[r]) tight = true;
     const float drawValue = expectedDrawValue(rules, g.own());
     const float liking = bot_.likingOfPlayer(requester);
-    const float worth = drawValue + 3.0f * liking;
+    const float worth = drawValue + kLikingCashWeight * liking;
     const bool tooMuch = static_cast<float>(askedValue) > worth || tight;
     offerArrived = false;
     if (spareValue <= 0) {
@@ -203,7 +203,7 @@ void _StateBailOffer::update() {
         bot_.sendIndexAndAmounts(MsgBailAnswer, requester, asked);
         return;
     }
-    const float limit = drawValue - 3.0f * liking;
+    const float limit = drawValue - kLikingCashWeight * liking;
     Amounts payable{};
     for (int r = 0; r < kResourceCount; ++r)
         payable[r] = static_cast<std::int8_t>(std::max<int>(0, std::min<int>(asked[r], spare[r])));
@@ -232,7 +232,8 @@ void _StateConspireOffer::update() {
     const int own = g.ownIndex;
     const int target = plot.target;
     const int targetBuildings = GameModel::inTable(target) ? totalBuildings(g.players[target]) : 0;
-    const int t = targetBuildings + truncToInt(2.0f * bot_.likingOfPlayer(target)) - totalBuildings(g.own());
+    const int t =
+        targetBuildings + truncToInt(kLikingBuildingWeight * bot_.likingOfPlayer(target)) - totalBuildings(g.own());
     // Nobody pledges to tear down their own building.
     if (t > 0 || target == own) {
         if (plot.pledges[own][0] != ConspiracyRecord::kDeclined) bot_.sendMessage(MsgConspiracyDecide, {0});

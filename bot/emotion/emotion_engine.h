@@ -31,6 +31,15 @@ inline constexpr std::array<std::string_view, 8> kOctantWords = {"hostile",   "d
 // The octant `mood` lies in most (0..7); writes its strength when asked.
 int moodOctant(const PadPoint& mood, float* strength);
 
+// What liking is worth in the bot's deals (auctions, bail). A liking of 1 (a
+// relation of mean intensity 1 nearest Love) counts as 3 cash, one Iron at
+// the shipped prices: the bot gives a liked player that much more and asks
+// that much less, and the reverse for a disliked one.
+inline constexpr float kLikingCashWeight = 3.0f;
+// The same for conspiracies, counted in buildings: the bot joins against a
+// target only while the target's lead, plus twice the liking, is not above 0.
+inline constexpr float kLikingBuildingWeight = 2.0f;
+
 class EmotionEngine {
 public:
     EmotionEngine() = default;
