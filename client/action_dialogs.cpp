@@ -18,7 +18,7 @@ buildDialog::buildDialog(MyFrame1* frame) : ClientDialog(frame, "Build", wxCAPTI
     table->Add(label(this, "Wood/Stone/Clay/Iron"));
     for (int b = 0; b < kBuildingCount; ++b) {
         const auto& row = model_.rows()[static_cast<std::size_t>(b)];
-        auto* choose = new wxButton(this, b, ui(row.name));
+        auto* choose = new wxButton(this, buildingControlId(b), ui(row.name));
         choose->SetToolTip(kBuildingTooltips[static_cast<std::size_t>(b)]);
         choose->Enable(row.enabled);
         choose->Bind(wxEVT_BUTTON, [this, b](wxCommandEvent&) {
@@ -155,7 +155,7 @@ peekDialog::peekDialog(MyFrame1* frame) : ClientDialog(frame, "Peek"), model_(fr
     table->Add(label(group_, "Wood / Stone / Clay / Iron"));
     for (std::size_t r = 0; r < model_.rows().size(); ++r) {
         const auto& row = model_.rows()[r];
-        auto* box = new wxCheckBox(group_, row.player.index, ui(row.player.name));
+        auto* box = new wxCheckBox(group_, playerControlId(row.player.index), ui(row.player.name));
         box->Bind(wxEVT_CHECKBOX, [this, r, box](wxCommandEvent&) {
             box->SetValue(model_.toggle(static_cast<int>(r), box->GetValue()));
             group_->SetLabel(ui(model_.title()));

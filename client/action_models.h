@@ -12,12 +12,6 @@
 namespace tolvane::client {
 
 inline constexpr int kSpinDefaultMax = 10;
-inline constexpr int kBuyButtonId = 1046;
-inline constexpr int kTradeButtonId = 1045;
-inline constexpr int kStealButtonId = 1043;
-inline constexpr int kStealResourceGroupId = 1042;
-inline constexpr int kStealVictimGroupId = 1041;
-inline constexpr int kPeekButtonId = 1044;
 
 // A player other than the own one, as listed in a dialog.
 struct PlayerEntry {

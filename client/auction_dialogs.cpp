@@ -15,7 +15,7 @@ auctionDialog::auctionDialog(MyFrame1* frame) : ClientDialog(frame, "Auction"), 
         main->Add(label(this, "Select Ressources you want"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         for (int k = 0; k < kResourceCount; ++k) {
-            auto* box = new wxCheckBox(this, k, ui(resourceName(k)));
+            auto* box = new wxCheckBox(this, resourceControlId(k), ui(resourceName(k)));
             wanted_[static_cast<std::size_t>(k)] = box;
             box->Bind(wxEVT_CHECKBOX, [this, k, box](wxCommandEvent&) {
                 model_.setWanted(k, box->GetValue());
@@ -28,7 +28,7 @@ auctionDialog::auctionDialog(MyFrame1* frame) : ClientDialog(frame, "Auction"), 
     main->Add(label(this, "Select Ressources to offer"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
     auto* fields = new wxBoxSizer(wxHORIZONTAL);
     for (int k = 0; k < kResourceCount; ++k) {
-        wxSpinCtrl* field = spin(this, k, model_.spinMax(k), 40);
+        wxSpinCtrl* field = spin(this, resourceControlId(k), model_.spinMax(k), 40);
         amounts_[static_cast<std::size_t>(k)] = field;
         onSpin(field, [this, k](int value) {
             model_.setAmount(k, value);
@@ -113,7 +113,7 @@ auctionOfferDialog::auctionOfferDialog(MyFrame1* frame) : ClientDialog(frame, "A
     main->Add(label(this, "Make your offer"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
     auto* fields = new wxBoxSizer(wxHORIZONTAL);
     for (int k = 0; k < kResourceCount; ++k) {
-        wxSpinCtrl* field = spin(this, k, model_.spinMax(k), 40);
+        wxSpinCtrl* field = spin(this, resourceControlId(k), model_.spinMax(k), 40);
         field->Enable(model_.fieldEnabled(k));
         amounts_[static_cast<std::size_t>(k)] = field;
         fields->Add(field, 0, wxRIGHT, 4);

@@ -7,6 +7,7 @@ namespace tolvane::client {
 
 class MyFrame1;
 
+// `TolvaneClient` is this game's fixed name for the application; it keeps its spelling.
 class TolvaneClient : public wxApp {
 public:
     bool OnInit() override;

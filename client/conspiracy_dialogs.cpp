@@ -88,7 +88,7 @@ conspireDialog::conspireDialog(MyFrame1* frame) : ClientDialog(frame, "Conspire"
     main->Add(missing, 0, wxALL, 8);
     auto* fields = new wxBoxSizer(wxHORIZONTAL);
     for (int k = 0; k < kResourceCount; ++k) {
-        amounts_[static_cast<std::size_t>(k)] = spin(this, k, model_.spinMax(k), 40);
+        amounts_[static_cast<std::size_t>(k)] = spin(this, resourceControlId(k), model_.spinMax(k), 40);
         fields->Add(amounts_[static_cast<std::size_t>(k)], 0, wxRIGHT, 4);
     }
     fields->Add(button(this, kOfferButtonId, "Offer", [this] { send(ConspireModel::pledge(values(amounts_))); }));

@@ -12,10 +12,6 @@
 
 namespace tolvane::client {
 
-inline constexpr int kTargetChoiceId = 1050;
-inline constexpr int kBuildingChoiceId = 1051;
-inline constexpr int kConspireOkId = 1052;
-
 class PreConspireModel {
 public:
     explicit PreConspireModel(const ClientState& state);

@@ -14,6 +14,7 @@
 #include "lobby_model.h"
 #include "message_handler.h"
 #include "negotiation_models.h"
+#include "window_ids.h"
 
 namespace tolvane::client {
 
@@ -47,6 +48,8 @@ protected:
     MyFrame1* frame_;
 };
 
+// The dialog classes below keep this game's fixed names (`lobbyDialog`,
+// `tradeDialog`, `conspireDialog`...), lower-case first letter included.
 class lobbyDialog : public ClientDialog {
 public:
     explicit lobbyDialog(MyFrame1* frame);

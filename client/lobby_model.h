@@ -11,10 +11,6 @@
 
 namespace tolvane::client {
 
-inline constexpr int kLobbyNameFieldId = 1029;
-inline constexpr int kLobbyChangeNameId = 1028;
-inline constexpr int kLobbyReadyId = 1027;
-
 class LobbyModel {
 public:
     struct Row {

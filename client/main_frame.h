@@ -17,6 +17,7 @@
 
 namespace tolvane::client {
 
+// `MyFrame1` is this game's fixed name for the main window; it keeps its spelling.
 class MyFrame1 : public wxFrame {
 public:
     explicit MyFrame1(wxWindow* parent);

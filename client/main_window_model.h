@@ -11,6 +11,7 @@
 
 #include "client_state.h"
 #include "protocol.h"
+#include "window_ids.h"
 
 namespace tolvane::client {
 
@@ -88,20 +89,16 @@ struct ActionButtonInfo {
     int id;
 };
 inline constexpr std::array<ActionButtonInfo, kActionButtonCount> kActionButtons = {{
-    {"Buy", 1031},
-    {"Auction", 1030},
-    {"Build", 1032},
-    {"Steal", 1033},
-    {"Peek", 1034},
-    {"Trade", 1035},
-    {"Bail out", 1036},
-    {"Conspire", 1037},
-    {"Done", 1038},
+    {"Buy", kActionBuyId},
+    {"Auction", kActionAuctionId},
+    {"Build", kActionBuildId},
+    {"Steal", kActionStealId},
+    {"Peek", kActionPeekId},
+    {"Trade", kActionTradeId},
+    {"Bail out", kActionBailId},
+    {"Conspire", kActionConspireId},
+    {"Done", kActionDoneId},
 }};
-inline constexpr int kExitMenuId = 1025;
-inline constexpr int kSendButtonId = 1054;
-inline constexpr int kSocketId = 1039;
-inline constexpr int kCancelId = 1040;
 
 struct ActionsDisplay {
     std::string title;

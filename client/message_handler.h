@@ -6,6 +6,7 @@
 
 namespace tolvane::client {
 
+// `MessageHandler` is this game's fixed name for this interface.
 class MessageHandler {
 public:
     virtual ~MessageHandler() = default;

@@ -13,10 +13,6 @@
 
 namespace tolvane::client {
 
-inline constexpr int kAuctionOpenId = 1053;
-inline constexpr int kOfferButtonId = 1048;
-inline constexpr int kAcceptButtonId = 1047;
-inline constexpr int kBailChoiceId = 1049;
 inline constexpr int kBailSpinMax = 99;
 
 // What a dialog does with a message it is handed.

@@ -17,9 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "action_models.h"
 #include "client_app.h"
 #include "main_frame.h"
 #include "main_window_model.h"
+#include "window_ids.h"
 
 namespace tolvane::client {
 namespace {
@@ -106,7 +108,9 @@ private:
     wxSpinCtrl* lotField() const {
         wxDialog* d = shownDialog("Auction");
         for (int k = 0; d != nullptr && k < kResourceCount; ++k)
-            if (auto* f = dynamic_cast<wxSpinCtrl*>(d->FindWindow(k)); f != nullptr && f->GetMax() > 0) return f;
+            if (auto* f = dynamic_cast<wxSpinCtrl*>(d->FindWindow(resourceControlId(k)));
+                f != nullptr && f->GetMax() > 0)
+                return f;
         return nullptr;
     }
 
@@ -160,11 +164,11 @@ private:
     std::vector<Stage> lobbyStages() {
         return {
             {"lobby", [] { return shownDialog("Lobby") != nullptr; },
-             [this] { clickToFocus(shownDialog("Lobby")->FindWindow(1029)); }},
+             [this] { clickToFocus(shownDialog("Lobby")->FindWindow(kLobbyNameFieldId)); }},
             {"type name",
              [this] {
                  wxDialog* lobby = shownDialog("Lobby");
-                 return lobby != nullptr && focused(lobby->FindWindow(1029));
+                 return lobby != nullptr && focused(lobby->FindWindow(kLobbyNameFieldId));
              },
              [this] {
                  sim_.Text("Alice");
@@ -175,13 +179,15 @@ private:
                  wxDialog* lobby = shownDialog("Lobby");
                  return lobby != nullptr && shows<wxStaticText>(lobby, "Alice");
              },
-             [this] { click(shownDialog("Lobby")->FindWindow(1027)); }},
+             [this] { click(shownDialog("Lobby")->FindWindow(kLobbyReadyId)); }},
             {"game started", [this] { return shownDialog("Lobby") == nullptr && logHas(" turn!\n"); }, [] {}},
         };
     }
 
     std::vector<Stage> bidderStages() {
-        const auto bidField = [] { return dynamic_cast<wxSpinCtrl*>(shownDialog("Auction")->FindWindow(0)); };
+        const auto bidField = [] {
+            return dynamic_cast<wxSpinCtrl*>(shownDialog("Auction")->FindWindow(resourceControlId(Wood)));
+        };
         return {
             {"auction offered", [] { return shownDialog("Auction") != nullptr; },
              [this, bidField] {
@@ -192,7 +198,7 @@ private:
              }},
             {"bid field focused", [this, bidField] { return focused(bidField()); }, [this] { sim_.Char(WXK_UP); }},
             {"bid chosen", [bidField] { return bidField()->GetValue() == 1; },
-             [this] { click(shownDialog("Auction")->FindWindow(1048)); }},
+             [this] { click(shownDialog("Auction")->FindWindow(kOfferButtonId)); }},
             {"auction over", [this] { return shownDialog("Auction") == nullptr && logHas("accepted your offer\n"); },
              [] {}},
             // The lot is paid in cash to the winner.
@@ -202,7 +208,9 @@ private:
     }
 
     std::vector<Stage> conspiratorStages() {
-        const auto pledgeField = [] { return dynamic_cast<wxSpinCtrl*>(shownDialog("Conspire")->FindWindow(0)); };
+        const auto pledgeField = [] {
+            return dynamic_cast<wxSpinCtrl*>(shownDialog("Conspire")->FindWindow(resourceControlId(Wood)));
+        };
         // Written whole under a temporary name: the test waits for the file.
         const auto describeDialog = [](const std::string& file) {
             std::ofstream out(file + ".tmp");
@@ -221,7 +229,7 @@ private:
             {"pledge field focused", [this, pledgeField] { return focused(pledgeField()); },
              [this] { sim_.Char(WXK_UP); }},
             {"pledge chosen", [pledgeField] { return pledgeField()->GetValue() == 1; },
-             [this] { click(shownDialog("Conspire")->FindWindow(1048)); }},
+             [this] { click(shownDialog("Conspire")->FindWindow(kOfferButtonId)); }},
             {"pledge shown",
              [] {
                  wxDialog* d = shownDialog("Conspire");
@@ -234,7 +242,7 @@ private:
     }
 
     std::vector<Stage> bailerStages() {
-        const auto choice = [] { return shownDialog("Bail")->FindWindow(1049); };
+        const auto choice = [] { return shownDialog("Bail")->FindWindow(kBailChoiceId); };
         const auto firstField = [] {
             for (wxWindow* w : shownDialog("Bail")->GetChildren())
                 if (auto* f = dynamic_cast<wxSpinCtrl*>(w)) return f;
@@ -272,7 +280,7 @@ private:
                  std::ofstream out("bail.txt");
                  describe(shownDialog("Bail"), out);
                  out.close();
-                 click(shownDialog("Bail")->FindWindow(1048));
+                 click(shownDialog("Bail")->FindWindow(kOfferButtonId));
              }},
             {"bailed", [this] { return shownDialog("Bail") == nullptr && logHas(" out of jail\n"); },
              [this] { snapshot("bailed.txt"); }},
@@ -318,7 +326,7 @@ private:
             {"peek dialog", [] { return shownDialog("Peek") != nullptr; },
              [this] { click(find<wxCheckBox>(shownDialog("Peek"), "Tess")); }},
             {"ticked", [] { return find<wxCheckBox>(shownDialog("Peek"), "Tess")->GetValue(); },
-             [this] { click(shownDialog("Peek")->FindWindow(1044)); }},
+             [this] { click(shownDialog("Peek")->FindWindow(kPeekButtonId)); }},
             {"peeked", [] { return shows<wxStaticText>(shownDialog("Peek"), "3 / 0 / 0 / 0"); },
              [this, dialogTo] {
                  dialogTo("Peek", "peek.txt");
@@ -329,21 +337,22 @@ private:
             {"steal dialog", [] { return shownDialog("Steal") != nullptr; },
              [this, dialogTo] {
                  dialogTo("Steal", "steal.txt");
-                 click(shownDialog("Steal")->FindWindow(1043));
+                 click(shownDialog("Steal")->FindWindow(kStealButtonId));
              }},
             {"stolen", [this] { return shownDialog("Steal") == nullptr && logHas("You successfully stole "); },
              [this] { click(findButton(frame_, "Trade")); }},
             {"trade dialog", [] { return shownDialog("Trade") != nullptr; },
-             [this] { clickToFocus(shownDialog("Trade")->FindWindow(1)); }},
+             [this] { clickToFocus(shownDialog("Trade")->FindWindow(TradeModel::sellField(Wood))); }},
             // Sell three Wood: one more than the shipping charge.
-            {"sell field focused", [this] { return focused(shownDialog("Trade")->FindWindow(1)); },
+            {"sell field focused",
+             [this] { return focused(shownDialog("Trade")->FindWindow(TradeModel::sellField(Wood))); },
              [this] {
                  for (int i = 0; i < 3; ++i) sim_.Char(WXK_UP);
              }},
-            {"trade fair", [] { return shownDialog("Trade")->FindWindow(1045)->IsEnabled(); },
+            {"trade fair", [] { return shownDialog("Trade")->FindWindow(kTradeButtonId)->IsEnabled(); },
              [this, dialogTo] {
                  dialogTo("Trade", "trade.txt");
-                 click(shownDialog("Trade")->FindWindow(1045));
+                 click(shownDialog("Trade")->FindWindow(kTradeButtonId));
              }},
             {"traded",
              [this] { return shownDialog("Trade") == nullptr && shows<wxStaticBox>(frame_, "Actions (2 left)"); },
@@ -371,13 +380,13 @@ private:
             {"auction dialog", [this] { return shownDialog("Auction") != nullptr && lotField() != nullptr; },
              [this] { clickToFocus(lotField()); }},
             {"lot field focused", [this] { return focused(lotField()); }, [this] { sim_.Char(WXK_UP); }},
-            {"lot chosen", [] { return shownDialog("Auction")->FindWindow(1053)->IsEnabled(); },
-             [this] { click(shownDialog("Auction")->FindWindow(1053)); }},
+            {"lot chosen", [] { return shownDialog("Auction")->FindWindow(kAuctionOpenId)->IsEnabled(); },
+             [this] { click(shownDialog("Auction")->FindWindow(kAuctionOpenId)); }},
             // The bot bids or declines; accept a bid, or give up on none.
             {"answered",
              [this] {
                  wxDialog* d = shownDialog("Auction");
-                 return d != nullptr && (!d->FindWindow(1053)->IsEnabled()) &&
+                 return d != nullptr && (!d->FindWindow(kAuctionOpenId)->IsEnabled()) &&
                         (shows<wxStaticText>(d, "No interest") || enabledAccept(d) != nullptr || ++waitedForBid_ > 50);
              },
              [this] {
