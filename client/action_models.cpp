@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frames.h"
 #include "main_window_model.h"
 #include "text_format.h"
 
@@ -26,9 +27,10 @@ int highestIndexNamed(const ClientState& state, const std::string& name) {
     return -1;
 }
 
-Message amountsMessage(std::uint8_t type, const std::array<int, kResourceCount>& a) {
-    return makeMessage(type, {static_cast<std::uint8_t>(a[0]), static_cast<std::uint8_t>(a[1]),
-                              static_cast<std::uint8_t>(a[2]), static_cast<std::uint8_t>(a[3])});
+Amounts toAmounts(const std::array<int, kResourceCount>& values) {
+    Amounts a{};
+    std::transform(values.begin(), values.end(), a.begin(), [](int v) { return static_cast<std::int8_t>(v); });
+    return a;
 }
 
 std::string amountsText(int a, int b, int c, int d) { return format("%d / %d / %d / %d", a, b, c, d); }
@@ -42,7 +44,7 @@ BuildModel::BuildModel(const ClientState& state) {
             buildCheck(state.rules, state.own(), static_cast<std::uint8_t>(b)) == BuildOk};
 }
 
-Message BuildModel::build(int building) { return makeMessage(MsgBuild, {static_cast<std::uint8_t>(building)}); }
+Message BuildModel::build(int building) { return FrameBuilder(MsgBuild).signedByte(building); }
 
 // ---- buy
 
@@ -59,7 +61,7 @@ std::string BuyModel::cashText() const { return format("Cash: %d$", state_.own()
 
 std::string BuyModel::costText() const { return format("Cost: %d$", cost_); }
 
-Message BuyModel::buy() const { return amountsMessage(MsgBuyResources, amounts_); }
+Message BuyModel::buy() const { return amountsFrame(MsgBuyResources, toAmounts(amounts_)); }
 
 // ---- trade
 
@@ -109,10 +111,7 @@ void TradeModel::update() {
     tradeEnabled_ = balance >= 0;
 }
 
-Message TradeModel::trade() const {
-    const Amounts a = amounts();
-    return amountsMessage(MsgTrade, {a[0], a[1], a[2], a[3]});
-}
+Message TradeModel::trade() const { return amountsFrame(MsgTrade, amounts()); }
 
 // ---- steal
 
@@ -140,9 +139,7 @@ std::string StealModel::bustedText() const {
                   static_cast<double>(bustedChance(state_.rules, state_.own(), state_.player(victim_))));
 }
 
-Message StealModel::steal() const {
-    return makeMessage(MsgSteal, {static_cast<std::uint8_t>(resource()), static_cast<std::uint8_t>(victim_)});
-}
+Message StealModel::steal() const { return FrameBuilder(MsgSteal).signedByte(resource()).signedByte(victim_); }
 
 // ---- peek
 

@@ -23,8 +23,9 @@ std::vector<PlayerEntry> otherPlayers(const ClientState& state);
 // The lowest or highest index whose name equals `name`, or -1.
 int lowestIndexNamed(const ClientState& state, const std::string& name);
 int highestIndexNamed(const ClientState& state, const std::string& name);
-// A request whose payload is four amounts, one byte each, in resource order.
-Message amountsMessage(std::uint8_t type, const std::array<int, kResourceCount>& amounts);
+// Field values as the four signed bytes of an amounts payload, in resource
+// order; each value is kept modulo 256, so -1 and -2 travel as 0xFF and 0xFE.
+Amounts toAmounts(const std::array<int, kResourceCount>& values);
 // "%d / %d / %d / %d"
 std::string amountsText(int a, int b, int c, int d);
 template <typename Array>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frames.h"
 #include "main_window_model.h"
 #include "text_format.h"
 
@@ -56,9 +57,10 @@ void PreConspireModel::tick(int box, bool isTicked) {
 
 std::optional<Message> PreConspireModel::ok() const {
     if (target_ < 0) return std::nullopt;
-    std::vector<std::uint8_t> payload = {static_cast<std::uint8_t>(building_), static_cast<std::uint8_t>(target_)};
-    for (int i = 0; i < state_.count(); ++i) payload.push_back(include_[static_cast<std::size_t>(i)] ? 1 : 0);
-    return makeMessage(MsgConspiracyOpen, payload);
+    FrameBuilder frame(MsgConspiracyOpen);
+    frame.signedByte(building_).signedByte(target_);
+    for (int i = 0; i < state_.count(); ++i) frame.byte(include_[static_cast<std::size_t>(i)] ? 1 : 0);
+    return frame;
 }
 
 // ---- pledges
@@ -73,12 +75,10 @@ ConspireModel::ConspireModel(ClientState& state)
 }
 
 Message ConspireModel::pledge(const std::array<int, kResourceCount>& amounts) {
-    return amountsMessage(MsgConspiracyPledge, amounts);
+    return amountsFrame(MsgConspiracyPledge, toAmounts(amounts));
 }
 
-Message ConspireModel::decide(bool carryOut) {
-    return makeMessage(MsgConspiracyDecide, {static_cast<std::uint8_t>(carryOut ? 1 : 0)});
-}
+Message ConspireModel::decide(bool carryOut) { return FrameBuilder(MsgConspiracyDecide).byte(carryOut ? 1 : 0); }
 
 DialogReaction ConspireModel::handleMessage(const Message& m) {
     if (m.type() == MsgConspiracyDecide) return {true, std::nullopt};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "frames.h"
 #include "text_format.h"
 
 namespace tolvane::client {
@@ -31,14 +32,12 @@ bool LobbyModel::handleMessage(const Message& m, std::uint8_t ownIndex) {
 
 std::optional<Message> LobbyModel::changeName(std::string_view text) {
     if (text.empty()) return std::nullopt;
-    const std::size_t n = std::min<std::size_t>(text.size(), kMaxPayload - 1);
-    std::vector<std::uint8_t> payload(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
-    payload.push_back(0);
-    return makeMessage(MsgName, payload);
+    // A name too long for one frame is cut, keeping its terminating zero.
+    return FrameBuilder(MsgName).name(text).message();
 }
 
 Message LobbyModel::ready(const ClientState& state) {
-    return makeMessage(MsgReady, {static_cast<std::uint8_t>(state.own().ready == 0 ? 1 : 0)});
+    return FrameBuilder(MsgReady).byte(state.own().ready == 0 ? 1 : 0);
 }
 
 }  // namespace tolvane::client

@@ -1,5 +1,6 @@
 #include "main_window_model.h"
 
+#include "frames.h"
 #include "text_format.h"
 
 namespace tolvane::client {
@@ -237,11 +238,11 @@ ActionsDisplay actionsDisplay(const ClientState& state) {
 Message endTurnMessage() { return makeMessage(MsgEndTurn); }
 
 Message chatMessage(int selection) {
-    return makeMessage(MsgChat, {static_cast<std::uint8_t>(selection < 0 ? 255 : selection)});
+    return FrameBuilder(MsgChat).byte(static_cast<std::uint8_t>(selection < 0 ? 0xFF : selection));
 }
 
 Message quitMessage() { return makeMessage(MsgQuit); }
 
-Message gameOverAcknowledged() { return makeMessage(MsgReady, {1}); }
+Message gameOverAcknowledged() { return FrameBuilder(MsgReady).byte(1); }
 
 }  // namespace tolvane::client

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frames.h"
 #include "main_window_model.h"
 #include "text_format.h"
 
@@ -54,7 +55,7 @@ Message AuctionModel::open() {
         if (showsWanted_ && wanted_[k]) lot[k] = -1;
     state_.auction.auctioneer = -1;
     auctionEnabled_ = false;
-    return amountsMessage(MsgAuctionOpen, lot);
+    return amountsFrame(MsgAuctionOpen, toAmounts(lot));
 }
 
 DialogReaction AuctionModel::handleMessage(const Message& m) {
@@ -73,12 +74,12 @@ DialogReaction AuctionModel::handleMessage(const Message& m) {
 }
 
 Message AuctionModel::accept(int row) const {
-    return makeMessage(MsgAuctionClose, {static_cast<std::uint8_t>(rows_[static_cast<std::size_t>(row)].player.index)});
+    return FrameBuilder(MsgAuctionClose).signedByte(rows_[static_cast<std::size_t>(row)].player.index);
 }
 
 std::optional<Message> AuctionModel::cancel() const {
     if (!opened()) return std::nullopt;
-    return makeMessage(MsgAuctionClose, {0xFF});
+    return FrameBuilder(MsgAuctionClose).byte(kNoSale);
 }
 
 // ---- bidder
@@ -107,10 +108,10 @@ bool AuctionOfferModel::fieldEnabled(int resource) const {
 }
 
 Message AuctionOfferModel::offer(const std::array<int, kResourceCount>& amounts) {
-    return amountsMessage(MsgAuctionBid, amounts);
+    return amountsFrame(MsgAuctionBid, toAmounts(amounts));
 }
 
-Message AuctionOfferModel::cancel() { return amountsMessage(MsgAuctionBid, {-2, 0, 0, 0}); }
+Message AuctionOfferModel::cancel() { return amountsFrame(MsgAuctionBid, {kNoInterest, 0, 0, 0}); }
 
 DialogReaction AuctionOfferModel::handleMessage(const Message& m) {
     if (m.type() == MsgAuctionClose) return {true, std::nullopt};
@@ -168,21 +169,17 @@ bool BailModel::acceptEnabled() const {
 
 Message BailModel::sendOffer() const {
     const auto type = static_cast<std::uint8_t>(state_.isOwnTurn() ? MsgBailOffer : MsgCounterOffer);
-    return makeMessage(type, {static_cast<std::uint8_t>(counterpart_), static_cast<std::uint8_t>(amounts_[0]),
-                              static_cast<std::uint8_t>(amounts_[1]), static_cast<std::uint8_t>(amounts_[2]),
-                              static_cast<std::uint8_t>(amounts_[3])});
+    return indexAndAmountsFrame(type, counterpart_, toAmounts(amounts_));
 }
 
 std::optional<Message> BailModel::accept() const {
     if (received_[0] < 0) return std::nullopt;
-    return makeMessage(MsgBailAnswer, {static_cast<std::uint8_t>(counterpart_), static_cast<std::uint8_t>(received_[0]),
-                                       static_cast<std::uint8_t>(received_[1]), static_cast<std::uint8_t>(received_[2]),
-                                       static_cast<std::uint8_t>(received_[3])});
+    return indexAndAmountsFrame(MsgBailAnswer, counterpart_, received_);
 }
 
 std::optional<Message> BailModel::cancel() const {
     if (counterpart_ < 0) return std::nullopt;
-    return makeMessage(MsgBailAnswer, {static_cast<std::uint8_t>(counterpart_)});
+    return FrameBuilder(MsgBailAnswer).signedByte(counterpart_);
 }
 
 DialogReaction BailModel::handleMessage(const Message& m) {

@@ -14,6 +14,10 @@
 namespace tolvane::client {
 
 inline constexpr int kBailSpinMax = 99;
+// The first byte of a bid that declines the auction (-1 there means no bid yet).
+inline constexpr std::int8_t kNoInterest = -2;
+// The player index MsgAuctionClose carries when nobody's offer is accepted.
+inline constexpr std::uint8_t kNoSale = 0xFF;
 
 // What a dialog does with a message it is handed.
 struct DialogReaction {
