@@ -1,5 +1,8 @@
 #include "main_window_model.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "frames.h"
 #include "text_format.h"
 
@@ -74,114 +77,134 @@ std::string conspiracyLine(const ClientState& state) {
 
 namespace {
 
-// Payload bytes each message needs before the window reads it.
-int neededLength(std::uint8_t type) {
-    switch (type) {
-        case MsgPlayerInfo:
-            return 2;
-        case MsgTurnStart:
-        case MsgYourIndex:
-        case MsgBuild:
-        case MsgGameOver:
-        case MsgAuctionClose:
-        case MsgConspiracyDecide:
-            return 1;
-        case MsgSteal:
-            return 3;
-        case MsgActions:
-        case MsgChat:
-            return 2;
-        default:
-            return 0;
+// One received message and what the window makes of it.
+struct Incoming {
+    ClientState& state;
+    const Message& m;
+    bool dialogOpen;
+    const std::vector<std::string>& chatLines;
+    WindowUpdate& update;
+
+    void log(std::string text, LogColour colour = LogColour::Black) {
+        update.lines.push_back({std::move(text), colour});
+    }
+    // A sentence that may be empty; an empty one adds no line.
+    void logIfAny(std::string text) {
+        if (!text.empty()) log(std::move(text));
+    }
+};
+
+void onPlayerInfo(Incoming& in) {
+    in.state.storePlayerInfo(in.m);
+    in.update.playersChanged = true;
+}
+
+void onGameStart(Incoming& in) { in.update.clearLog = true; }
+
+void onTurnStart(Incoming& in) {
+    const int player = in.m.at(0);
+    in.state.currentPlayer = static_cast<std::uint8_t>(player);
+    in.update.disableActions = true;
+    if (player == in.state.ownIndex)
+        in.log("Your turn!\n", LogColour::Red);
+    else
+        in.log(in.state.name(player) + "'s turn!\n", LogColour::Blue);
+}
+
+void onYourIndex(Incoming& in) { in.state.ownIndex = in.m.at(0); }
+
+void onBuild(Incoming& in) { in.log(actorText(in.state) + " built a " + buildingName(in.m.at(0)) + "\n"); }
+
+void onAuctionOpen(Incoming& in) {
+    if (in.dialogOpen) return;
+    in.state.storeAuction(in.m);
+    in.update.dialog = DialogToOpen::AuctionOffer;
+}
+
+void onSteal(Incoming& in) { in.logIfAny(stealLine(in.state, in.m)); }
+
+void onRules(Incoming& in) {
+    in.state.storeRules(in.m);
+    in.update.pricesChanged = true;
+}
+
+void onActions(Incoming& in) {
+    in.state.actionMask = in.m.at(0);
+    in.state.actionsLeft = in.m.signedAt(1);
+    in.update.actionsChanged = true;
+}
+
+void onGameOver(Incoming& in) { in.update.gameOverText = in.state.name(in.m.at(0)) + " has won the game"; }
+
+void onLobby(Incoming& in) { in.update.dialog = DialogToOpen::Lobby; }
+
+void onAuctionClose(Incoming& in) { in.log(auctionCloseLine(in.state, in.m.at(0))); }
+
+void onBailOffer(Incoming& in) {
+    if (!in.dialogOpen) in.update.dialog = DialogToOpen::Bail;
+}
+
+void onBailAnswer(Incoming& in) { in.logIfAny(bailAnswerLine(actorText(in.state), in.state, in.m)); }
+
+void onConspiracyOpen(Incoming& in) {
+    if (in.dialogOpen) return;
+    in.state.storeConspiracy(in.m);
+    in.update.dialog = DialogToOpen::Conspiracy;
+}
+
+void onConspiracyDecide(Incoming& in) {
+    if (in.m.at(0) == 0) {
+        in.log("The conspiracy didn't work out\n");
+    } else if (in.m.at(0) == 1) {
+        in.state.storeConspiracy(in.m, 1);
+        in.log(conspiracyLine(in.state));
     }
 }
+
+void onChat(Incoming& in) {
+    const std::size_t line = in.m.at(1);
+    const std::string text = line < in.chatLines.size() ? in.chatLines[line] : "";
+    in.log(in.state.name(in.m.at(0)) + ": " + text + "\n");
+}
+
+// Each message the window reacts to, with the payload bytes it reads: a
+// shorter message is ignored whole. Other types change nothing.
+struct Route {
+    std::uint8_t type;
+    int neededLength;
+    void (*handle)(Incoming&);
+};
+constexpr Route kRoutes[] = {
+    {MsgPlayerInfo, 2, onPlayerInfo},
+    {MsgGameStart, 0, onGameStart},
+    {MsgTurnStart, 1, onTurnStart},
+    {MsgYourIndex, 1, onYourIndex},
+    {MsgBuild, 1, onBuild},
+    {MsgAuctionOpen, 0, onAuctionOpen},
+    {MsgSteal, 3, onSteal},
+    {MsgRules, 0, onRules},
+    {MsgActions, 2, onActions},
+    {MsgGameOver, 1, onGameOver},
+    {MsgLobby, 0, onLobby},
+    {MsgAuctionClose, 1, onAuctionClose},
+    {MsgBailOffer, 0, onBailOffer},
+    {MsgBailAnswer, 0, onBailAnswer},
+    {MsgConspiracyOpen, 0, onConspiracyOpen},
+    {MsgConspiracyDecide, 1, onConspiracyDecide},
+    {MsgChat, 2, onChat},
+};
 
 }  // namespace
 
 WindowUpdate applyMessage(ClientState& state, const Message& m, bool dialogOpen,
                           const std::vector<std::string>& chatLines) {
-    WindowUpdate u;
-    if (m.length() < neededLength(m.type())) return u;
-    const std::string actor = actorText(state);
-    switch (m.type()) {
-        case MsgPlayerInfo:
-            state.storePlayerInfo(m);
-            u.playersChanged = true;
-            break;
-        case MsgGameStart:
-            u.clearLog = true;
-            break;
-        case MsgTurnStart:
-            state.currentPlayer = m.at(0);
-            u.disableActions = true;
-            if (m.at(0) == state.ownIndex)
-                u.lines.push_back({"Your turn!\n", LogColour::Red});
-            else
-                u.lines.push_back({state.name(m.at(0)) + "'s turn!\n", LogColour::Blue});
-            break;
-        case MsgYourIndex:
-            state.ownIndex = m.at(0);
-            break;
-        case MsgBuild:
-            u.lines.push_back({actor + " built a " + buildingName(m.at(0)) + "\n"});
-            break;
-        case MsgAuctionOpen:
-            if (!dialogOpen) {
-                state.storeAuction(m);
-                u.dialog = DialogToOpen::AuctionOffer;
-            }
-            break;
-        case MsgSteal:
-            if (auto line = stealLine(state, m); !line.empty()) u.lines.push_back({line});
-            break;
-        case MsgRules:
-            state.storeRules(m);
-            u.pricesChanged = true;
-            break;
-        case MsgActions:
-            state.actionMask = m.at(0);
-            state.actionsLeft = m.signedAt(1);
-            u.actionsChanged = true;
-            break;
-        case MsgGameOver:
-            u.gameOverText = state.name(m.at(0)) + " has won the game";
-            break;
-        case MsgLobby:
-            u.dialog = DialogToOpen::Lobby;
-            break;
-        case MsgAuctionClose:
-            u.lines.push_back({auctionCloseLine(state, m.at(0))});
-            break;
-        case MsgBailOffer:
-            if (!dialogOpen) u.dialog = DialogToOpen::Bail;
-            break;
-        case MsgBailAnswer:
-            if (auto line = bailAnswerLine(actor, state, m); !line.empty()) u.lines.push_back({line});
-            break;
-        case MsgConspiracyOpen:
-            if (!dialogOpen) {
-                state.storeConspiracy(m);
-                u.dialog = DialogToOpen::Conspiracy;
-            }
-            break;
-        case MsgConspiracyDecide:
-            if (m.at(0) == 0) {
-                u.lines.push_back({"The conspiracy didn't work out\n"});
-            } else if (m.at(0) == 1) {
-                state.storeConspiracy(m, 1);
-                u.lines.push_back({conspiracyLine(state)});
-            }
-            break;
-        case MsgChat: {
-            const std::size_t line = m.at(1);
-            const std::string text = line < chatLines.size() ? chatLines[line] : "";
-            u.lines.push_back({state.name(m.at(0)) + ": " + text + "\n"});
-            break;
-        }
-        default:
-            break;
-    }
-    return u;
+    WindowUpdate update;
+    const auto route =
+        std::find_if(std::begin(kRoutes), std::end(kRoutes), [&m](const Route& r) { return r.type == m.type(); });
+    if (route == std::end(kRoutes) || m.length() < route->neededLength) return update;
+    Incoming in{state, m, dialogOpen, chatLines, update};
+    route->handle(in);
+    return update;
 }
 
 std::string buildingsText(const PlayerRecord& player) {
