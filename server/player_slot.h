@@ -17,9 +17,13 @@ struct PlayerSlot {
     std::uint8_t actionsLeft = 0;
     std::unique_ptr<Peer> connection;
     FrameReader reader;  // bytes of frames that have not fully arrived yet
-    bool dead = false;   // removed at the end of the tick
-    std::uint32_t lastActivity = 0;
-    bool leftGame = false;  // already taken off the game's playersLeft
+    // The connection failed or the player quit. The slot keeps its index until
+    // Server::removeDeadPlayers drops it at the end of the pass.
+    bool dead = false;
+    std::uint32_t lastActivity = 0;  // Clock ms when the player was last heard from or probed
+    // This player was already taken off Server::playersLeft, so a player whose
+    // probe failed and whose slot is then removed is counted once.
+    bool leftGame = false;
 
     // Everything a new game or the lobby resets; name and connection stay.
     void clearGameFields() {
