@@ -2,6 +2,7 @@
 // game starts when enough of them are ready.
 #include <cstdio>
 
+#include "frames.h"
 #include "server.h"
 
 namespace tolvane::server {
@@ -46,19 +47,13 @@ void _StateConnect::addPlayer(Server& server, std::unique_ptr<Peer> connection) 
     std::snprintf(name, sizeof name, "Player %d", n + 1);
     slot.record.setName(name);
 
-    server.send(n, makeMessage(MsgYourIndex, {static_cast<std::uint8_t>(n)}));
-    for (int j = 0; j < n; ++j) {
-        Message m = makeMessage(MsgName);
-        m.bytes[1] = 1 + kNameFieldSize;
-        m.payload()[0] = static_cast<std::uint8_t>(j);
-        const auto& other = server.slots[static_cast<std::size_t>(j)].record.name;
-        std::copy(other.begin(), other.end(), m.payload() + 1);
-        server.send(n, m);
-    }
-    Message rules = makeMessage(MsgRules);
-    rules.bytes[1] = Rules::kSize;
-    server.rules.encode(rules.payload());
-    server.send(n, rules);
+    server.send(n, FrameBuilder(MsgYourIndex).byte(static_cast<std::uint8_t>(n)));
+    // The names of those already here, each in its fixed field.
+    for (int j = 0; j < n; ++j)
+        server.send(n, FrameBuilder(MsgName)
+                           .byte(static_cast<std::uint8_t>(j))
+                           .nameField(server.slots[static_cast<std::size_t>(j)].record.name));
+    server.send(n, FrameBuilder(MsgRules).record(server.rules));
 
     server.count = n + 1;
     server.broadcastAllPlayerInfo();
@@ -70,22 +65,20 @@ void _StateConnect::receive(Server& server) {
     for (int i = 0; i < server.count; ++i) {
         server.pull(i);
         Message m;
-        while (server.slots[static_cast<std::size_t>(i)].reader.next(m)) handle(server, i, m);
+        while (server.slots[static_cast<std::size_t>(i)].reader.next(m))
+            server.reportRefusal(i, m.type(), handle(server, i, m));
     }
 }
 
-void _StateConnect::handle(Server& server, int i, const Message& m) {
+Refusal _StateConnect::handle(Server& server, int i, const Message& m) {
     PlayerSlot& slot = server.slots[static_cast<std::size_t>(i)];
+    Refusal why = Refusal::None;
     switch (m.type()) {
         case MsgQuit:
             slot.dead = true;
             break;
         case MsgName:
-            if (m.rawLength() >= 0 && m.rawLength() < kNameFieldSize) {
-                slot.record.setName(
-                    std::string_view(reinterpret_cast<const char*>(m.payload()), static_cast<std::size_t>(m.length())));
-                server.broadcastPlayerInfo(i);
-            }
+            why = rename(server, i, m);
             break;
         case MsgReady: {
             const std::uint8_t ready = m.at(0) != 0 ? 1 : 0;
@@ -96,9 +89,21 @@ void _StateConnect::handle(Server& server, int i, const Message& m) {
             break;
         }
         default:
+            why = Refusal::UnexpectedMessage;
             break;
     }
+    // Whatever it was, the player was heard from.
     server.touch(i);
+    return why;
+}
+
+Refusal _StateConnect::rename(Server& server, int i, const Message& m) {
+    if (m.rawLength() < 0) return Refusal::MalformedFrame;
+    if (m.rawLength() >= kNameFieldSize) return Refusal::NameTooLong;
+    server.slots[static_cast<std::size_t>(i)].record.setName(
+        std::string_view(reinterpret_cast<const char*>(m.payload()), static_cast<std::size_t>(m.length())));
+    server.broadcastPlayerInfo(i);
+    return Refusal::None;
 }
 
 }  // namespace tolvane::server

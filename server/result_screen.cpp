@@ -1,12 +1,13 @@
 // The result screen: the winner is announced, and the next game starts with
 // the same players once every one of them has acknowledged.
+#include "frames.h"
 #include "server.h"
 
 namespace tolvane::server {
 
 void _StateResult::enter(Server& server) {
     for (int i = 0; i < server.count; ++i) server.slots[static_cast<std::size_t>(i)].record.ready = 0;
-    server.broadcast(makeMessage(MsgGameOver, {static_cast<std::uint8_t>(server.current)}));
+    server.broadcast(FrameBuilder(MsgGameOver).byte(static_cast<std::uint8_t>(server.current)));
     server.markDirty();
 }
 
@@ -24,7 +25,10 @@ void _StateResult::receive(Server& server) {
         PlayerSlot& slot = server.slots[static_cast<std::size_t>(i)];
         Message m;
         while (slot.reader.next(m)) {
-            if (m.type() != MsgReady) continue;
+            if (m.type() != MsgReady) {
+                server.reportRefusal(i, m.type(), Refusal::UnexpectedMessage);
+                continue;
+            }
             // Any MsgReady acknowledges, whatever its payload.
             if (!slot.record.ready) {
                 slot.record.ready = 1;

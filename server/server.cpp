@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "frames.h"
+
 namespace tolvane::server {
 
 Server::Server(ServerHost& host, Clock& clock, Mt19937 gen) : generator(gen), host_(host), clock_(clock) {
@@ -55,12 +57,21 @@ Amounts amountsAt(const Message& m, int offset) {
 }
 
 Message playerInfoFrame(int count, int i, const PlayerRecord& record) {
-    Message m = makeMessage(MsgPlayerInfo);
-    m.bytes[1] = 2 + PlayerRecord::kSize;
-    m.payload()[0] = static_cast<std::uint8_t>(count);
-    m.payload()[1] = static_cast<std::uint8_t>(i);
-    record.encode(m.payload() + 2);
+    return FrameBuilder(MsgPlayerInfo)
+        .byte(static_cast<std::uint8_t>(count))
+        .byte(static_cast<std::uint8_t>(i))
+        .record(record)
+        .message();
+}
+
+Message relayedWith(const Message& received, int k, std::uint8_t value) {
+    Message m = received;
+    m.payload()[k] = value;
     return m;
+}
+
+void Server::reportRefusal(int i, std::uint8_t msgType, Refusal why) {
+    if (observer_ && why != Refusal::None) observer_->requestRefused(i, msgType, why);
 }
 
 void Server::broadcastPlayerInfo(int i) {
@@ -103,7 +114,7 @@ void Server::removePlayer(int a) {
     if (a != last) slots[static_cast<std::size_t>(a)] = std::move(slots[static_cast<std::size_t>(last)]);
     slots[static_cast<std::size_t>(last)] = PlayerSlot{};
     if (a == last) return;  // nobody moved
-    send(a, makeMessage(MsgYourIndex, {static_cast<std::uint8_t>(a)}));
+    send(a, FrameBuilder(MsgYourIndex).byte(static_cast<std::uint8_t>(a)));
     broadcastPlayerInfo(a);
 }
 

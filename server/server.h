@@ -16,6 +16,7 @@
 #include "player_slot.h"
 #include "random.h"
 #include "rules.h"
+#include "server_observer.h"
 #include "states.h"
 
 namespace tolvane::server {
@@ -24,6 +25,7 @@ inline constexpr std::uint32_t kKeepAliveMs = 5000;
 
 class Server {
 public:
+    // `host` and `clock` are held by reference and must outlive the server.
     Server(ServerHost& host, Clock& clock, Mt19937 generator = Mt19937());
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -40,6 +42,14 @@ public:
     void clearDirty() { dirty_ = false; }
     // The console status screen, without the escape sequence that clears it.
     std::string statusScreen() const;
+
+    // Who hears of refusals; nullptr (the default) for nobody. The observer
+    // is not owned: it must outlive the server or be replaced before it goes.
+    void setObserver(ServerObserver* observer) { observer_ = observer; }
+    ServerObserver* observer() const { return observer_; }
+    // Tells the observer that slot i's message of type `msgType` was refused;
+    // Refusal::None (carried out) is not reported.
+    void reportRefusal(int i, std::uint8_t msgType, Refusal why);
     // Milliseconds until the next tick has timed work to do (a keep-alive
     // probe; 0 before start-up has run), or nothing when only arriving bytes
     // or connections can move the server on. Lets a driver on a manual clock
@@ -79,8 +89,14 @@ public:
 
     // Game-wide state.
     std::array<PlayerSlot, kMaxPlayers> slots;
+    // Occupied slots: players are slots[0..count-1], the rest are empty. A
+    // slot marked dead still counts until removeDeadPlayers runs.
     int count = 0;
+    // Whose turn it is; on the result screen, the winner.
     int current = 0;
+    // Players still in the game: count when it starts, lowered once for each
+    // current player whose connection failed or who was removed (others who
+    // leave do not lower it). Below 2 the game ends. Meaningless outside a game.
     int playersLeft = 0;
     Rules rules;
     Deals deals;
@@ -93,6 +109,7 @@ public:
 private:
     ServerHost& host_;
     Clock& clock_;
+    ServerObserver* observer_ = nullptr;
     std::vector<State*> stack_;
     bool dirty_ = false;
 };
@@ -100,5 +117,10 @@ private:
 // The four signed amounts of a payload, starting at `offset`.
 Amounts amountsAt(const Message& m, int offset);
 Message playerInfoFrame(int count, int i, const PlayerRecord& record);
+// MsgConspiracyDecide: the decision (1 carried out, 0 called off) and the record.
+Message conspiracyDecisionFrame(std::uint8_t decision, const ConspiracyRecord& record);
+// A received frame passed on with payload byte k replaced (the sender's index,
+// an outcome). Its length and its other bytes stay as they arrived.
+Message relayedWith(const Message& received, int k, std::uint8_t value);
 
 }  // namespace tolvane::server

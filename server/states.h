@@ -9,10 +9,16 @@
 #include "peer.h"
 #include "protocol.h"
 #include "records.h"
+#include "refusal.h"
 
 namespace tolvane::server {
 
 class Server;
+
+// How a steal ended; the value is the outcome byte of MsgSteal.
+enum class StealResult : int { Caught = -1, Failed = 0, Stolen = 1 };
+// How a bail payment ended; the value is the outcome byte of MsgBailAnswer.
+enum class BailResult : int { Invalid = -1, PayeeCaught = 0, Freed = 1 };
 
 class State {
 public:
@@ -41,7 +47,8 @@ public:
     void addPlayer(Server& server, std::unique_ptr<Peer> connection);
 
 private:
-    void handle(Server& server, int i, const Message& m);
+    Refusal handle(Server& server, int i, const Message& m);
+    Refusal rename(Server& server, int i, const Message& m);
 };
 
 // A game in progress: the turn engine, the actions and the negotiations.
@@ -54,43 +61,53 @@ public:
     void startTurn(Server& server);
     void sendActions(Server& server, int i);
     void drawResource(Server& server, int i);
-    // Returns 1 stolen, 0 failed, -1 caught; `r` becomes the resource aimed at.
-    int resolveSteal(Server& server, int thief, int victim, int& r);
-    // Returns 1 the jailed player is free, 0 the payee was caught, -1 invalid.
-    int resolveBail(Server& server, int payee, int jailed, const Amounts& a);
+    // `r` is the resource aimed at (anything outside 0..3 is a blind steal)
+    // and becomes the one the steal went for.
+    StealResult resolveSteal(Server& server, int thief, int victim, int& r);
+    BailResult resolveBail(Server& server, int payee, int jailed, const Amounts& a);
 
     // Called before slot `removed` is dropped and slot `last` moves into it.
     void slotRemoved(Server& server, int removed, int last);
 
-    bool turnOver = false;
-    std::int8_t stealsLeft = 0;
+    bool turnOver = false;       // the next update passes the turn on
+    std::int8_t stealsLeft = 0;  // steals the current player may still make this turn
 
 private:
-    void dispatch(Server& server, int i, Message& m);
-    void handleRequest(Server& server, Message& m);
+    // Every handler below answers Refusal::None when it carried the message
+    // out, else why not; dispatch passes the reason to the observer.
+    void dispatch(Server& server, int i, const Message& m);
+    Refusal handleFromOthers(Server& server, int i, const Message& m);
+    Refusal handleFromCurrent(Server& server, const Message& m);
+    Refusal handleRequest(Server& server, const Message& m);
     // The current player left the game (connection failed or removed).
     void playerLeft(Server& server, int i);
+    // The game ends for want of players when fewer than two are left.
+    void endForWantOfPlayers(Server& server);
+    void passTurn(Server& server);
+    std::uint8_t turnFlags(const Server& server) const;
 
     // Requests of the current player.
-    void build(Server& server, const Message& m);
-    void trade(Server& server, const Message& m);
-    void buyResources(Server& server, const Message& m);
-    void steal(Server& server, Message& m);
-    void peek(Server& server);
-    void openAuction(Server& server, const Message& m);
-    void closeAuction(Server& server, Message& m);
-    void offerBail(Server& server, Message& m);
-    void answerBailAsCurrent(Server& server, Message& m);
+    Refusal build(Server& server, const Message& m);
+    // A trade that is refused still costs the action.
+    Refusal trade(Server& server, const Message& m);
+    Refusal buyResources(Server& server, const Message& m);
+    Refusal steal(Server& server, const Message& m);
+    Refusal peek(Server& server);
+    Refusal openAuction(Server& server, const Message& m);
+    Refusal closeAuction(Server& server, const Message& m);
+    Refusal offerBail(Server& server, const Message& m);
+    Refusal answerBailAsCurrent(Server& server, const Message& m);
     // Carries out (or relays the refusal of) a bail deal between the two.
-    void answerBail(Server& server, int payee, int jailed, Message& m);
-    void openConspiracy(Server& server, const Message& m);
-    void decideConspiracy(Server& server, const Message& m);
+    void answerBail(Server& server, int payee, int jailed, const Message& m);
+    Refusal openConspiracy(Server& server, const Message& m);
+    Refusal decideConspiracy(Server& server, const Message& m);
     // Messages of the other players, or of anyone.
-    void bid(Server& server, int i, const Message& m);
-    void answerBailAsJailed(Server& server, int i, Message& m);
-    void declineConspiracy(Server& server, int i, const Message& m);
-    void counterOffer(Server& server, int i, Message& m);
-    void pledge(Server& server, int i, const Message& m);
+    void relayChat(Server& server, int i, const Message& m);
+    Refusal bid(Server& server, int i, const Message& m);
+    Refusal answerBailAsJailed(Server& server, int i, const Message& m);
+    Refusal declineConspiracy(Server& server, int i, const Message& m);
+    Refusal counterOffer(Server& server, int i, const Message& m);
+    Refusal pledge(Server& server, int i, const Message& m);
 
     bool lostPlayer_ = false;  // playersLeft went down since the last update
 };

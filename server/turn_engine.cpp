@@ -2,13 +2,18 @@
 // flags, jail, and the routing of every game message to its handler.
 #include <algorithm>
 
+#include "frames.h"
 #include "server.h"
 
 namespace tolvane::server {
 
 namespace {
 
-std::uint8_t capped(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
+// stealsLeft is a signed byte: a turn allows at most this many steals, and
+// this many for a rule that sets no limit.
+constexpr int kMaxStealsPerTurn = 127;
+
+std::uint8_t capped(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, kCounterMax)); }
 
 }  // namespace
 
@@ -28,6 +33,25 @@ void _StatePlay::enter(Server& server) {
     startTurn(server);
 }
 
+std::uint8_t _StatePlay::turnFlags(const Server& server) const {
+    const int c = server.current;
+    const auto& bld = server.slots[static_cast<std::size_t>(c)].record.bld;
+    std::uint8_t flags = ActionEndTurn;
+    if (bld[Harbor] > 0) flags |= ActionTrade;
+    if (bld[Tower] > 0 && server.rules.watchPerTower > 0) flags |= ActionPeek;
+    if (bld[Guild] > 0) flags |= ActionSteal;
+    // A conspiracy needs a third player and someone else's building to aim at.
+    if (server.count > 2) {
+        for (int j = 0; j < server.count; ++j) {
+            if (j == c) continue;
+            const auto& other = server.slots[static_cast<std::size_t>(j)].record.bld;
+            if (std::any_of(other.begin(), other.end(), [](std::uint8_t n) { return n > 0; }))
+                return flags | ActionConspire;
+        }
+    }
+    return flags;
+}
+
 void _StatePlay::startTurn(Server& server) {
     if (server.count == 0) return;
     const int c = server.current;
@@ -35,36 +59,22 @@ void _StatePlay::startTurn(Server& server) {
     const Rules& rules = server.rules;
     const auto& bld = slot.record.bld;
 
-    std::uint8_t flags = ActionEndTurn;
-    if (bld[Harbor] > 0) flags |= ActionTrade;
-    if (bld[Tower] > 0 && rules.watchPerTower > 0) flags |= ActionPeek;
-    if (bld[Guild] > 0) flags |= ActionSteal;
-    if (server.count > 2) {
-        for (int j = 0; j < server.count; ++j) {
-            if (j == c) continue;
-            const auto& other = server.slots[static_cast<std::size_t>(j)].record.bld;
-            if (std::any_of(other.begin(), other.end(), [](std::uint8_t n) { return n > 0; })) {
-                flags |= ActionConspire;
-                break;
-            }
-        }
-    }
-    slot.actionFlags = flags;
+    slot.actionFlags = turnFlags(server);
     slot.actionsLeft = capped(bld[Sweatshop] * rules.actionsPerMill + rules.actionsPerTurn);
 
     if (rules.stealPerGuild < 0)
-        stealsLeft = 127;
+        stealsLeft = kMaxStealsPerTurn;
     else if (rules.stealPerGuild == 0)
         stealsLeft = 1;
     else
-        stealsLeft = static_cast<std::int8_t>(std::min(bld[Guild] * rules.stealPerGuild, 127));
+        stealsLeft = static_cast<std::int8_t>(std::min(bld[Guild] * rules.stealPerGuild, kMaxStealsPerTurn));
 
     const int draws = bld[Manufacture] * rules.resourcesPerManufacture + rules.cardsPerTurn;
     for (int k = 0; k < draws; ++k) drawResource(server, c);
     turnOver = false;
 
     server.broadcastPlayerInfo(c);
-    server.broadcast(makeMessage(MsgTurnStart, {static_cast<std::uint8_t>(c)}));
+    server.broadcast(FrameBuilder(MsgTurnStart).byte(static_cast<std::uint8_t>(c)));
     sendActions(server, c);
 }
 
@@ -82,7 +92,7 @@ void _StatePlay::sendActions(Server& server, int i) {
         if (j != i && server.slots[static_cast<std::size_t>(j)].record.jailed) slot.actionFlags |= ActionBail;
     const auto& res = slot.record.res;
     if (std::any_of(res.begin(), res.end(), [](std::uint8_t n) { return n > 0; })) slot.actionFlags |= ActionAuction;
-    server.send(i, makeMessage(MsgActions, {slot.actionFlags, slot.actionsLeft}));
+    server.send(i, FrameBuilder(MsgActions).byte(slot.actionFlags).byte(slot.actionsLeft));
 }
 
 void _StatePlay::drawResource(Server& server, int i) {
@@ -92,7 +102,7 @@ void _StatePlay::drawResource(Server& server, int i) {
     const int n = v / 100 + 1;
     v %= 100;
     // Shares that add up to less than 100 leave the rest to Iron, which always
-    // comes one at a time. A count never passes 255.
+    // comes one at a time. A count never passes kCounterMax.
     int kind = Iron;
     int amount = 1;
     for (int k = Wood; k < Iron; ++k) {
@@ -121,23 +131,27 @@ void _StatePlay::update(Server& server) {
     if (!server.keepAlive(server.current)) playerLeft(server, server.current);
     if (lostPlayer_) {
         lostPlayer_ = false;
-        if (server.playersLeft < 2) {
-            // The game ends for want of players; the winner named is one who is still here.
-            for (int j = 0; j < server.count; ++j) {
-                const PlayerSlot& s = server.slots[static_cast<std::size_t>(j)];
-                if (!s.dead && !s.leftGame) {
-                    server.current = j;
-                    break;
-                }
-            }
-            server.changeState(server.result);
-            return;
+        if (server.playersLeft < 2) return endForWantOfPlayers(server);
+    }
+    if (turnOver) passTurn(server);
+}
+
+void _StatePlay::endForWantOfPlayers(Server& server) {
+    // The winner named is one who is still here.
+    for (int j = 0; j < server.count; ++j) {
+        const PlayerSlot& s = server.slots[static_cast<std::size_t>(j)];
+        if (!s.dead && !s.leftGame) {
+            server.current = j;
+            break;
         }
     }
-    if (!turnOver) return;
+    server.changeState(server.result);
+}
 
+void _StatePlay::passTurn(Server& server) {
     auto advance = [&] { server.current = server.current + 1 >= server.count ? 0 : server.current + 1; };
     advance();
+    // A jailed player is released and skipped.
     while (server.slots[static_cast<std::size_t>(server.current)].record.jailed) {
         server.slots[static_cast<std::size_t>(server.current)].record.jailed = 0;
         server.broadcastAllPlayerInfo();
@@ -150,14 +164,9 @@ void _StatePlay::slotRemoved(Server& server, int removed, int last) {
     const EndedDeals ended = server.deals.slotRemoved(removed, last);
     // Tell the players of deals that ended with the player, so nobody is left
     // waiting on them; these go out before the slot moves.
-    if (ended.auction) server.broadcast(makeMessage(MsgAuctionClose, {0xFF}));
-    if (ended.conspiracy) {
-        Message m = makeMessage(MsgConspiracyDecide);
-        m.bytes[1] = 1 + ConspiracyRecord::kSize;
-        server.deals.conspiracy.encode(m.payload() + 1);
-        server.broadcast(m);
-    }
-    if (ended.bailPartner >= 0) server.send(ended.bailPartner, makeMessage(MsgBailAnswer, {0xFF}));
+    if (ended.auction) server.broadcast(FrameBuilder(MsgAuctionClose).signedByte(-1));            // no sale
+    if (ended.conspiracy) server.broadcast(conspiracyDecisionFrame(0, server.deals.conspiracy));  // called off
+    if (ended.bailPartner >= 0) server.send(ended.bailPartner, FrameBuilder(MsgBailAnswer).signedByte(-1));
 
     if (removed == server.current) {
         playerLeft(server, removed);
@@ -201,7 +210,7 @@ bool isRequest(std::uint8_t type) {
 
 }  // namespace
 
-void _StatePlay::handleRequest(Server& server, Message& m) {
+Refusal _StatePlay::handleRequest(Server& server, const Message& m) {
     switch (m.type()) {
         case MsgBuild:
             return build(server, m);
@@ -226,61 +235,74 @@ void _StatePlay::handleRequest(Server& server, Message& m) {
         case MsgBuyResources:
             return buyResources(server, m);
         default:
-            return;
+            return Refusal::UnexpectedMessage;
     }
 }
 
-void _StatePlay::dispatch(Server& server, int i, Message& m) {
-    switch (m.type()) {
-        case MsgChat: {
-            const std::uint8_t line = m.at(0);
-            m = makeMessage(MsgChat, {static_cast<std::uint8_t>(i), line});
-            server.broadcast(m);
-            break;
-        }
+void _StatePlay::dispatch(Server& server, int i, const Message& m) {
+    const std::uint8_t type = m.type();
+    Refusal why = Refusal::None;
+    switch (type) {
         case MsgCounterOffer:
-            counterOffer(server, i, m);
-            return;
+            why = counterOffer(server, i, m);
+            break;
         case MsgConspiracyPledge:
-            pledge(server, i, m);
-            return;
+            why = pledge(server, i, m);
+            break;
         case MsgRelay:
             server.broadcast(m);
-            return;
+            break;
+        case MsgChat:
+            relayChat(server, i, m);
+            // As with any other message: the current player is heard from
+            // only through its requests.
+            if (i != server.current) server.touch(i);
+            break;
         default:
+            why = i == server.current ? handleFromCurrent(server, m) : handleFromOthers(server, i, m);
             break;
     }
+    server.reportRefusal(i, type, why);
+}
 
-    if (i != server.current) {
-        switch (m.type()) {
-            case MsgAuctionBid:
-                bid(server, i, m);
-                break;
-            case MsgBailAnswer:
-                answerBailAsJailed(server, i, m);
-                break;
-            case MsgConspiracyDecide:
-                declineConspiracy(server, i, m);
-                break;
-            default:
-                break;
-        }
-        server.touch(i);
-        return;
+void _StatePlay::relayChat(Server& server, int i, const Message& m) {
+    server.broadcast(FrameBuilder(MsgChat).byte(static_cast<std::uint8_t>(i)).byte(m.at(0)));
+}
+
+Refusal _StatePlay::handleFromOthers(Server& server, int i, const Message& m) {
+    // Anything heard from a player whose turn it is not shows it is there.
+    server.touch(i);
+    switch (m.type()) {
+        case MsgAuctionBid:
+            return bid(server, i, m);
+        case MsgBailAnswer:
+            return answerBailAsJailed(server, i, m);
+        case MsgConspiracyDecide:
+            return declineConspiracy(server, i, m);
+        default:
+            return isRequest(m.type()) ? Refusal::NotYourTurn : Refusal::UnexpectedMessage;
     }
+}
 
-    if (!isRequest(m.type())) return;  // no reply, and it does not count as activity
-    PlayerSlot& slot = server.slots[static_cast<std::size_t>(i)];
+Refusal _StatePlay::handleFromCurrent(Server& server, const Message& m) {
+    if (!isRequest(m.type())) return Refusal::UnexpectedMessage;  // no reply, and it does not count as activity
+    const int c = server.current;
+    PlayerSlot& slot = server.slots[static_cast<std::size_t>(c)];
     // With no action left the turn is over: only ending it is still heard, so
     // the counter never wraps.
+    Refusal why = Refusal::None;
     if (m.type() == MsgEndTurn)
         turnOver = true;
     else if (slot.actionsLeft > 0)
-        handleRequest(server, m);
-    sendActions(server, server.current);
-    server.broadcastPlayerInfo(server.current);
+        why = handleRequest(server, m);
+    else
+        why = Refusal::NoActionsLeft;
+    // Every request is answered with the actions left, even one refused.
+    sendActions(server, c);
+    server.broadcastPlayerInfo(c);
     if (slot.actionsLeft == 0) turnOver = true;
-    server.touch(i);
+    server.touch(c);
+    return why;
 }
 
 }  // namespace tolvane::server

@@ -28,6 +28,7 @@ TEST(Build, BuildingIsBroadcastAndCostsOneAction) {
     ASSERT_EQ(typesOf(other), (Types{MsgPlayerInfo, MsgPlayerInfo, MsgBuild, MsgPlayerInfo}));
     EXPECT_EQ(payloadOf(other[2]), (std::vector<std::uint8_t>{Guild}));
     EXPECT_EQ(h.player(0).takeTypes(), (Types{MsgPlayerInfo, MsgPlayerInfo, MsgBuild, MsgActions, MsgPlayerInfo}));
+    EXPECT_EQ(h.takeRefusal(), Refusal::None);
 }
 
 TEST(Build, RefusalsCostNothing) {
@@ -37,16 +38,29 @@ TEST(Build, RefusalsCostNothing) {
     h.record(0).bld[Walls] = 255;
     h.server.play.sendActions(h.server, 0);
     h.player(1).take();
-    // invalid, invalid, too expensive, limit reached, Walls needs 2 buildings, the count would wrap
-    for (std::uint8_t b :
-         {std::uint8_t{7}, std::uint8_t{0xFF}, std::uint8_t{Tower}, std::uint8_t{Guild}, std::uint8_t{Walls}}) {
-        SCOPED_TRACE(static_cast<int>(b));
+    struct Case {
+        std::uint8_t b;
+        std::uint8_t harbors;
+        Refusal why;
+    };
+    const Case cases[] = {
+        {7, 0, Refusal::BadIndex},
+        {0xFF, 0, Refusal::BadIndex},
+        {Tower, 0, Refusal::CannotAfford},
+        {Guild, 0, Refusal::BuildingLimitReached},
+        {Walls, 0, Refusal::BuildingNeedsOthers},  // one building of the two needed
+        {Walls, 1, Refusal::CountWouldOverflow},   // two buildings, but 255 Walls already
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.b));
+        h.record(0).bld[Harbor] = c.harbors;
         const PlayerRecord before = h.record(0);
-        h.player(0).send(MsgBuild, {b});
+        h.player(0).send(MsgBuild, {c.b});
         h.pass();
         EXPECT_EQ(h.record(0), before);
         EXPECT_EQ(h.server.slots[0].actionsLeft, 20);
         EXPECT_EQ(h.player(1).takeTypes(), (Types{MsgPlayerInfo}));
+        EXPECT_EQ(h.takeRefusal(), c.why);
     }
 }
 
@@ -58,6 +72,7 @@ TEST(Build, ThePalaceWinsTheGame) {
     h.player(0).send(MsgBuild, {Palace});  // no Walls yet: refused
     h.pass();
     EXPECT_EQ(h.record(0).bld[Palace], 0);
+    EXPECT_EQ(h.takeRefusal(), Refusal::BuildingNeedsOthers);
     EXPECT_TRUE(h.server.inGame());
     h.player(0).send(MsgBuild, {Walls});
     h.player(0).send(MsgBuild, {Palace});
@@ -75,6 +90,7 @@ TEST(Build, ThePalaceWinsTheGame) {
     EXPECT_EQ(recordOf(got[5]).bld[Palace], 1);
     EXPECT_EQ(h.player(0).takeTypes(), (Types{MsgPlayerInfo, MsgPlayerInfo, MsgBuild, MsgActions, MsgPlayerInfo,
                                               MsgGameOver, MsgActions, MsgPlayerInfo}));
+    EXPECT_EQ(h.takeRefusal(), Refusal::None) << "the last Palace was never read";
 }
 
 TEST(Trade, BalanceHoldingsAndHarbor) {
@@ -82,13 +98,18 @@ TEST(Trade, BalanceHoldingsAndHarbor) {
         Amounts a;
         std::array<std::uint8_t, 4> res;
         std::array<std::uint8_t, 4> after;
+        Refusal why;
     };
     // TradeTax 10: factor 0.1; shipping 2; prices 1, 2, 2, 3.
     const Case cases[] = {
-        {{3, 0, -1, 0}, {6, 0, 0, 0}, {6, 0, 0, 0}},           // balance -1: refused, still an action
-        {{5, 0, -1, 0}, {6, 0, 0, 0}, {1, 0, 1, 0}},           // balance 1: carried out, surplus lost
-        {{2, 0, 0, -1}, {1, 0, 0, 0}, {1, 0, 0, 0}},           // gives more Wood than it holds
-        {{5, 0, -10, 0}, {250, 0, 250, 0}, {250, 0, 250, 0}},  // Clay would pass 255
+        // balance -1: refused, still an action
+        {{3, 0, -1, 0}, {6, 0, 0, 0}, {6, 0, 0, 0}, Refusal::UnfavourableTrade},
+        // balance 1: carried out, surplus lost
+        {{5, 0, -1, 0}, {6, 0, 0, 0}, {1, 0, 1, 0}, Refusal::None},
+        // gives more Wood than it holds
+        {{2, 0, 0, -1}, {1, 0, 0, 0}, {1, 0, 0, 0}, Refusal::NotHeld},
+        // Clay would pass 255
+        {{5, 0, -10, 0}, {250, 0, 250, 0}, {250, 0, 250, 0}, Refusal::CountWouldOverflow},
     };
     for (const Case& c : cases) {
         ServerHarness h(
@@ -104,12 +125,14 @@ TEST(Trade, BalanceHoldingsAndHarbor) {
         h.pass();
         EXPECT_EQ(h.record(0).res, c.after);
         EXPECT_EQ(h.server.slots[0].actionsLeft, 19);
+        EXPECT_EQ(h.takeRefusal(), c.why);
     }
     ServerHarness noHarbor(freeConfig());
     noHarbor.startGame(2);
     noHarbor.player(0).send(MsgTrade, {0, 0, 0, 0});
     noHarbor.pass();
     EXPECT_EQ(noHarbor.server.slots[0].actionsLeft, 20) << "without a Harbor the trade is refused";
+    EXPECT_EQ(noHarbor.takeRefusal(), Refusal::ActionNotAllowed);
 }
 
 TEST(BuyResources, PriceAgainstCash) {
@@ -118,12 +141,13 @@ TEST(BuyResources, PriceAgainstCash) {
         int cash;
         int cashAfter;
         int actionsAfter;
+        Refusal why;
     };
     const Case cases[] = {
-        {{1, 1, 0, 1}, 10, 4, 19},       // 1 + 2 + 3
-        {{0, 0, 0, 0}, 0, 0, 19},        // costs nothing, still an action
-        {{0, 0, 0, 4}, 11, 11, 20},      // 12 is more than the cash
-        {{251, 0, 0, 0}, 255, 255, 20},  // Wood (5 drawn) would pass 255
+        {{1, 1, 0, 1}, 10, 4, 19, Refusal::None},                     // 1 + 2 + 3
+        {{0, 0, 0, 0}, 0, 0, 19, Refusal::None},                      // costs nothing, still an action
+        {{0, 0, 0, 4}, 11, 11, 20, Refusal::CannotAfford},            // 12 is more than the cash
+        {{251, 0, 0, 0}, 255, 255, 20, Refusal::CountWouldOverflow},  // Wood (5 drawn) would pass 255
     };
     for (const Case& c : cases) {
         ServerHarness h(freeConfig());
@@ -133,6 +157,7 @@ TEST(BuyResources, PriceAgainstCash) {
         h.pass();
         EXPECT_EQ(h.record(0).cash, c.cashAfter);
         EXPECT_EQ(h.server.slots[0].actionsLeft, c.actionsAfter);
+        EXPECT_EQ(h.takeRefusal(), c.why);
         if (c.cashAfter != c.cash) {
             EXPECT_EQ(h.record(0).res[Iron], c.buy[Iron]);
         }
@@ -195,14 +220,23 @@ TEST(Steal, CaughtThiefIsJailedAndLosesTheTurn) {
 
 TEST(Steal, Refusals) {
     StealFixture f("StealPerGuild 0 StealChance 0 BustedChance 0");
+    f.h.server.play.stealsLeft = 0;  // the flag alone does not allow a steal
+    f.h.player(0).send(MsgSteal, {Clay, 1});
+    f.h.pass();
+    EXPECT_TRUE(ofType(f.h.player(0).take(), MsgSteal).empty());
+    EXPECT_EQ(f.h.takeRefusal(), Refusal::NoStealsLeft);
+    f.h.server.play.stealsLeft = 1;
     f.h.player(0).send(MsgSteal, {Clay, 2});  // no such victim
     f.h.pass();
     EXPECT_TRUE(ofType(f.h.player(0).take(), MsgSteal).empty());
+    EXPECT_EQ(f.h.takeRefusal(), Refusal::BadIndex);
     f.steal(Clay);
+    EXPECT_EQ(f.h.takeRefusal(), Refusal::None) << "a failed steal is not a refusal";
     EXPECT_EQ(f.h.server.slots[0].actionFlags & ActionSteal, 0);
     f.h.player(0).send(MsgSteal, {Clay, 1});  // one steal per turn
     f.h.pass();
     EXPECT_TRUE(ofType(f.h.player(0).take(), MsgSteal).empty());
+    EXPECT_EQ(f.h.takeRefusal(), Refusal::ActionNotAllowed);
     EXPECT_EQ(f.h.server.slots[0].actionsLeft, 19);
 }
 

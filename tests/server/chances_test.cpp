@@ -21,17 +21,19 @@ TEST(Chances, StealCaughtAbove85AndSuccessfulUpTo25) {
     ServerHarness h("StartCards 0 CardsPerTurn 0\n", 7);
     h.startGame(2);
     h.record(0).bld[Guild] = 1;
-    std::set<int> outcomes;
+    std::set<StealResult> outcomes;
     for (int n = 0; n < 300; ++n) {
         h.record(1).res = {5, 5, 5, 5};
         h.record(0).res = {0, 0, 0, 0};
         const int roll = nextRoll(h.server.generator);
         int r = Stone;
-        const int result = h.server.play.resolveSteal(h.server, 0, 1, r);
-        const int expected = roll >= 86 ? -1 : roll <= 25 ? 1 : 0;
+        const StealResult result = h.server.play.resolveSteal(h.server, 0, 1, r);
+        const StealResult expected = roll >= 86   ? StealResult::Caught
+                                     : roll <= 25 ? StealResult::Stolen
+                                                  : StealResult::Failed;
         ASSERT_EQ(result, expected) << "roll " << roll;
-        EXPECT_EQ(h.record(0).res[Stone], result == 1 ? 1 : 0);
-        EXPECT_EQ(h.record(0).jailed, result == -1 ? 1 : 0);
+        EXPECT_EQ(h.record(0).res[Stone], result == StealResult::Stolen ? 1 : 0);
+        EXPECT_EQ(h.record(0).jailed, result == StealResult::Caught ? 1 : 0);
         h.record(0).jailed = 0;
         outcomes.insert(result);
     }
@@ -48,8 +50,8 @@ TEST(Chances, BailBustedBelowTen) {
         h.record(1).jailed = 1;
         h.record(1).res = {1, 0, 0, 0};
         const int roll = nextRoll(h.server.generator);
-        const int result = h.server.play.resolveBail(h.server, 0, 1, {1, 0, 0, 0});
-        ASSERT_EQ(result, roll <= 9 ? 0 : 1) << "roll " << roll;
+        const BailResult result = h.server.play.resolveBail(h.server, 0, 1, {1, 0, 0, 0});
+        ASSERT_EQ(result, roll <= 9 ? BailResult::PayeeCaught : BailResult::Freed) << "roll " << roll;
         EXPECT_EQ(h.record(0).res[Wood], 1) << "the payment stands either way";
         rolls.insert(roll);
     }

@@ -38,6 +38,7 @@ TEST(ResultScreen, AcknowledgementsStartTheNextGame) {
     h.player(0).send(MsgBuild, {0});  // game messages are dropped
     h.pass();
     EXPECT_EQ(h.record(0).ready, 1);
+    EXPECT_EQ(h.takeRefusal(), Refusal::UnexpectedMessage);
     EXPECT_EQ(h.player(1).takeTypes(), (Types{MsgPlayerInfo, MsgPlayerInfo, MsgPlayerInfo}));
 
     // One leaves, the last acknowledges: the game restarts with the two.

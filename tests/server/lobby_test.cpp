@@ -70,6 +70,7 @@ TEST(Lobby, NamesUpToNineteenBytes) {
     h.pass();
     EXPECT_TRUE(p.take().empty());
     EXPECT_EQ(h.record(0).nameView(), nineteen);
+    EXPECT_EQ(h.takeRefusal(), Refusal::NameTooLong);
 
     p.send(MsgName, {});  // an empty name is still a name
     h.pass();
@@ -227,6 +228,11 @@ TEST(Lobby, FramesSplitOrGarbledAreHandledInOrder) {
     EXPECT_EQ(h.record(0).nameView(), "Bob");
     EXPECT_EQ(h.record(0).ready, 1);
     EXPECT_EQ(h.server.count, 2);
+    EXPECT_EQ(h.takeRefusals(), std::vector<Refusal>(4, Refusal::UnexpectedMessage));
+    a.sendBytes({MsgName, 0x80});  // a name frame without a payload
+    h.pass();
+    EXPECT_EQ(h.record(0).nameView(), "Bob");
+    EXPECT_EQ(h.takeRefusal(), Refusal::MalformedFrame);
 
     // A peer that vanishes in the middle of a frame is dropped; the other stays.
     b.sendBytes({MsgName, 10, 'x'});

@@ -79,13 +79,14 @@ TEST(Auction, LotMustBeHeldAndNameAWantWithoutBuyInCash) {
         std::string config;
         Amounts lot;
         bool opens;
+        Refusal why;
     };
     const Case cases[] = {
-        {"BuyInCash 0", {1, 0, 0, 0}, false},
-        {"BuyInCash 0", {1, 0, 0, -1}, true},
-        {"", {1, 0, 0, 0}, true},
-        {"", {1, 0, 0, -1}, true},
-        {"", {6, 0, 0, 0}, false},  // more Wood than held
+        {"BuyInCash 0", {1, 0, 0, 0}, false, Refusal::LotWantsNothing},
+        {"BuyInCash 0", {1, 0, 0, -1}, true, Refusal::None},
+        {"", {1, 0, 0, 0}, true, Refusal::None},
+        {"", {1, 0, 0, -1}, true, Refusal::None},
+        {"", {6, 0, 0, 0}, false, Refusal::NotHeld},  // more Wood than held
     };
     for (const Case& c : cases) {
         ServerHarness h(quietConfig(c.config));
@@ -94,6 +95,7 @@ TEST(Auction, LotMustBeHeldAndNameAWantWithoutBuyInCash) {
         h.player(0).send(MsgAuctionOpen, {b(c.lot[0]), b(c.lot[1]), b(c.lot[2]), b(c.lot[3])});
         h.pass();
         EXPECT_EQ(ofType(h.player(1).take(), MsgAuctionOpen).size(), c.opens ? 1u : 0u);
+        EXPECT_EQ(h.takeRefusal(), c.why);
     }
 }
 
@@ -125,6 +127,7 @@ TEST(Auction, ClosesWithoutSaleUnlessTheBidStands) {
         EXPECT_EQ(h.record(0), seller);
         EXPECT_EQ(h.record(1), buyer);
         EXPECT_EQ(h.server.slots[0].actionsLeft, 4) << "the close still costs the action";
+        EXPECT_EQ(h.takeRefusal(), Refusal::None) << "a close without a sale is still a close";
     }
 }
 
@@ -132,6 +135,10 @@ TEST(Auction, OnlyTheAuctioneerClosesIt) {
     ServerHarness h(quietConfig());
     h.startGame(2);
     h.record(0).res = {2, 0, 0, 0};
+    h.player(0).send(MsgAuctionClose, {0xFF});  // nothing to close yet
+    h.pass();
+    EXPECT_TRUE(ofType(h.player(1).take(), MsgAuctionClose).empty());
+    EXPECT_EQ(h.takeRefusal(), Refusal::NoOpenAuction);
     h.player(0).send(MsgAuctionOpen, {1, 0, 0, 0});
     h.pass();
     h.endTurn();  // the auction outlives the turn
@@ -141,6 +148,7 @@ TEST(Auction, OnlyTheAuctioneerClosesIt) {
     EXPECT_TRUE(ofType(h.player(0).take(), MsgAuctionClose).empty());
     EXPECT_EQ(h.server.slots[1].actionsLeft, 5);
     EXPECT_EQ(h.server.deals.auction.auctioneer, 0);
+    EXPECT_EQ(h.takeRefusal(), Refusal::NotTheAuctioneer);
 }
 
 // Player 1 is jailed; player 0, whose turn it is, offers bail.
@@ -171,12 +179,19 @@ TEST(Bail, OfferIsForwardedAndEchoed) {
     EXPECT_EQ(f.h.server.slots[0].actionsLeft, 5);
     EXPECT_TRUE(f.h.server.deals.bailPending);
 
-    // Not jailed, out of range, or oneself: refused.
-    for (std::uint8_t j : {std::uint8_t{2}, std::uint8_t{3}, std::uint8_t{0}}) {
-        f.h.player(0).send(MsgBailOffer, {j, 1, 0, 0, 0});
+    EXPECT_EQ(f.h.takeRefusal(), Refusal::None);
+
+    struct Case {
+        std::uint8_t j;
+        Refusal why;
+    };
+    for (const Case& c : {Case{2, Refusal::NotJailed}, Case{3, Refusal::BadIndex}, Case{0, Refusal::BadIndex}}) {
+        SCOPED_TRACE(static_cast<int>(c.j));
+        f.h.player(0).send(MsgBailOffer, {c.j, 1, 0, 0, 0});
         f.h.pass();
         EXPECT_TRUE(ofType(f.h.player(2).take(), MsgBailOffer).empty());
         EXPECT_TRUE(ofType(f.h.player(0).take(), MsgOfferEcho).empty());
+        EXPECT_EQ(f.h.takeRefusal(), c.why);
     }
 }
 
@@ -206,6 +221,9 @@ TEST(Bail, RefusalAndEmptyPaymentStillCostAnAction) {
     BailFixture f("BailBustChance 0");
     f.offer();
     f.h.player(2).send(MsgBailAnswer, {0});  // not a party: ignored
+    f.h.pass();
+    EXPECT_EQ(f.h.takeRefusal(), Refusal::NotABailParty);
+    EXPECT_TRUE(f.h.server.deals.bailPending);
     f.h.player(1).send(MsgBailAnswer, {0});
     f.h.pass();
     auto offerer = f.h.player(0).take();
@@ -219,6 +237,7 @@ TEST(Bail, RefusalAndEmptyPaymentStillCostAnAction) {
     f.h.player(1).send(MsgBailAnswer, {0, 1, 0, 0, 0});  // nothing pending any more
     f.h.pass();
     EXPECT_TRUE(ofType(f.h.player(2).take(), MsgBailAnswer).empty());
+    EXPECT_EQ(f.h.takeRefusal(), Refusal::NoBailPending);
 
     f.offer();
     f.h.player(1).send(MsgBailAnswer, {0, 0, 0, 0, 0});
@@ -226,6 +245,7 @@ TEST(Bail, RefusalAndEmptyPaymentStillCostAnAction) {
     auto seen = ofType(f.h.player(2).take(), MsgBailAnswer);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].at(1), 0xFF) << "an empty payment is an invalid deal";
+    EXPECT_EQ(f.h.takeRefusal(), Refusal::None) << "the answer itself was carried out";
     EXPECT_EQ(f.h.record(1).jailed, 1);
     EXPECT_EQ(f.h.server.slots[0].actionsLeft, 3);
 }
@@ -236,6 +256,7 @@ TEST(Bail, CurrentPlayerAcceptsOnlyTheCounterOfferMade) {
     f.h.player(1).send(MsgCounterOffer, {0, 1, 1, 0, 0});
     f.h.player(1).send(MsgCounterOffer, {0, 9, 0, 0, 0});  // not held: dropped
     f.h.pass();
+    EXPECT_EQ(f.h.takeRefusal(), Refusal::NotHeld);
     auto offerer = ofType(f.h.player(0).take(), MsgCounterOffer);
     ASSERT_EQ(offerer.size(), 1u);
     EXPECT_EQ(payloadOf(offerer[0]), (Bytes{1, 1, 1, 0, 0}));
@@ -249,6 +270,7 @@ TEST(Bail, CurrentPlayerAcceptsOnlyTheCounterOfferMade) {
     f.h.pass();
     EXPECT_TRUE(ofType(f.h.player(1).take(), MsgBailAnswer).empty());
     EXPECT_EQ(f.h.server.slots[0].actionsLeft, 5);
+    EXPECT_EQ(f.h.takeRefusals(), (std::vector<Refusal>{Refusal::NotTheCounterOffer, Refusal::NotABailParty}));
 
     f.h.player(0).send(MsgBailAnswer, {1, 1, 1, 0, 0});
     f.h.pass();
@@ -265,6 +287,7 @@ TEST(CounterOffer, OutOfRangeAddresseeIsDropped) {
     f.h.player(1).send(MsgCounterOffer, {7, 1, 0, 0, 0});
     f.h.pass();
     EXPECT_TRUE(ofType(f.h.player(1).take(), MsgOfferEcho).empty());
+    EXPECT_EQ(f.h.takeRefusal(), Refusal::BadIndex);
 }
 
 // Three players; player 2 owns a Guild; default costs (destroyValue 16).
@@ -299,10 +322,22 @@ TEST(Conspiracy, OpenReachesTheInvited) {
     EXPECT_TRUE(ofType(f.h.player(2).take(), MsgConspiracyOpen).empty());
     EXPECT_EQ(f.h.server.slots[0].actionsLeft, 5);
 
-    // The Palace, a building the target lacks, a target out of range: refused.
-    for (Bytes p : {Bytes{Palace, 2}, Bytes{Tower, 2}, Bytes{Guild, 3}}) {
-        f.open(p);
+    EXPECT_EQ(f.h.takeRefusal(), Refusal::None);
+
+    struct Case {
+        Bytes payload;
+        Refusal why;
+    };
+    const Case cases[] = {
+        {{Palace, 2}, Refusal::NotTargetable},
+        {{Tower, 2}, Refusal::TargetLacksBuilding},
+        {{Guild, 3}, Refusal::BadIndex},  // no such target
+        {{7, 2}, Refusal::BadIndex},      // no such building
+    };
+    for (const Case& c : cases) {
+        f.open(c.payload);
         EXPECT_TRUE(ofType(f.h.player(0).take(), MsgConspiracyOpen).empty());
+        EXPECT_EQ(f.h.takeRefusal(), c.why);
     }
 }
 
@@ -319,13 +354,16 @@ TEST(Conspiracy, CarriedOutWithEnoughPledges) {
     f.h.pass();
     EXPECT_TRUE(ofType(f.h.player(2).take(), MsgConspiracyDecide).empty());
     EXPECT_EQ(f.h.server.slots[0].actionsLeft, 5);
+    EXPECT_EQ(f.h.takeRefusal(), Refusal::TooFewPledgers);
 
     f.h.player(1).send(MsgConspiracyPledge, {9, 0, 0, 0});  // not held: dropped
     f.h.player(1).send(MsgConspiracyPledge, {7, 0, 0, 0});  // 15 in all: too little
     f.h.pass();
+    EXPECT_EQ(f.h.takeRefusal(), Refusal::NotHeld);
     f.h.player(0).send(MsgConspiracyDecide, {1});
     f.h.pass();
     EXPECT_TRUE(ofType(f.h.player(2).take(), MsgConspiracyDecide).empty());
+    EXPECT_EQ(f.h.takeRefusal(), Refusal::PledgesTooSmall);
 
     f.h.player(1).send(MsgConspiracyPledge, {8, 0, 0, 0});
     f.h.pass();  // slot 0 is read before slot 1
@@ -341,12 +379,15 @@ TEST(Conspiracy, CarriedOutWithEnoughPledges) {
     EXPECT_EQ(f.h.record(1).res[Wood], 0);
     EXPECT_EQ(f.h.server.slots[0].actionsLeft, 4);
 
+    EXPECT_EQ(f.h.takeRefusal(), Refusal::None);
+
     // The pledges are spent: deciding again does nothing.
     f.h.record(2).bld[Guild] = 1;
     f.h.player(0).send(MsgConspiracyDecide, {1});
     f.h.pass();
     EXPECT_TRUE(ofType(f.h.player(2).take(), MsgConspiracyDecide).empty());
     EXPECT_EQ(f.h.record(2).bld[Guild], 1);
+    EXPECT_EQ(f.h.takeRefusal(), Refusal::NoOpenConspiracy);
 }
 
 TEST(Conspiracy, PledgesNoLongerHeldDoNotCount) {
@@ -360,6 +401,7 @@ TEST(Conspiracy, PledgesNoLongerHeldDoNotCount) {
     f.h.pass();
     EXPECT_TRUE(ofType(f.h.player(2).take(), MsgConspiracyDecide).empty());
     EXPECT_EQ(f.h.record(2).bld[Guild], 1);
+    EXPECT_EQ(f.h.takeRefusal(), Refusal::TooFewPledgers);
 }
 
 TEST(Conspiracy, DestroyNeedsPerResourceWithoutDestroyAny) {
@@ -375,6 +417,7 @@ TEST(Conspiracy, DestroyNeedsPerResourceWithoutDestroyAny) {
     h.player(0).send(MsgConspiracyDecide, {1});
     h.pass();
     EXPECT_EQ(h.record(2).bld[Tower], 1) << "one Iron short";
+    EXPECT_EQ(h.takeRefusal(), Refusal::PledgesTooSmall);
     h.player(1).send(MsgConspiracyPledge, {0, 0, 2, 2});
     h.pass();
     h.player(0).send(MsgConspiracyDecide, {1});
@@ -387,6 +430,8 @@ TEST(Conspiracy, FirstDeclineIsRecordedAndCallingOffCosts) {
     f.open();
     takeAll(f.h, 3);
     f.h.player(2).send(MsgConspiracyDecide, {0});  // not invited: ignored
+    f.h.pass();
+    EXPECT_EQ(f.h.takeRefusal(), Refusal::NotInvited);
     f.h.player(1).send(MsgConspiracyDecide, {0});
     f.h.pass();
     auto got = ofType(f.h.player(0).take(), MsgConspiracyPledge);
@@ -400,6 +445,7 @@ TEST(Conspiracy, FirstDeclineIsRecordedAndCallingOffCosts) {
     f.h.player(1).send(MsgConspiracyDecide, {0});
     f.h.pass();
     EXPECT_TRUE(ofType(f.h.player(0).take(), MsgConspiracyPledge).empty()) << "a second decline changes nothing";
+    EXPECT_EQ(f.h.takeRefusal(), Refusal::NoOpenConspiracy);
 
     f.h.player(0).send(MsgConspiracyDecide, {0});
     f.h.pass();

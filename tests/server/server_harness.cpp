@@ -1,5 +1,7 @@
 #include "server_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 
 namespace tolvane::testing {
@@ -57,6 +59,7 @@ std::vector<std::uint8_t> TestPlayer::takeTypes() { return typesOf(take()); }
 ServerHarness::ServerHarness(const std::string& config, std::uint32_t seed, std::uint32_t clockStart)
     : clock(clockStart), server(host, clock, Mt19937(seed)) {
     host.config = config;
+    server.setObserver(&refusals);
     server.start();
     pass();  // start-up runs in the first tick
 }
@@ -95,6 +98,19 @@ void ServerHarness::endTurn() {
     player(server.current).send(MsgEndTurn);
     pass();
     pass();
+}
+
+std::vector<Refusal> ServerHarness::takeRefusals() {
+    std::vector<Refusal> out;
+    for (std::size_t k = refusalsTaken_; k < refusals.seen.size(); ++k) out.push_back(refusals.seen[k].why);
+    refusalsTaken_ = refusals.seen.size();
+    return out;
+}
+
+Refusal ServerHarness::takeRefusal() {
+    const std::vector<Refusal> taken = takeRefusals();
+    if (taken.size() > 1) ADD_FAILURE() << "expected at most one refusal, got " << ::testing::PrintToString(taken);
+    return taken.empty() ? Refusal::None : taken.back();
 }
 
 PlayerRecord recordOf(const Message& m) { return PlayerRecord::decode(m.payload() + 2); }

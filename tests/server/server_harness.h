@@ -5,10 +5,20 @@
 
 #include <deque>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "server.h"
+
+namespace tolvane::server {
+
+// Readable names in assertion messages.
+inline void PrintTo(Refusal why, std::ostream* os) { *os << refusalName(why); }
+inline void PrintTo(StealResult r, std::ostream* os) { *os << "StealResult " << static_cast<int>(r); }
+inline void PrintTo(BailResult r, std::ostream* os) { *os << "BailResult " << static_cast<int>(r); }
+
+}  // namespace tolvane::server
 
 namespace tolvane::testing {
 
@@ -46,6 +56,22 @@ public:
     bool listenFails = false;
 };
 
+struct RefusalSeen {
+    int player;
+    std::uint8_t msgType;
+    Refusal why;
+    bool operator==(const RefusalSeen&) const = default;
+};
+
+// Every refusal the server reported, in order.
+class RefusalLog final : public ServerObserver {
+public:
+    void requestRefused(int player, std::uint8_t msgType, Refusal why) override {
+        seen.push_back({player, msgType, why});
+    }
+    std::vector<RefusalSeen> seen;
+};
+
 class TestPlayer {
 public:
     explicit TestPlayer(std::shared_ptr<Wire> wire) : wire_(std::move(wire)) {}
@@ -79,13 +105,20 @@ public:
     PlayerRecord& record(int i) { return server.slots[static_cast<std::size_t>(i)].record; }
     // Ends the current player's turn and runs the pass that starts the next.
     void endTurn();
+    // Reasons of the refusals reported since the last take, oldest first.
+    std::vector<Refusal> takeRefusals();
+    // The one refusal reported since the last take; Refusal::None when the
+    // messages were all carried out. More than one fails the test.
+    Refusal takeRefusal();
 
     FakeHost host;
     ManualClock clock;
+    RefusalLog refusals;  // declared before the server, which holds it
     Server server;
 
 private:
     std::deque<TestPlayer> players_;
+    std::size_t refusalsTaken_ = 0;
 };
 
 // Frame helpers for assertions.

@@ -66,6 +66,7 @@ TEST(TurnEngine, TurnsPassInSlotOrder) {
     ASSERT_EQ(typesOf(got), (Types{MsgActions, MsgPlayerInfo, MsgActions, MsgPlayerInfo, MsgActions, MsgPlayerInfo}));
     EXPECT_EQ(got[2].at(1), 0);
     EXPECT_EQ(got[4].at(1), 0) << "the counter does not wrap";
+    EXPECT_EQ(h.takeRefusal(), Refusal::NoActionsLeft);
     h.pass();
     EXPECT_EQ(h.server.current, 2);
     for (int i = 0; i < 3; ++i) h.player(i).take();
@@ -76,6 +77,9 @@ TEST(TurnEngine, TurnsPassInSlotOrder) {
     h.pass();
     EXPECT_TRUE(h.player(0).take().empty());
     EXPECT_EQ(h.record(0).bld[Guild], 0);
+    ASSERT_GE(h.refusals.seen.size(), 2u);
+    EXPECT_EQ(h.refusals.seen[h.refusals.seen.size() - 2], (RefusalSeen{0, MsgBuild, Refusal::NotYourTurn}));
+    EXPECT_EQ(h.takeRefusals(), (std::vector<Refusal>{Refusal::NotYourTurn, Refusal::NotYourTurn}));
 
     // A frame of a type the server only sends gets no reply from the current
     // player; MsgQuit is a lobby message and is ignored in a game.
@@ -84,6 +88,15 @@ TEST(TurnEngine, TurnsPassInSlotOrder) {
     h.pass();
     EXPECT_TRUE(h.player(2).take().empty());
     EXPECT_EQ(h.server.count, 3);
+    EXPECT_EQ(h.takeRefusals(), (std::vector<Refusal>{Refusal::UnexpectedMessage, Refusal::UnexpectedMessage}));
+
+    // Without an observer a refusal goes unreported and changes nothing else.
+    const std::size_t reported = h.refusals.seen.size();
+    h.server.setObserver(nullptr);
+    h.player(0).send(MsgPeek);
+    h.pass();
+    EXPECT_TRUE(h.player(0).take().empty());
+    EXPECT_EQ(h.refusals.seen.size(), reported) << "nothing reached the detached log";
 }
 
 TEST(TurnEngine, DrawsFollowSharesAndManufactures) {
@@ -196,6 +209,7 @@ TEST(TurnEngine, ChatAndRelayReachEveryone) {
         EXPECT_EQ(payloadOf(got[0]), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
         EXPECT_EQ(payloadOf(got[1]), (std::vector<std::uint8_t>{1, 17}));
     }
+    EXPECT_EQ(h.takeRefusal(), Refusal::None);
 }
 
 TEST(TurnEngine, CurrentPlayerWhoseProbeFailsLosesTheTurn) {
