@@ -207,4 +207,29 @@ void EmotionEngine::appraiseConspiracy(const GameView& game, const ConspiracyRec
     appraise(event);
 }
 
+void EmotionEngine::appraiseStealAttempt(const GameView& game, int victim, int resource) {
+    if (!game.validPlayer(game.ownIndex) || !game.validPlayer(victim)) return;
+    const PlayerRecord& own = recordOf(game, game.ownIndex);
+    const PlayerRecord& target = recordOf(game, victim);
+    const bool aimed = resource >= 0 && resource < kResourceCount;
+    // What the loot is worth to the bot: a tenth of the price, half as much
+    // again when the building in view lacks it; an unknown blind loot 0.2.
+    float value = 0.2f;
+    if (aimed) {
+        value = price(game, resource) * 0.1f;
+        if (chosenCost(game, resource) > own.res[static_cast<std::size_t>(resource)]) value *= 1.5f;
+    }
+    // stealChance and bustedChance are percentages.
+    Emotion hope;
+    hope.reason = "Stealing";
+    hope.type = Hope;
+    hope.intensity = value * 0.001f * stealChance(game.rules, own, target, aimed ? resource : -1);
+    addProspect(hope);
+    Emotion fear;
+    fear.reason = "Stealing";
+    fear.type = Fear;
+    fear.intensity = bustedChance(game.rules, own, target) * 0.007f;
+    addProspect(fear);
+}
+
 }  // namespace tolvane::bot

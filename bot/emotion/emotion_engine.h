@@ -85,6 +85,12 @@ public:
     void appraiseBailEnd(const GameView& game, bool accepted, int jailed, const Amounts& amounts);
     // A conspiracy was carried out (the record as finally stored).
     void appraiseConspiracy(const GameView& game, const ConspiracyRecord& conspiracy);
+    // The bot is about to steal from `victim`: `resource` is the one aimed at,
+    // or -1 for a blind steal. Adds two prospects with the reason "Stealing",
+    // a Hope that the steal works and a Fear of being caught, which the
+    // appraisal of the outcome later confirms or disconfirms. Unlike the
+    // builders above it needs no goal.
+    void appraiseStealAttempt(const GameView& game, int victim, int resource);
 
     // Mood.
     // The mood's octant and strength (see moodOctant above).

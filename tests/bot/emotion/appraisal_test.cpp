@@ -126,6 +126,53 @@ TEST_F(AppraisalTest, OwnTheftConfirmsOrDisconfirmsStealingProspects) {
     EXPECT_NEAR(engine.character.prospects.at(0).intensity, 0.1f + 0.0125f * 0.1f, 1e-6);
 }
 
+// Before a steal: Hope = loot value x 0.001 x steal chance (%), Fear =
+// busted chance (%) x 0.007, each then scaled by 1.25. Default rules: steal
+// chance 25 % aimed and 50 % blind, each Guild beyond the first adds the base
+// chance again, each victim Tower halves it; busted 15 %, 20 points less per
+// Guild beyond the first and 20 more per victim Tower.
+TEST_F(AppraisalTest, StealAttemptHopesForTheLootAndFearsJail) {
+    struct Case {
+        const char* what;
+        int resource;
+        int guilds;   // the bot's
+        int ownIron;  // the bot's Iron, against the Guild's cost of 1
+        int victimTowers;
+        float hope;  // before the 1.25 scaling
+        float fear;
+    } cases[] = {
+        // Iron lacking: 3 x 0.1 x 1.5 = 0.45; chance 25: 0.45 x 0.001 x 25.
+        {"aimed at lacking Iron", Iron, 1, 0, 0, 0.01125f, 0.105f},
+        // Iron not lacking: 0.3 x 0.001 x 25.
+        {"aimed at spare Iron", Iron, 1, 1, 0, 0.0075f, 0.105f},
+        // Blind loot 0.2; chance 50, halved by the Tower: 0.2 x 0.001 x 25;
+        // busted 15 + 20 = 35 %: 35 x 0.007.
+        {"blind at a Tower", -1, 1, 0, 1, 0.005f, 0.245f},
+        // Two Guilds: chance 25 + 25 = 50 -> 0.45 x 0.001 x 50; busted 15 - 20 < 0 -> 0.
+        {"two Guilds", Iron, 2, 0, 0, 0.0225f, 0.0f},
+        // No Guild: chance 25 - 25 = 0; busted 15 + 20 = 35.
+        {"no Guild", Iron, 0, 0, 0, 0.0f, 0.245f},
+    };
+    for (const Case& c : cases) {
+        engine.character.prospects.clear();
+        players[0].bld[Guild] = static_cast<std::uint8_t>(c.guilds);
+        players[0].res[Iron] = static_cast<std::uint8_t>(c.ownIron);
+        players[1].bld[Tower] = static_cast<std::uint8_t>(c.victimTowers);
+        engine.appraiseStealAttempt(view(), 1, c.resource);
+        const auto& prospects = engine.character.prospects;
+        ASSERT_EQ(prospects.size(), 2u) << c.what;
+        EXPECT_EQ(prospects[0].type, Hope) << c.what;
+        EXPECT_EQ(prospects[0].reason, "Stealing") << c.what;
+        EXPECT_NEAR(prospects[0].intensity, c.hope * 1.25f, 1e-6) << c.what;
+        EXPECT_EQ(prospects[1].type, Fear) << c.what;
+        EXPECT_EQ(prospects[1].reason, "Stealing") << c.what;
+        EXPECT_NEAR(prospects[1].intensity, c.fear * 1.25f, 1e-6) << c.what;
+    }
+    engine.character.prospects.clear();
+    engine.appraiseStealAttempt(view(), 3, Iron);  // only three players
+    EXPECT_TRUE(engine.character.prospects.empty());
+}
+
 TEST_F(AppraisalTest, InactiveProspectIsNotMatched) {
     engine.character.prospects = {prospectOf(Hope, "Stealing", 0.1f, false, false)};
     engine.appraiseTheft(view(), 0, 1, Wood, 1);
