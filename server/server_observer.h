@@ -1,9 +1,11 @@
-// What the server tells whoever watches it about events that leave no trace
-// on the wire. Tests record them; the operators' log can write them out.
+// What the server tells whoever watches it: refusals, which leave no trace on
+// the wire, and the game messages it carried out. Tests record them; the
+// operators' log can write them out; the simulator counts actions by them.
 #pragma once
 
 #include <cstdint>
 
+#include "protocol.h"
 #include "refusal.h"
 
 namespace tolvane::server {
@@ -14,6 +16,10 @@ public:
     // A message of type `msgType` from slot `player` (its index at the time)
     // was not carried out, for the reason `why` (never Refusal::None).
     virtual void requestRefused(int /*player*/, std::uint8_t /*msgType*/, Refusal /*why*/) {}
+    // A message from slot `player` during a game was carried out (a trade
+    // that the bank refused is a refusal above, though it cost the action).
+    // `m` is the message as received; the game has already changed.
+    virtual void messageCarriedOut(int /*player*/, const Message& /*m*/) {}
 };
 
 }  // namespace tolvane::server

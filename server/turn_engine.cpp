@@ -263,6 +263,7 @@ void _StatePlay::dispatch(Server& server, int i, const Message& m) {
             break;
     }
     server.reportRefusal(i, type, why);
+    if (why == Refusal::None && server.observer()) server.observer()->messageCarriedOut(i, m);
 }
 
 void _StatePlay::relayChat(Server& server, int i, const Message& m) {
