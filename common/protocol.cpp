@@ -18,17 +18,20 @@ Message makeMessage(std::uint8_t type, std::initializer_list<std::uint8_t> paylo
 }
 
 void FrameReader::append(const std::uint8_t* data, std::size_t count) {
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
     pending_.insert(pending_.end(), data, data + count);
 }
 
 bool FrameReader::next(Message& out) {
-    if (pending_.size() < 2) return false;
-    const auto raw = static_cast<std::int8_t>(pending_[1]);
+    const std::size_t have = pending_.size() - head_;
+    if (have < 2) return false;
+    const auto raw = static_cast<std::int8_t>(pending_[head_ + 1]);
     const std::size_t n = raw < 0 ? 0 : static_cast<std::size_t>(raw);
-    if (pending_.size() < 2 + n) return false;
+    if (have < 2 + n) return false;
     out = Message{};
-    std::copy_n(pending_.begin(), 2 + n, out.bytes.begin());
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(2 + n));
+    std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(head_), 2 + n, out.bytes.begin());
+    head_ += 2 + n;
     return true;
 }
 

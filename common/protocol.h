@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -116,11 +115,17 @@ public:
     void append(std::span<const std::uint8_t> data) { append(data.data(), data.size()); }
     // Takes the next complete frame, if one has arrived.
     bool next(Message& out);
-    std::size_t buffered() const { return pending_.size(); }
-    void clear() { pending_.clear(); }
+    std::size_t buffered() const { return pending_.size() - head_; }
+    void clear() {
+        pending_.clear();
+        head_ = 0;
+    }
 
 private:
-    std::deque<std::uint8_t> pending_;
+    // Frames are taken from `head_` on; the bytes before it are dropped at the
+    // next append, so reading costs no shifting of what is left.
+    std::vector<std::uint8_t> pending_;
+    std::size_t head_ = 0;
 };
 
 }  // namespace tolvane
