@@ -31,22 +31,10 @@ void Bot::changeState(State& state) {
     pushState(state);
 }
 
-void Bot::sendMessage(std::uint8_t type, std::span<const std::uint8_t> payload) {
-    transport_.send(makeMessage(type, payload));
-}
+void Bot::send(const Message& frame) { transport_.send(frame); }
 
 void Bot::sendMessage(std::uint8_t type, std::initializer_list<std::uint8_t> payload) {
     transport_.send(makeMessage(type, payload));
-}
-
-void Bot::sendAmounts(std::uint8_t type, const Amounts& a) {
-    sendMessage(type, {static_cast<std::uint8_t>(a[0]), static_cast<std::uint8_t>(a[1]),
-                       static_cast<std::uint8_t>(a[2]), static_cast<std::uint8_t>(a[3])});
-}
-
-void Bot::sendIndexAndAmounts(std::uint8_t type, std::uint8_t index, const Amounts& a) {
-    sendMessage(type, {index, static_cast<std::uint8_t>(a[0]), static_cast<std::uint8_t>(a[1]),
-                       static_cast<std::uint8_t>(a[2]), static_cast<std::uint8_t>(a[3])});
 }
 
 void Bot::startUp() {

@@ -12,6 +12,7 @@
 #include "bot_states.h"
 #include "chat.h"
 #include "clock.h"
+#include "decision.h"
 #include "decision_log.h"
 #include "delays.h"
 #include "emotion_engine.h"
@@ -32,7 +33,8 @@ struct BotSetup {
     std::filesystem::path folder = ".";
     // Seed of the generator behind the human-like pauses.
     std::uint32_t delaySeed = 0;
-    // When set, decisions are written here instead of a new "log%d.txt".
+    // When set, decisions are written here instead of a new "log%d.txt". The
+    // log is not owned: it must outlive the Bot (exitHandler does not close it).
     DecisionLog* log = nullptr;
     // When false, the character file is only read, never rewritten (games
     // played in memory leave the folder as they found it).
@@ -41,6 +43,9 @@ struct BotSetup {
 
 class Bot {
 public:
+    // The Bot keeps references to `transport` and `clock` (and to setup.log)
+    // for its whole life: they must outlive it. Nothing is read or sent before
+    // the first tick().
     Bot(Transport& transport, Clock& clock, BotSetup setup = {});
     Bot(const Bot&) = delete;
     Bot& operator=(const Bot&) = delete;
@@ -66,12 +71,15 @@ public:
     bool isCurrentState(const State& state) const { return !stack_.empty() && stack_.back() == &state; }
     State* currentState() const { return stack_.empty() ? nullptr : stack_.back(); }
 
+    // Sends a frame composed with the frame builders (frames.h).
+    void send(const Message& frame);
+    // Sends a frame whose payload is these plain bytes (none by default).
     void sendMessage(std::uint8_t type, std::initializer_list<std::uint8_t> payload = {});
-    void sendMessage(std::uint8_t type, std::span<const std::uint8_t> payload);
-    void sendAmounts(std::uint8_t type, const Amounts& a);
-    void sendIndexAndAmounts(std::uint8_t type, std::uint8_t index, const Amounts& a);
 
-    // Message handlers of the pump.
+    // Message handlers of the pump: each hands the frame to the handler of
+    // its type. The play handler takes the frames of a running game and
+    // passes every other frame to the common handler, which the lobby and the
+    // result screen use alone. Unknown types are ignored.
     void handleCommonMessage(const Message& m);
     void handlePlayMessage(const Message& m);
     // The next whole frame that has arrived, if any; a frame whose bytes are
@@ -92,9 +100,16 @@ public:
 
     // Turn decisions.
     void decisionStep();
+    // Pauses, then carries out the action `code` (an ActionCode) as
+    // planAction plans it. False when nothing was carried out or the action
+    // ends the turn (conspiring); the caller then ends the turn.
     bool carryOut(int code);
+    // Offers bail to the jailed player p for what the bot lacks, trimmed to
+    // what freedom is worth to p; nothing when p is outside the player
+    // tables (0..7) or the bot lacks nothing worth asking for.
     void startBailDeal(int p);
-    // L(p): how much the character likes player p.
+    // L(p): how much the character likes player p (positive: liked; 0 for an
+    // index outside the player tables). Creates an empty relation for a new name.
     float likingOfPlayer(int p);
     GameView view() const;
     Amounts spare() const { return spareFor(model, ratings.chosenBuilding); }
@@ -126,6 +141,30 @@ public:
     _StateResult stateResult{*this};
 
 private:
+    // Bookkeeping and sending of a planned action, after its pause.
+    void perform(const ActionPlan& plan);
+
+    // One handler per frame type, for the pumps above.
+    void onPlayerInfo(const Message& m);
+    void onGameStart(const Message& m);
+    void onTurnStart(const Message& m);
+    void onYourIndex(const Message& m);
+    void onRules(const Message& m);
+    void onActions(const Message& m);
+    void onGameOver(const Message& m);
+    void onLobby(const Message& m);
+    void onBuild(const Message& m);
+    void onAuctionOpen(const Message& m);
+    void onAuctionBid(const Message& m);
+    void onAuctionClose(const Message& m);
+    void onSteal(const Message& m);
+    void onBailOffer(const Message& m);
+    void onCounterOffer(const Message& m);
+    void onBailAnswer(const Message& m);
+    void onConspiracyOpen(const Message& m);
+    void onConspiracyPledge(const Message& m);
+    void onConspiracyDecide(const Message& m);
+
     Transport& transport_;
     Clock& clock_;
     BotSetup setup_;

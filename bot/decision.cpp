@@ -1,10 +1,96 @@
 // The bot's turn: rate, choose, carry out one action, and wait for the
 // server's answer before deciding again.
+#include "decision.h"
+
 #include <algorithm>
 
 #include "bot.h"
+#include "frames.h"
 
 namespace tolvane::bot {
+
+namespace {
+
+// The players a peek reveals: `looks` times the best peek rating (the later
+// player on a tie), each spent once chosen.
+std::vector<int> peekTargets(const Ratings& s, int playerCount, int looks) {
+    std::array<float, kMaxPlayers> rating = s.peekRating;
+    std::vector<int> chosen;
+    for (int i = 0; i < looks; ++i) {
+        int best = 0;
+        for (int p = 0; p < playerCount; ++p)
+            if (rating[p] >= rating[best]) best = p;
+        rating[best] = 0;
+        chosen.push_back(best);
+    }
+    return chosen;
+}
+
+}  // namespace
+
+std::optional<ActionPlan> planAction(const GameModel& g, const Ratings& s, int code) {
+    if (g.actionsLeft == 0) return std::nullopt;
+    const Amounts missing = spareFor(g, s.chosenBuilding);
+    ActionPlan plan;
+    plan.code = code;
+    switch (code) {
+        case ActionCodeBuild:
+            plan.delay = DelayKind::Build;
+            plan.frame = FrameBuilder(MsgBuild).byte(static_cast<std::uint8_t>(s.chosenBuilding)).message();
+            plan.logLine = "Building\n";
+            return plan;
+        case ActionCodeBuy: {
+            plan.delay = DelayKind::Buy;
+            Amounts buy{};
+            for (int r = 0; r < kResourceCount; ++r)
+                buy[r] = static_cast<std::int8_t>(missing[r] < 0 ? -missing[r] : 0);
+            plan.frame = amountsFrame(MsgBuyResources, buy);
+            plan.logLine = "Buying\n";
+            return plan;
+        }
+        case ActionCodeTrade:
+            plan.delay = DelayKind::Trade;
+            if (auto trade = composeTrade(g, missing)) plan.frame = amountsFrame(MsgTrade, *trade);
+            plan.logLine = "Trading\n";
+            return plan;
+        case ActionCodeAuction:
+            plan.delay = DelayKind::Auction;
+            if (auto lot = composeAuctionLot(g.rules, missing, surplusValue(g.rules, s.plan)))
+                plan.frame = amountsFrame(MsgAuctionOpen, *lot);
+            plan.logLine = "Auctioning\n";
+            return plan;
+        case ActionCodeBail:
+            plan.delay = DelayKind::Bail;
+            plan.player = bestBail(s, g.count());
+            plan.logLine = "Bailing\n";
+            return plan;
+        case ActionCodeSteal: {
+            plan.delay = DelayKind::Steal;
+            const auto [p, choice] = bestSteal(s, g.count());
+            plan.player = p;
+            plan.resource = choice == kBlindSteal ? -1 : choice;
+            plan.frame = FrameBuilder(MsgSteal).signedByte(plan.resource).byte(static_cast<std::uint8_t>(p)).message();
+            plan.logLine = "Stealing\n";
+            return plan;
+        }
+        case ActionCodePeek: {
+            plan.delay = DelayKind::Peek;
+            const int looks =
+                std::min<int>(g.own().bld[Tower] * static_cast<std::int8_t>(g.rules.watchPerTower), g.count());
+            plan.peeked = peekTargets(s, g.count(), looks);
+            plan.frame = FrameBuilder(MsgPeek).message();
+            plan.logLine = "Peeking\n";
+            return plan;
+        }
+        case ActionCodeConspire:
+            plan.delay = DelayKind::Conspire;
+            plan.logLine = "Conspiring\n";
+            plan.endsTurn = true;
+            return plan;
+        default:
+            return std::nullopt;
+    }
+}
 
 void _StatePlay::update() { bot_.decisionStep(); }
 
@@ -36,103 +122,46 @@ void Bot::decisionStep() {
 }
 
 bool Bot::carryOut(int code) {
+    const std::optional<ActionPlan> plan = planAction(model, ratings, code);
+    if (!plan) return false;
+    pause(plan->delay);
+    perform(*plan);
+    log().write(plan->logLine);
+    return !plan->endsTurn;
+}
+
+void Bot::perform(const ActionPlan& plan) {
     GameModel& g = model;
     Ratings& s = ratings;
-    if (g.actionsLeft == 0 || code == ActionCodeEndTurn) return false;
-    const PlayerRecord& own = g.own();
-    const Amounts missing = spare();
-    switch (code) {
-        case ActionCodeBuild:
-            pause(DelayKind::Build);
-            sendMessage(MsgBuild, {static_cast<std::uint8_t>(s.chosenBuilding)});
-            g.awaitingReply = true;
-            log().printf("Building\n");
-            return true;
-        case ActionCodeBuy: {
-            pause(DelayKind::Buy);
-            Amounts buy{};
-            for (int r = 0; r < kResourceCount; ++r)
-                buy[r] = static_cast<std::int8_t>(missing[r] < 0 ? -missing[r] : 0);
-            sendAmounts(MsgBuyResources, buy);
-            g.awaitingReply = true;
-            log().printf("Buying\n");
-            return true;
-        }
-        case ActionCodeTrade:
-            pause(DelayKind::Trade);
-            if (auto trade = composeTrade(g, missing)) {
-                sendAmounts(MsgTrade, *trade);
-                g.awaitingReply = true;
-            }
-            log().printf("Trading\n");
-            return true;
+    // What the bot noted about the action, before it leaves.
+    switch (plan.code) {
         case ActionCodeAuction:
-            pause(DelayKind::Auction);
-            if (auto lot = composeAuctionLot(g.rules, missing, surplusValue(g.rules, s.plan))) {
-                sendAmounts(MsgAuctionOpen, *lot);
-                g.awaitingReply = true;
-            }
             s.auctionRating = 0;
-            log().printf("Auctioning\n");
-            return true;
-        case ActionCodeBail: {
-            pause(DelayKind::Bail);
-            const int p = bestBail(s, g.count());
-            startBailDeal(p);
-            s.bailRating[p] = 0;
-            log().printf("Bailing\n");
-            return true;
-        }
-        case ActionCodeSteal: {
-            pause(DelayKind::Steal);
-            const auto [p, choice] = bestSteal(s, g.count());
-            const int k = choice == kBlindSteal ? -1 : choice;
-            const PlayerRecord& victim = g.players[p];
-            float v = 0.2f;
-            if (k >= 0) {
-                v = g.rules.price[k] * 0.1f;
-                if (g.rules.cost[s.chosenBuilding][k] > own.res[k]) v *= 1.5f;
-            }
-            Emotion hope;
-            hope.reason = "Stealing";
-            hope.type = Hope;
-            hope.intensity = v * 0.001f * stealChance(g.rules, own, victim, k);
-            engine.addProspect(hope);
-            Emotion fear;
-            fear.reason = "Stealing";
-            fear.type = Fear;
-            fear.intensity = bustedChance(g.rules, own, victim) * 0.007f;
-            engine.addProspect(fear);
-            sendMessage(MsgSteal,
-                        {static_cast<std::uint8_t>(static_cast<std::int8_t>(k)), static_cast<std::uint8_t>(p)});
-            g.awaitingReply = true;
-            log().printf("Stealing\n");
-            return true;
-        }
-        case ActionCodePeek: {
-            pause(DelayKind::Peek);
-            const int looks =
-                std::min<int>(own.bld[Tower] * static_cast<std::int8_t>(g.rules.watchPerTower), g.count());
-            for (int i = 0; i < looks; ++i) {
-                int best = 0;
-                for (int p = 0; p < g.count(); ++p)
-                    if (s.peekRating[p] >= s.peekRating[best]) best = p;
-                s.peekRating[best] = 0;
+            break;
+        case ActionCodeBail:
+            startBailDeal(plan.player);
+            s.bailRating[plan.player] = 0;
+            break;
+        case ActionCodeSteal:
+            engine.appraiseStealAttempt(view(), plan.player, plan.resource);
+            break;
+        case ActionCodePeek:
+            // The peek shows the true holdings; the bot's estimates take them over.
+            for (int p : plan.peeked) {
+                s.peekRating[p] = 0;
                 for (int r = 0; r < kResourceCount; ++r)
-                    g.resourceBelief[best][r] = static_cast<std::int8_t>(std::min<int>(g.players[best].res[r], 127));
+                    g.resourceBelief[p][r] = static_cast<std::int8_t>(std::min<int>(g.players[p].res[r], 127));
             }
-            sendMessage(MsgPeek);
-            g.awaitingReply = true;
-            log().printf("Peeking\n");
-            return true;
-        }
+            break;
         case ActionCodeConspire:
-            pause(DelayKind::Conspire);
             std::fill_n(s.conspireRating.begin(), g.count(), 0.0f);
-            log().printf("Conspiring\n");
-            return false;
+            break;
         default:
-            return false;
+            break;
+    }
+    if (plan.frame) {
+        send(*plan.frame);
+        g.awaitingReply = true;
     }
 }
 

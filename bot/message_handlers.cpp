@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bot.h"
+#include "frames.h"
 
 namespace tolvane::bot {
 
@@ -18,182 +19,246 @@ Amounts amountsFrom(const Message& m, int offset, const Amounts& previous) {
 }  // namespace
 
 void Bot::handleCommonMessage(const Message& m) {
-    GameModel& g = model;
     switch (m.type()) {
-        case MsgPlayerInfo: {
-            g.playerCount = m.at(0);
-            const int index = m.at(1);
-            if (GameModel::inTable(index)) overlayRecord(g.players[index], m.payload() + 2, m.length() - 2);
-            const int last = g.count() - 1;
-            if (g.characterPending && last >= 0 && !g.players[last].nameView().empty()) {
-                const auto players = std::span<const PlayerRecord>(g.players.data(), g.count());
-                if (auto name = engine.chooseCharacter(players, g.ownIndex, setup_.folder / "bots")) {
-                    std::vector<std::uint8_t> payload(name->begin(), name->end());
-                    payload.push_back(0);
-                    sendMessage(MsgName, payload);
-                    sendMessage(MsgReady, {1});
-                    g.characterPending = false;
-                }
-            }
-            break;
-        }
+        case MsgPlayerInfo:
+            return onPlayerInfo(m);
         case MsgGameStart:
-            changeState(statePlay);
-            for (int p = 0; p < g.count(); ++p) engine.relationFor(g.players[p].nameView());
-            break;
+            return onGameStart(m);
         case MsgTurnStart:
-            g.bailTried.fill(false);
-            g.auctionClosedThisTurn = false;
-            g.currentPlayer = m.at(0);
-            if (g.currentPlayer == g.ownIndex) g.firstDecisionOfTurn = true;
-            engine.updateEmotions(1.0f);
-            break;
+            return onTurnStart(m);
         case MsgYourIndex:
-            if (GameModel::inTable(m.at(0))) g.ownIndex = m.at(0);
-            break;
+            return onYourIndex(m);
         case MsgRules:
-            overlayRecord(g.rules, m.payload(), m.length());
-            keepRulesInRange(g.rules);
-            break;
+            return onRules(m);
         case MsgActions:
-            g.actionFlags = m.at(0);
-            g.actionsLeft = m.at(1);
-            g.awaitingReply = false;
-            break;
+            return onActions(m);
         case MsgGameOver:
-            changeState(stateResult);
-            saveCharacter();
-            break;
+            return onGameOver(m);
         case MsgLobby:
-            changeState(stateLobby);
-            break;
+            return onLobby(m);
         default:
-            break;
+            return;
     }
 }
 
 void Bot::handlePlayMessage(const Message& m) {
-    GameModel& g = model;
-    const int current = g.currentPlayer;
     switch (m.type()) {
-        case MsgBuild: {
-            const int b = m.at(0);
-            engine.appraiseBuilding(view(), current, b);
-            if (b < kBuildingCount)
-                for (int r = 0; r < kResourceCount; ++r) g.subtractBelief(current, r, g.rules.cost[b][r]);
-            break;
-        }
+        case MsgBuild:
+            return onBuild(m);
         case MsgAuctionOpen:
-            overlayRecord(g.auction, m.payload(), m.length());
-            if (g.auction.auctioneer == static_cast<std::int8_t>(g.ownIndex))
-                changeState(stateAuctionWait);
-            else
-                changeState(stateAuctionOffer);
-            g.awaitingReply = false;
-            break;
-        case MsgAuctionBid: {
-            AuctionRecord fresh = g.auction;
-            overlayRecord(fresh, m.payload(), m.length());
-            if (g.auction.auctioneer == static_cast<std::int8_t>(g.ownIndex)) {
-                g.awaitingReply = false;
-                stateAuctionWait.bidArrived = true;
-                engine.appraiseAuctionBids(view(), g.auction, fresh);
-            }
-            g.auction = fresh;
-            for (int p = 0; p < g.count(); ++p)
-                for (int r = 0; r < kResourceCount; ++r)
-                    if (g.auction.offers[p][r] > 0) g.raiseBelief(p, r, g.auction.offers[p][r]);
-            break;
-        }
-        case MsgAuctionClose: {
-            const int w = m.signedAt(0);
-            if (w >= 0 && GameModel::inTable(w) && GameModel::inTable(current)) {
-                for (int r = 0; r < kResourceCount; ++r) {
-                    const int lot = g.auction.offers[current][r];
-                    const int bid = g.auction.offers[w][r];
-                    if (lot > 0) {
-                        g.subtractBelief(current, r, lot);
-                        g.addBelief(w, r, lot);
-                    }
-                    if (bid > 0) {
-                        g.subtractBelief(w, r, bid);
-                        g.addBelief(current, r, bid);
-                    }
-                }
-                if (w == g.ownIndex) engine.appraiseAuctionWon(view(), g.auction);
-            }
-            changeState(statePlay);
-            g.awaitingReply = false;
-            break;
-        }
-        case MsgSteal: {
-            const int resource = m.at(0);
-            const int victim = m.at(1);
-            const int result = m.signedAt(2);
-            engine.appraiseTheft(view(), current, victim, resource, result);
-            if (result == 1 && resource < kResourceCount) {
-                g.addBelief(current, resource, 1);
-                g.subtractBelief(victim, resource, 1);
-            }
-            break;
-        }
-        case MsgBailOffer: {
-            if (!isCurrentState(stateBailOffer)) changeState(stateBailOffer);
-            _StateBailOffer& s = stateBailOffer;
-            s.requester = m.at(0);
-            s.asked = amountsFrom(m, 1, s.asked);
-            s.offerArrived = true;
-            s.counterSent = false;
-            engine.appraiseBailOffer(view(), g.ownIndex, s.requester, s.asked);
-            break;
-        }
-        case MsgCounterOffer: {
-            stateBail.counterOffer = amountsFrom(m, 1, stateBail.counterOffer);
-            stateBail.offerArrived = true;
-            // Jailed, the bot hears an offer for its own freedom; otherwise the
-            // answer of the player it offered bail to.
-            if (isCurrentState(stateBailOffer))
-                engine.appraiseBailOffer(view(), g.ownIndex, m.at(0), stateBail.counterOffer);
-            else
-                engine.appraiseBailOffer(view(), stateBail.target, g.ownIndex, stateBail.counterOffer);
-            break;
-        }
+            return onAuctionOpen(m);
+        case MsgAuctionBid:
+            return onAuctionBid(m);
+        case MsgAuctionClose:
+            return onAuctionClose(m);
+        case MsgSteal:
+            return onSteal(m);
+        case MsgBailOffer:
+            return onBailOffer(m);
+        case MsgCounterOffer:
+            return onCounterOffer(m);
         case MsgBailAnswer:
-            if (isCurrentState(stateBailOffer)) {
-                const _StateBailOffer& s = stateBailOffer;
-                engine.appraiseBailEnd(view(), m.length() >= 2, g.ownIndex, s.counterSent ? s.counter : s.asked);
-            }
-            changeState(statePlay);
-            g.awaitingReply = false;
-            break;
+            return onBailAnswer(m);
         case MsgConspiracyOpen:
-            overlayRecord(g.conspiracy, m.payload(), m.length());
-            changeState(stateConspireOffer);
-            g.awaitingReply = false;
-            break;
+            return onConspiracyOpen(m);
         case MsgConspiracyPledge:
-            overlayRecord(g.conspiracy, m.payload(), m.length());
-            g.awaitingReply = false;
-            break;
+            return onConspiracyPledge(m);
         case MsgConspiracyDecide:
-            changeState(statePlay);
-            overlayRecord(g.conspiracy, m.payload() + 1, m.length() - 1);
-            if (m.at(0) != 0) {
-                engine.appraiseConspiracy(view(), g.conspiracy);
-                for (int p = 0; p < g.count(); ++p)
-                    for (int r = 0; r < kResourceCount; ++r)
-                        if (g.conspiracy.pledges[p][r] > 0) g.subtractBelief(p, r, g.conspiracy.pledges[p][r]);
-            }
-            g.awaitingReply = false;
-            break;
+            return onConspiracyDecide(m);
         default:
-            handleCommonMessage(m);
-            break;
+            return handleCommonMessage(m);
     }
 }
 
 void _StatePlay::receive() {
     bot_.pump([this](const Message& m) { bot_.handlePlayMessage(m); });
+}
+
+// ---- Lobby, turns and the end of a game ----
+
+void Bot::onPlayerInfo(const Message& m) {
+    GameModel& g = model;
+    g.playerCount = m.at(0);
+    const int index = m.at(1);
+    if (GameModel::inTable(index)) overlayRecord(g.players[index], m.payload() + 2, m.length() - 2);
+    // The character is chosen once the last player's record carries a name,
+    // so that it can differ from every name at the table.
+    const int last = g.count() - 1;
+    if (!g.characterPending || last < 0 || g.players[last].nameView().empty()) return;
+    const auto players = std::span<const PlayerRecord>(g.players.data(), g.count());
+    if (auto name = engine.chooseCharacter(players, g.ownIndex, setup_.folder / "bots")) {
+        send(FrameBuilder(MsgName).name(*name));
+        sendMessage(MsgReady, {1});
+        g.characterPending = false;
+    }
+}
+
+void Bot::onGameStart(const Message&) {
+    changeState(statePlay);
+    for (int p = 0; p < model.count(); ++p) engine.relationFor(model.players[p].nameView());
+}
+
+void Bot::onTurnStart(const Message& m) {
+    GameModel& g = model;
+    g.bailTried.fill(false);
+    g.auctionClosedThisTurn = false;
+    g.currentPlayer = m.at(0);
+    if (g.currentPlayer == g.ownIndex) g.firstDecisionOfTurn = true;
+    engine.updateEmotions(1.0f);
+}
+
+void Bot::onYourIndex(const Message& m) {
+    if (GameModel::inTable(m.at(0))) model.ownIndex = m.at(0);
+}
+
+void Bot::onRules(const Message& m) {
+    overlayRecord(model.rules, m.payload(), m.length());
+    keepRulesInRange(model.rules);
+}
+
+void Bot::onActions(const Message& m) {
+    model.actionFlags = m.at(0);
+    model.actionsLeft = m.at(1);
+    model.awaitingReply = false;
+}
+
+void Bot::onGameOver(const Message&) {
+    changeState(stateResult);
+    saveCharacter();
+}
+
+void Bot::onLobby(const Message&) { changeState(stateLobby); }
+
+// ---- Actions of the current player ----
+
+void Bot::onBuild(const Message& m) {
+    GameModel& g = model;
+    const int current = g.currentPlayer;
+    const int b = m.at(0);
+    engine.appraiseBuilding(view(), current, b);
+    if (b < kBuildingCount)
+        for (int r = 0; r < kResourceCount; ++r) g.subtractBelief(current, r, g.rules.cost[b][r]);
+}
+
+void Bot::onSteal(const Message& m) {
+    GameModel& g = model;
+    const int current = g.currentPlayer;
+    const int resource = m.at(0);
+    const int victim = m.at(1);
+    const int result = m.signedAt(2);
+    engine.appraiseTheft(view(), current, victim, resource, result);
+    if (result == 1 && resource < kResourceCount) {
+        g.addBelief(current, resource, 1);
+        g.subtractBelief(victim, resource, 1);
+    }
+}
+
+// ---- Auctions ----
+
+void Bot::onAuctionOpen(const Message& m) {
+    GameModel& g = model;
+    overlayRecord(g.auction, m.payload(), m.length());
+    if (g.auction.auctioneer == static_cast<std::int8_t>(g.ownIndex))
+        changeState(stateAuctionWait);
+    else
+        changeState(stateAuctionOffer);
+    g.awaitingReply = false;
+}
+
+void Bot::onAuctionBid(const Message& m) {
+    GameModel& g = model;
+    AuctionRecord fresh = g.auction;
+    overlayRecord(fresh, m.payload(), m.length());
+    if (g.auction.auctioneer == static_cast<std::int8_t>(g.ownIndex)) {
+        g.awaitingReply = false;
+        stateAuctionWait.bidArrived = true;
+        engine.appraiseAuctionBids(view(), g.auction, fresh);
+    }
+    g.auction = fresh;
+    for (int p = 0; p < g.count(); ++p)
+        for (int r = 0; r < kResourceCount; ++r)
+            if (g.auction.offers[p][r] > 0) g.raiseBelief(p, r, g.auction.offers[p][r]);
+}
+
+void Bot::onAuctionClose(const Message& m) {
+    GameModel& g = model;
+    const int current = g.currentPlayer;
+    const int w = m.signedAt(0);
+    if (w >= 0 && GameModel::inTable(w) && GameModel::inTable(current)) {
+        for (int r = 0; r < kResourceCount; ++r) {
+            const int lot = g.auction.offers[current][r];
+            const int bid = g.auction.offers[w][r];
+            if (lot > 0) {
+                g.subtractBelief(current, r, lot);
+                g.addBelief(w, r, lot);
+            }
+            if (bid > 0) {
+                g.subtractBelief(w, r, bid);
+                g.addBelief(current, r, bid);
+            }
+        }
+        if (w == g.ownIndex) engine.appraiseAuctionWon(view(), g.auction);
+    }
+    changeState(statePlay);
+    g.awaitingReply = false;
+}
+
+// ---- Bail ----
+
+void Bot::onBailOffer(const Message& m) {
+    if (!isCurrentState(stateBailOffer)) changeState(stateBailOffer);
+    _StateBailOffer& s = stateBailOffer;
+    s.requester = m.at(0);
+    s.asked = amountsFrom(m, 1, s.asked);
+    s.offerArrived = true;
+    s.counterSent = false;
+    engine.appraiseBailOffer(view(), model.ownIndex, s.requester, s.asked);
+}
+
+void Bot::onCounterOffer(const Message& m) {
+    stateBail.counterOffer = amountsFrom(m, 1, stateBail.counterOffer);
+    stateBail.offerArrived = true;
+    // Jailed, the bot hears an offer for its own freedom; otherwise the
+    // answer of the player it offered bail to.
+    if (isCurrentState(stateBailOffer))
+        engine.appraiseBailOffer(view(), model.ownIndex, m.at(0), stateBail.counterOffer);
+    else
+        engine.appraiseBailOffer(view(), stateBail.target, model.ownIndex, stateBail.counterOffer);
+}
+
+void Bot::onBailAnswer(const Message& m) {
+    if (isCurrentState(stateBailOffer)) {
+        const _StateBailOffer& s = stateBailOffer;
+        engine.appraiseBailEnd(view(), m.length() >= 2, model.ownIndex, s.counterSent ? s.counter : s.asked);
+    }
+    changeState(statePlay);
+    model.awaitingReply = false;
+}
+
+// ---- Conspiracies ----
+
+void Bot::onConspiracyOpen(const Message& m) {
+    overlayRecord(model.conspiracy, m.payload(), m.length());
+    changeState(stateConspireOffer);
+    model.awaitingReply = false;
+}
+
+void Bot::onConspiracyPledge(const Message& m) {
+    overlayRecord(model.conspiracy, m.payload(), m.length());
+    model.awaitingReply = false;
+}
+
+void Bot::onConspiracyDecide(const Message& m) {
+    GameModel& g = model;
+    changeState(statePlay);
+    overlayRecord(g.conspiracy, m.payload() + 1, m.length() - 1);
+    if (m.at(0) != 0) {
+        engine.appraiseConspiracy(view(), g.conspiracy);
+        for (int p = 0; p < g.count(); ++p)
+            for (int r = 0; r < kResourceCount; ++r)
+                if (g.conspiracy.pledges[p][r] > 0) g.subtractBelief(p, r, g.conspiracy.pledges[p][r]);
+    }
+    g.awaitingReply = false;
 }
 
 }  // namespace tolvane::bot

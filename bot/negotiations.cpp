@@ -7,6 +7,7 @@
 
 #include "bot.h"
 #include "budget.h"
+#include "frames.h"
 
 namespace tolvane::bot {
 
@@ -65,7 +66,7 @@ void _StateAuctionWait::update() {
                 winnerLiking = liking;
             }
         }
-        bot_.sendMessage(MsgAuctionClose, {static_cast<std::uint8_t>(static_cast<std::int8_t>(winner))});
+        bot_.send(FrameBuilder(MsgAuctionClose).signedByte(winner));
         g.auctionClosedThisTurn = true;
         return;
     }
@@ -79,7 +80,7 @@ void _StateAuctionWait::update() {
         waitRounds = std::max(waitRounds, kRoundsAfterBid);
         periodStart = bot_.clock().nowMs();
     } else {
-        bot_.sendMessage(MsgAuctionClose, {static_cast<std::uint8_t>(-1)});
+        bot_.send(FrameBuilder(MsgAuctionClose).signedByte(-1));
         g.auctionClosedThisTurn = true;
         waitRounds = 0;
         g.awaitingReply = true;
@@ -111,7 +112,7 @@ void _StateAuctionOffer::update() {
     }
     const Amounts& ownOffer = g.auction.offers[g.ownIndex];
     if ((!gives || !wants) && ownOffer[0] != -2) {
-        bot_.sendAmounts(MsgAuctionBid, {-2, 0, 0, 0});
+        bot_.send(amountsFrame(MsgAuctionBid, {-2, 0, 0, 0}));
         g.awaitingReply = true;
         return;
     }
@@ -121,7 +122,7 @@ void _StateAuctionOffer::update() {
     for (int r = 0; r < kResourceCount; ++r)
         if (rules.buyInCash || lot[r] < 0) offered[r] = static_cast<std::int8_t>(std::max<int>(spare[r], 0));
     bid = fillWithinBudget(rules, offered, limit).amounts;
-    if (bid != ownOffer) bot_.sendAmounts(MsgAuctionBid, bid);
+    if (bid != ownOffer) bot_.send(amountsFrame(MsgAuctionBid, bid));
     g.awaitingReply = true;
 }
 
@@ -136,7 +137,7 @@ void Bot::startBailDeal(int p) {
     for (int r = 0; r < kResourceCount; ++r) wanted[r] = static_cast<std::int8_t>(std::max<int>(0, -lacking[r]));
     const BudgetFill price = fillWithinBudget(model.rules, wanted, ask);
     if (price.value <= 0) return;
-    sendIndexAndAmounts(MsgBailOffer, static_cast<std::uint8_t>(p), price.amounts);
+    send(indexAndAmountsFrame(MsgBailOffer, p, price.amounts));
     changeState(stateBail);
     stateBail.target = static_cast<std::uint8_t>(p);
     stateBail.waitRounds = kBailWaitRounds;
@@ -173,7 +174,7 @@ void _StateBail::update() {
     if (!useful) want += 1;
     offerArrived = false;
     if (want < static_cast<float>(offered)) {
-        bot_.sendIndexAndAmounts(MsgBailAnswer, target, counterOffer);
+        bot_.send(indexAndAmountsFrame(MsgBailAnswer, target, counterOffer));
         bot_.changeState(bot_.statePlay);
     }
 }
@@ -200,7 +201,7 @@ void _StateBailOffer::update() {
         return;
     }
     if (!tooMuch) {
-        bot_.sendIndexAndAmounts(MsgBailAnswer, requester, asked);
+        bot_.send(indexAndAmountsFrame(MsgBailAnswer, requester, asked));
         return;
     }
     const float limit = drawValue - kLikingCashWeight * liking;
@@ -212,7 +213,7 @@ void _StateBailOffer::update() {
     if (fill.value == 0) {
         bot_.sendMessage(MsgBailAnswer, {requester});
     } else {
-        bot_.sendIndexAndAmounts(MsgCounterOffer, requester, counter);
+        bot_.send(indexAndAmountsFrame(MsgCounterOffer, requester, counter));
         counterSent = true;
     }
 }
@@ -263,7 +264,7 @@ void _StateConspireOffer::update() {
             pledge[r] = static_cast<std::int8_t>(need > 0 && spare[r] > 0 ? std::min<int>(spare[r], need) : 0);
         }
     }
-    bot_.sendAmounts(MsgConspiracyPledge, pledge);
+    bot_.send(amountsFrame(MsgConspiracyPledge, pledge));
     pledgeSnapshot = plot.pledges;
     pledgeSnapshot[own] = pledge;
     g.awaitingReply = true;

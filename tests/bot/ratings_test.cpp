@@ -2,6 +2,8 @@
 // that has no feelings yet (so the emotional bias adds nothing).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "bot_fixture.h"
 
 namespace tolvane::testing {
@@ -195,6 +197,95 @@ TEST(Compose, AuctionLot) {
     EXPECT_EQ(composeAuctionLot(rules, {3, 0, -1, 2}, 9), (Amounts{0, 0, -1, 1}));
     EXPECT_EQ(composeAuctionLot(rules, {1, 0, 0, -1}, 1), std::nullopt) << "surplus below the wanted price";
     EXPECT_EQ(composeAuctionLot(rules, {0, 0, 0, 0}, 0), std::nullopt);
+}
+
+// ---- What a chosen action comes to ----
+
+std::vector<std::uint8_t> frameBytes(const Message& m) { return {m.bytes.begin(), m.bytes.begin() + 2 + m.length()}; }
+
+TEST_F(RatingTest, PlansTheFrameAndTheLogLineOfEachAction) {
+    struct Case {
+        const char* what;
+        int code;
+        std::function<void(Ratings&)> rate;
+        std::vector<std::uint8_t> frame;  // type, length, payload; empty: no frame
+        std::string_view logLine;
+        int player;
+        int resource;
+        std::vector<int> peeked;
+        bool endsTurn;
+    };
+    // Me holds 0, 1, 1, 1 and a Tower; a Guild costs one of each.
+    own().res = {0, 1, 1, 1};
+    own().bld[Tower] = 1;
+    g.actionsLeft = 1;
+    const Case cases[] = {
+        {"build",
+         ActionCodeBuild,
+         [](Ratings& s) { s.chosenBuilding = Manufacture; },
+         {MsgBuild, 1, Manufacture},
+         "Building\n",
+         -1,
+         -1,
+         {},
+         false},
+        {"buy the lacking Wood",
+         ActionCodeBuy,
+         [](Ratings&) {},
+         {MsgBuyResources, 4, 1, 0, 0, 0},
+         "Buying\n",
+         -1,
+         -1,
+         {},
+         false},
+        {"aimed steal",
+         ActionCodeSteal,
+         [](Ratings& s) { s.stealRating[1][Iron] = 0.5f; },
+         {MsgSteal, 2, Iron, 1},
+         "Stealing\n",
+         1,
+         Iron,
+         {},
+         false},
+        {"blind steal",
+         ActionCodeSteal,
+         [](Ratings& s) { s.stealRating[2][kBlindSteal] = 0.5f; },
+         {MsgSteal, 2, 0xFF, 2},
+         "Stealing\n",
+         2,
+         -1,
+         {},
+         false},
+        // One Tower, one look: the later of the two best ratings.
+        {"peek",
+         ActionCodePeek,
+         [](Ratings& s) {
+             s.peekRating = {0.1f, 0.3f, 0.3f};
+         },
+         {MsgPeek, 0},
+         "Peeking\n",
+         -1,
+         -1,
+         {2},
+         false},
+        {"bail", ActionCodeBail, [](Ratings& s) { s.bailRating[2] = 0.4f; }, {}, "Bailing\n", 2, -1, {}, false},
+        {"conspire", ActionCodeConspire, [](Ratings&) {}, {}, "Conspiring\n", -1, -1, {}, true},
+    };
+    for (const Case& c : cases) {
+        Ratings s;
+        c.rate(s);
+        const std::optional<ActionPlan> plan = planAction(g, s, c.code);
+        ASSERT_TRUE(plan) << c.what;
+        EXPECT_EQ(plan->frame ? frameBytes(*plan->frame) : std::vector<std::uint8_t>{}, c.frame) << c.what;
+        EXPECT_EQ(plan->logLine, c.logLine) << c.what;
+        EXPECT_EQ(plan->player, c.player) << c.what;
+        EXPECT_EQ(plan->resource, c.resource) << c.what;
+        EXPECT_EQ(plan->peeked, c.peeked) << c.what;
+        EXPECT_EQ(plan->endsTurn, c.endsTurn) << c.what;
+    }
+    EXPECT_FALSE(planAction(g, Ratings{}, ActionCodeEndTurn));
+    g.actionsLeft = 0;
+    EXPECT_FALSE(planAction(g, Ratings{}, ActionCodeBuild)) << "no action left";
 }
 
 // ---- The decision step, through the whole bot ----
