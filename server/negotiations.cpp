@@ -25,6 +25,8 @@ bool inCounterRange(int n) { return n >= 0 && n <= kCounterMax; }
 
 }  // namespace
 
+Message auctionUnsoldFrame() { return FrameBuilder(MsgAuctionClose).signedByte(-1); }
+
 Message conspiracyDecisionFrame(std::uint8_t decision, const ConspiracyRecord& record) {
     return FrameBuilder(MsgConspiracyDecide).byte(decision).record(record).message();
 }
@@ -115,6 +117,13 @@ Refusal _StatePlay::closeAuction(Server& server, const Message& m) {
     auction.clear();
     --server.slots[static_cast<std::size_t>(c)].actionsLeft;
     return Refusal::None;
+}
+
+void _StatePlay::endAuctionWithTurn(Server& server) {
+    AuctionRecord& auction = server.deals.auction;
+    if (auction.auctioneer < 0) return;
+    server.broadcast(auctionUnsoldFrame());
+    auction.clear();
 }
 
 Refusal _StatePlay::offerBail(Server& server, const Message& m) {

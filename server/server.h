@@ -117,6 +117,8 @@ private:
 // The four signed amounts of a payload, starting at `offset`.
 Amounts amountsAt(const Message& m, int offset);
 Message playerInfoFrame(int count, int i, const PlayerRecord& record);
+// MsgAuctionClose naming no winner (-1): the auction ended without a sale.
+Message auctionUnsoldFrame();
 // MsgConspiracyDecide: the decision (1 carried out, 0 called off) and the record.
 Message conspiracyDecisionFrame(std::uint8_t decision, const ConspiracyRecord& record);
 // A received frame passed on with payload byte k replaced (the sender's index,

@@ -83,6 +83,9 @@ private:
     void playerLeft(Server& server, int i);
     // The game ends for want of players when fewer than two are left.
     void endForWantOfPlayers(Server& server);
+    // The one place where the turn passes to the next player. Whatever ends
+    // the turn (MsgEndTurn, the last action, a failed probe, the player
+    // leaving) sets turnOver, and the next update comes here.
     void passTurn(Server& server);
     std::uint8_t turnFlags(const Server& server) const;
 
@@ -95,6 +98,10 @@ private:
     Refusal peek(Server& server);
     Refusal openAuction(Server& server, const Message& m);
     Refusal closeAuction(Server& server, const Message& m);
+    // An auction still open when its auctioneer's turn passes ends without a
+    // sale, as if the auctioneer had closed it; nobody else could. It costs
+    // no action: the turn it belonged to is over.
+    void endAuctionWithTurn(Server& server);
     Refusal offerBail(Server& server, const Message& m);
     Refusal answerBailAsCurrent(Server& server, const Message& m);
     // Carries out (or relays the refusal of) a bail deal between the two.

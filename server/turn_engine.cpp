@@ -149,6 +149,7 @@ void _StatePlay::endForWantOfPlayers(Server& server) {
 }
 
 void _StatePlay::passTurn(Server& server) {
+    endAuctionWithTurn(server);
     auto advance = [&] { server.current = server.current + 1 >= server.count ? 0 : server.current + 1; };
     advance();
     // A jailed player is released and skipped.
@@ -164,7 +165,7 @@ void _StatePlay::slotRemoved(Server& server, int removed, int last) {
     const EndedDeals ended = server.deals.slotRemoved(removed, last);
     // Tell the players of deals that ended with the player, so nobody is left
     // waiting on them; these go out before the slot moves.
-    if (ended.auction) server.broadcast(FrameBuilder(MsgAuctionClose).signedByte(-1));            // no sale
+    if (ended.auction) server.broadcast(auctionUnsoldFrame());
     if (ended.conspiracy) server.broadcast(conspiracyDecisionFrame(0, server.deals.conspiracy));  // called off
     if (ended.bailPartner >= 0) server.send(ended.bailPartner, FrameBuilder(MsgBailAnswer).signedByte(-1));
 

@@ -1,6 +1,8 @@
 // Deals between players: auctions, bail and conspiracies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "server_harness.h"
 
 namespace tolvane::testing {
@@ -99,17 +101,22 @@ TEST(Auction, LotMustBeHeldAndNameAWantWithoutBuyInCash) {
     }
 }
 
+// Three players: player 0 puts 2 Wood up, player 1 bids its 1 Iron.
+void openAuctionWithABid(ServerHarness& h) {
+    h.startGame(3);
+    h.record(0).res = {2, 0, 0, 0};
+    h.record(1).res = {0, 0, 0, 1};
+    h.player(0).send(MsgAuctionOpen, {2, 0, 0, 0});
+    h.player(1).send(MsgAuctionBid, {0, 0, 0, 1});
+    h.pass();
+}
+
 TEST(Auction, ClosesWithoutSaleUnlessTheBidStands) {
     enum Setup { NoSale, NonBidder, BidNoLongerHeld, LotNoLongerHeld, SelfAccepted, OutOfRange };
     for (Setup setup : {NoSale, NonBidder, BidNoLongerHeld, LotNoLongerHeld, SelfAccepted, OutOfRange}) {
         SCOPED_TRACE(setup);
         ServerHarness h(quietConfig());
-        h.startGame(3);
-        h.record(0).res = {2, 0, 0, 0};
-        h.record(1).res = {0, 0, 0, 1};
-        h.player(0).send(MsgAuctionOpen, {2, 0, 0, 0});
-        h.player(1).send(MsgAuctionBid, {0, 0, 0, 1});
-        h.pass();
+        openAuctionWithABid(h);
         std::uint8_t accepted = 1;
         if (setup == NoSale) accepted = 0xFF;
         if (setup == NonBidder) accepted = 2;
@@ -141,14 +148,81 @@ TEST(Auction, OnlyTheAuctioneerClosesIt) {
     EXPECT_EQ(h.takeRefusal(), Refusal::NoOpenAuction);
     h.player(0).send(MsgAuctionOpen, {1, 0, 0, 0});
     h.pass();
-    h.endTurn();  // the auction outlives the turn
+    h.endTurn();
     takeAll(h, 2);
+    // An auction ends with its auctioneer's turn, so none is left to close;
+    // were one still held by another player, it would not be this one's.
+    h.player(1).send(MsgAuctionClose, {0xFF});
+    h.pass();
+    EXPECT_EQ(h.takeRefusal(), Refusal::NoOpenAuction);
+    h.server.deals.auction.auctioneer = 0;
     h.player(1).send(MsgAuctionClose, {0xFF});
     h.pass();
     EXPECT_TRUE(ofType(h.player(0).take(), MsgAuctionClose).empty());
     EXPECT_EQ(h.server.slots[1].actionsLeft, 5);
     EXPECT_EQ(h.server.deals.auction.auctioneer, 0);
     EXPECT_EQ(h.takeRefusal(), Refusal::NotTheAuctioneer);
+}
+
+// However the auctioneer's turn passes, every player still at the table sees
+// the auction close without a sale once, before the next turn starts, and the
+// closing moves nothing and costs no action.
+TEST(Auction, EndsUnsoldWhenTheTurnPasses) {
+    enum How { EndsTurn, UsesLastAction, ProbeFails, Leaves };
+    struct Case {
+        const char* name;
+        How how;
+        int actionsLeftAfter;  // the auctioneer's, when it is still at the table
+    };
+    const Case cases[] = {
+        {"ends its turn", EndsTurn, 5},
+        {"uses its last action", UsesLastAction, 0},
+        {"its probe fails", ProbeFails, -1},
+        {"leaves", Leaves, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerHarness h(quietConfig());
+        openAuctionWithABid(h);
+        const PlayerRecord seller = h.record(0), bidder = h.record(1);
+        takeAll(h, 3);
+        switch (c.how) {
+            case EndsTurn:
+                h.player(0).send(MsgEndTurn);
+                break;
+            case UsesLastAction:
+                h.server.slots[0].actionsLeft = 1;
+                h.player(0).send(MsgBuyResources, {0, 0, 0, 0});  // free, but an action
+                break;
+            case ProbeFails:
+                h.player(0).wire().failSends = true;
+                h.clock.advance(kKeepAliveMs);
+                break;
+            case Leaves:
+                h.player(0).wire().vanished = true;
+                break;
+        }
+        h.passes(2);
+        EXPECT_EQ(h.server.deals.auction.auctioneer, -1);
+        EXPECT_EQ(h.server.deals.auction.offers[1], (Amounts{-1, -1, -1, -1}));
+        for (int i : {1, 2}) {
+            SCOPED_TRACE(i);
+            const std::vector<Message> got = h.player(i).take();
+            const std::vector<Message> closes = ofType(got, MsgAuctionClose);
+            ASSERT_EQ(closes.size(), 1u);
+            EXPECT_EQ(payloadOf(closes[0]), Bytes{0xFF});
+            const Types seen = typesOf(got);
+            EXPECT_LT(std::find(seen.begin(), seen.end(), MsgAuctionClose),
+                      std::find(seen.begin(), seen.end(), MsgTurnStart));
+        }
+        if (c.actionsLeftAfter >= 0) {
+            EXPECT_EQ(h.record(0), seller);
+            EXPECT_EQ(h.record(1), bidder);
+            EXPECT_EQ(h.server.slots[0].actionsLeft, c.actionsLeftAfter);
+            EXPECT_EQ(h.server.current, 1);
+        }
+        EXPECT_EQ(h.takeRefusal(), Refusal::None);
+    }
 }
 
 // Player 1 is jailed; player 0, whose turn it is, offers bail.
