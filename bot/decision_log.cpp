@@ -7,6 +7,7 @@
 namespace tolvane::bot {
 
 void DecisionLog::printf(const char* format, ...) {
+    if (!enabled()) return;
     char small[256];
     va_list args;
     va_start(args, format);

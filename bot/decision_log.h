@@ -15,7 +15,11 @@ class DecisionLog {
 public:
     virtual ~DecisionLog() = default;
     virtual void write(std::string_view text) = 0;
-    // printf conventions; numbers in "%f" have six decimals.
+    // False when the text would be thrown away: callers then skip building
+    // their lines, so a bot without a log formats nothing.
+    virtual bool enabled() const { return true; }
+    // printf conventions; numbers in "%f" have six decimals. Formats nothing
+    // when the log is not enabled.
     void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 };
 
@@ -23,6 +27,7 @@ public:
 class NullLog final : public DecisionLog {
 public:
     void write(std::string_view) override {}
+    bool enabled() const override { return false; }
 };
 
 // Keeps the text in memory.

@@ -13,6 +13,8 @@ namespace tolvane::bot {
 namespace {
 
 // Names come from the network: a line end or an escape must not break the log.
+// Lines with names are only built for a log that is enabled (printf itself
+// formats nothing otherwise, but its arguments would still be made).
 std::string nameOf(const GameModel& game, int p) { return printableText(game.players[p].nameView()); }
 
 int wealth(const GameModel& game) {
@@ -77,7 +79,7 @@ void rateBuild(RatingContext& c) {
         const BuildResult check = buildCheck(c.game.rules, c.game.own(), static_cast<std::uint8_t>(b));
         v[b] = buildingValue(c.game, b) + (check == BuildOk ? 0.25f : 0.0f);
         if (v[b] > 0) {
-            c.log.printf("Build %s: %f", std::string(kBuildingNames[b]).c_str(), v[b]);
+            if (c.log.enabled()) c.log.printf("Build %s: %f", std::string(kBuildingNames[b]).c_str(), v[b]);
             v[b] = c.engine.adjustBuildRating(v[b], b);
             c.log.printf(" -> %f\n", v[b]);
         }
@@ -118,7 +120,8 @@ void rateSteal(RatingContext& c) {
             if (s.plan[k] <= 0 || g.resourceBelief[p][k] == 0) continue;
             s.stealRating[p][k] = R;
             if (R > 0) {
-                c.log.printf("Steal (%s, %s): %f", nameOf(g, p).c_str(), std::string(kResourceNames[k]).c_str(), R);
+                if (c.log.enabled())
+                    c.log.printf("Steal (%s, %s): %f", nameOf(g, p).c_str(), std::string(kResourceNames[k]).c_str(), R);
                 s.stealRating[p][k] = c.engine.adjustStealRating(g.players[p].nameView(), R);
                 c.log.printf(" -> %f\n", s.stealRating[p][k]);
             }
@@ -168,7 +171,7 @@ void rateBail(RatingContext& c) {
             rating += t;
         }
         s.bailRating[p] = rating;
-        c.log.printf("Bail %s: %f\n", nameOf(g, p).c_str(), rating);
+        if (c.log.enabled()) c.log.printf("Bail %s: %f\n", nameOf(g, p).c_str(), rating);
     }
 }
 
@@ -181,7 +184,7 @@ void ratePeek(RatingContext& c) {
     for (int p = 0; p < g.count(); ++p) {
         for (int r = 0; r < kResourceCount; ++r)
             if (g.resourceBelief[p][r] < 0) s.peekRating[p] += T * 0.2f * 0.25f;
-        c.log.printf("Peek %s: %f\n", nameOf(g, p).c_str(), s.peekRating[p]);
+        if (c.log.enabled()) c.log.printf("Peek %s: %f\n", nameOf(g, p).c_str(), s.peekRating[p]);
     }
 }
 
@@ -200,7 +203,7 @@ void rateConspire(RatingContext& c) {
         R = R + surplus / 50.0f;
         s.conspireRating[p] = R;
         if (R > 0) {
-            c.log.printf("Conspire vs %s: %f", nameOf(g, p).c_str(), R);
+            if (c.log.enabled()) c.log.printf("Conspire vs %s: %f", nameOf(g, p).c_str(), R);
             s.conspireRating[p] = c.engine.adjustConspireRating(g.players[p].nameView(), R);
             c.log.printf(" -> %f\n", s.conspireRating[p]);
         }

@@ -136,6 +136,33 @@ TEST(DecisionLogFile, FirstFreeNumberAndExistingLogsUntouched) {
     EXPECT_EQ(logFileName(100), "log100.tx");
 }
 
+TEST(DecisionLog, OnlyALogThatKeepsTextIsWrittenTo) {
+    struct Case {
+        const char* name;
+        bool enabled;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"kept", true, "Steal (Ann, Clay): 0.250000"},
+        {"thrown away", false, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        // Records what it is given, and says whether it keeps it.
+        struct Recording final : DecisionLog {
+            void write(std::string_view text) override { written += text; }
+            bool enabled() const override { return keeps; }
+            bool keeps = true;
+            std::string written;
+        } log;
+        log.keeps = k.enabled;
+        log.printf("Steal (%s, %s): %f", "Ann", "Clay", 0.25);
+        EXPECT_EQ(log.written, k.text);
+    }
+    EXPECT_FALSE(NullLog().enabled());
+    EXPECT_TRUE(StringLog().enabled());
+}
+
 TEST(DecisionLogFile, GivesUpWhenNoFileCanBeCreated) {
     TempDir dir;
     EXPECT_EQ(openFirstFreeLog(dir.path() / "missing-folder"), nullptr);

@@ -154,6 +154,47 @@ TEST_F(RatingTest, PeekAndAuctionFollowTheUnknowns) {
     EXPECT_EQ(slots.auctionRating, 0.0f);
 }
 
+// Throws its text away and says so; counts whatever still reaches it.
+class DisabledLog final : public DecisionLog {
+public:
+    void write(std::string_view) override { ++writes; }
+    bool enabled() const override { return false; }
+    int writes = 0;
+};
+
+TEST_F(RatingTest, WithoutALogNoLineIsWrittenAndEveryRatingIsTheSame) {
+    // A turn where every rating has something to say: a jailed player to bail,
+    // unknown holdings to peek at, victims to rob, buildings to conspire against.
+    g.actionFlags = ActionSteal | ActionPeek | ActionConspire | ActionTrade;
+    own() = player("Me", {4, 0, 1, 0}, {1, 1, 0, 1, 0, 0, 0});
+    own().cash = 20;
+    g.players[1] = player("Ann", {2, 2, 2, 2}, {2, 1, 1, 0, 0, 0, 0});
+    g.players[1].jailed = 1;
+    g.players[2] = player("Ben", {1, 0, 3, 1}, {1, 0, 0, 0, 0, 0, 0});
+    g.resourceBelief[1] = {2, -1, 1, -1};
+    g.resourceBelief[2] = {-1, 0, 3, 1};
+    const std::vector<std::function<void(RatingContext&)>> rate = {rateBuild, rateSteal, rateBuy,      rateTrade,
+                                                                   rateBail,  ratePeek,  rateConspire, rateAuction};
+    for (const auto& f : rate) f(c);
+    ASSERT_NE(log.text(), "");
+
+    Ratings quiet;
+    DisabledLog off;
+    RatingContext q{g, quiet, engine, off};
+    for (const auto& f : rate) f(q);
+    EXPECT_EQ(off.writes, 0);
+    EXPECT_EQ(quiet.chosenBuilding, slots.chosenBuilding);
+    EXPECT_EQ(quiet.buildRating, slots.buildRating);
+    EXPECT_EQ(quiet.buyRating, slots.buyRating);
+    EXPECT_EQ(quiet.tradeRating, slots.tradeRating);
+    EXPECT_EQ(quiet.auctionRating, slots.auctionRating);
+    EXPECT_EQ(quiet.peekRating, slots.peekRating);
+    EXPECT_EQ(quiet.conspireRating, slots.conspireRating);
+    EXPECT_EQ(quiet.bailRating, slots.bailRating);
+    EXPECT_EQ(quiet.stealRating, slots.stealRating);
+    EXPECT_EQ(quiet.plan, slots.plan);
+}
+
 TEST_F(RatingTest, BuyingCoversTheShortfallWhenCashAllows) {
     own().cash = 10;
     slots.plan = {1, 0, 2, -1};
