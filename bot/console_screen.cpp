@@ -48,4 +48,26 @@ std::string printScreen(const EmotionEngine& engine) {
     return out;
 }
 
+bool ConsoleScreen::unchanged(const Character& c) const {
+    return drawn_ && c.name == name_ && c.personality == personality_ && c.mood == mood_ && c.emotions == emotions_ &&
+           c.prospects == prospects_;
+}
+
+std::optional<std::string> ConsoleScreen::redraw(const EmotionEngine& engine) {
+    const Character& c = engine.character;
+    if (unchanged(c)) return std::nullopt;
+    drawn_ = true;
+    name_ = c.name;
+    personality_ = c.personality;
+    mood_ = c.mood;
+    emotions_ = c.emotions;
+    prospects_ = c.prospects;
+    // Numbers are shown to two decimals: a change below that leaves the text,
+    // and redrawing the same text would only make it flicker.
+    std::string screen = printScreen(engine);
+    if (screen == shown_) return std::nullopt;
+    shown_ = screen;
+    return screen;
+}
+
 }  // namespace tolvane::bot

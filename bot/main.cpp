@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "bot.h"
@@ -35,16 +36,13 @@ int main() {
     BotSetup setup;
     setup.delaySeed = static_cast<std::uint32_t>(std::time(nullptr));
     Bot bot(transport, clock, setup);
-    std::string shown;
+    ConsoleScreen screen;
     while (!stopRequested) {
         bot.tick();
         if (bot.characterChosen()) {
-            // Redrawing an unchanged screen would only make it flicker.
-            std::string screen = printScreen(bot.engine);
-            if (screen != shown) {
-                std::fwrite(screen.data(), 1, screen.size(), stdout);
+            if (const std::optional<std::string> text = screen.redraw(bot.engine)) {
+                std::fwrite(text->data(), 1, text->size(), stdout);
                 std::fflush(stdout);
-                shown = std::move(screen);
             }
         }
         clock.sleepMs(50);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tolvane::bot {
 namespace {
 
@@ -63,6 +65,47 @@ TEST(ConsoleScreen, QuietCharacterAndStrengthWords) {
         {0.5f, "(very "},     {0.6999f, "(very "},     {0.7f, "(extremely "}, {1.73f, "(extremely "},
     };
     for (const auto& [strength, word] : words) EXPECT_EQ(strengthWord(strength), word) << strength;
+}
+
+TEST(ConsoleScreen, RedrawnOnlyWhenWhatItShowsChanged) {
+    EmotionEngine engine;
+    Character& c = engine.character;
+    c.name = "Sam";
+    c.mood = {0.32f, 0.41f, 0.27f};
+    Emotion joy;
+    joy.type = Joy;
+    joy.intensity = 0.2f;
+    joy.reason = "Building";
+    joy.flag = true;
+    c.emotions = {joy};
+    ConsoleScreen screen;
+    ASSERT_EQ(screen.redraw(engine), printScreen(engine)) << "the first pass draws";
+    struct Case {
+        const char* name;
+        std::function<void(Character&)> change;
+        bool redrawn;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](Character&) {}, false},
+        {"a relation, which the screen does not show", [](Character& k) { k.relations["Ann"].numExp = 3; }, false},
+        {"the mood below the shown decimals", [](Character& k) { k.mood.p += 0.001f; }, false},
+        {"the mood", [](Character& k) { k.mood.p = 0.25f; }, true},
+        {"an emotion's intensity", [](Character& k) { k.emotions[0].intensity = 0.5f; }, true},
+        {"an emotion turned inactive", [](Character& k) { k.emotions[0].flag = false; }, true},
+        {"a prospect added", [](Character& k) { k.prospects.push_back(k.emotions[0]); }, true},
+        {"the personality", [](Character& k) { k.personality.openness = 0.5f; }, true},
+        {"the name", [](Character& k) { k.name = "Vera"; }, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.change(c);
+        const std::optional<std::string> text = screen.redraw(engine);
+        EXPECT_EQ(text.has_value(), k.redrawn);
+        if (text) {
+            EXPECT_EQ(*text, printScreen(engine));
+        }
+        EXPECT_EQ(screen.redraw(engine), std::nullopt) << "drawn once per change";
+    }
 }
 
 }  // namespace
