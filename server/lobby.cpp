@@ -1,9 +1,12 @@
 // Start-up and the lobby: players join, rename themselves and get ready; the
 // game starts when enough of them are ready.
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 #include "frames.h"
 #include "server.h"
+#include "text.h"
 
 namespace tolvane::server {
 
@@ -97,11 +100,34 @@ Refusal _StateConnect::handle(Server& server, int i, const Message& m) {
     return why;
 }
 
+namespace {
+
+// The name a MsgName payload carries: its bytes up to the first NUL (the
+// client and the bot send one at the end), or nothing when the name is not
+// fit to show. Every program shows a name through displayText (UTF-8, else
+// Latin-1), so whatever that reading turns into a control character (C0, DEL,
+// or C1, which a Latin-1 reading makes of the bytes 0x80..0x9F) is refused:
+// exactly what printableText would have to replace. Other bytes stay as sent.
+// Bytes after the NUL are refused too, since they would travel unseen in the
+// name field of every PlayerRecord.
+std::optional<std::string_view> showableName(std::string_view payload) {
+    const std::size_t end = payload.find('\0');
+    const std::string_view name = payload.substr(0, end);
+    if (end != std::string_view::npos && payload.find_first_not_of('\0', end) != std::string_view::npos)
+        return std::nullopt;
+    if (printableText(name) != displayText(name)) return std::nullopt;
+    return name;
+}
+
+}  // namespace
+
 Refusal _StateConnect::rename(Server& server, int i, const Message& m) {
     if (m.rawLength() < 0) return Refusal::MalformedFrame;
     if (m.rawLength() >= kNameFieldSize) return Refusal::NameTooLong;
-    server.slots[static_cast<std::size_t>(i)].record.setName(
+    const std::optional<std::string_view> name = showableName(
         std::string_view(reinterpret_cast<const char*>(m.payload()), static_cast<std::size_t>(m.length())));
+    if (!name) return Refusal::NameHasControlCharacters;
+    server.slots[static_cast<std::size_t>(i)].record.setName(*name);
     server.broadcastPlayerInfo(i);
     return Refusal::None;
 }

@@ -61,6 +61,8 @@ std::string_view refusalName(Refusal why) {
             return "PledgesTooSmall";
         case Refusal::NameTooLong:
             return "NameTooLong";
+        case Refusal::NameHasControlCharacters:
+            return "NameHasControlCharacters";
         case Refusal::MalformedFrame:
             return "MalformedFrame";
     }

@@ -38,7 +38,10 @@ enum class Refusal : std::uint8_t {
     TooFewPledgers,   // fewer than two pledges still held
     PledgesTooSmall,  // the pledges still held do not pay for the destruction
     NameTooLong,      // a name of 20 bytes or more
-    MalformedFrame,   // a negative length where a payload is needed
+    // a name that would show a control character (C0, DEL, C1) where it is
+    // displayed, or that hides bytes behind a NUL
+    NameHasControlCharacters,
+    MalformedFrame,  // a negative length where a payload is needed
 };
 
 // The enumerator's name, for log lines and test output.

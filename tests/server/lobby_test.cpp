@@ -10,6 +10,7 @@ using namespace tolvane::server;
 namespace {
 
 using Types = std::vector<std::uint8_t>;
+using Bytes = std::vector<std::uint8_t>;
 
 TEST(Lobby, StartUpReadsConfigAndListens) {
     ServerHarness h("Port 4321\nMinPlayers 3\n");
@@ -76,6 +77,54 @@ TEST(Lobby, NamesUpToNineteenBytes) {
     h.pass();
     EXPECT_EQ(p.takeTypes(), (Types{MsgPlayerInfo}));
     EXPECT_EQ(h.record(0).nameView(), "");
+}
+
+// Names travel as raw bytes and are shown as UTF-8, or else as Latin-1. A name
+// that would show a control character under that reading (C0, DEL, C1), or
+// hide bytes behind a NUL, is refused and the old name kept; any other byte
+// is kept as it came.
+TEST(Lobby, NamesWithControlCharactersAreRefused) {
+    struct Case {
+        const char* what;
+        Bytes payload;
+        std::string name;  // the name afterwards; "Player 1" when refused
+        Refusal why;
+    };
+    const Case cases[] = {
+        {"terminated", {'A', 'd', 'a', 0}, "Ada", Refusal::None},
+        {"two terminators", {'A', 'd', 'a', 0, 0}, "Ada", Refusal::None},
+        {"UTF-8", {'Z', 'o', 0xC3, 0xAB, 0}, "Zo\xC3\xAB", Refusal::None},
+        {"Latin-1", {'Z', 'o', 0xEB, 0}, "Zo\xEB", Refusal::None},
+        {"UTF-8 no-break space, just past C1",
+         {'A', 0xC2, 0xA0, 'B'},
+         "A\xC2\xA0"
+         "B",
+         Refusal::None},
+        {"escape", {'E', 0x1B, '[', '2', 'J', 0}, "Player 1", Refusal::NameHasControlCharacters},
+        {"tab", {'A', '\t', 'B'}, "Player 1", Refusal::NameHasControlCharacters},
+        {"newline at the end", {'A', 'B', '\n', 0}, "Player 1", Refusal::NameHasControlCharacters},
+        {"DEL", {'A', 0x7F}, "Player 1", Refusal::NameHasControlCharacters},
+        {"C1 in UTF-8", {'A', 0xC2, 0x9B, 'B'}, "Player 1", Refusal::NameHasControlCharacters},
+        {"C1 read as Latin-1", {'A', 0x9B, 'B'}, "Player 1", Refusal::NameHasControlCharacters},
+        {"bytes hidden behind a NUL", {'B', 'o', 0, 'b'}, "Player 1", Refusal::NameHasControlCharacters},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerHarness h;
+        TestPlayer& p = h.join();
+        TestPlayer& other = h.join();
+        p.take();
+        other.take();
+        p.sendFrame(makeMessage(MsgName, std::span<const std::uint8_t>(c.payload)));
+        h.pass();
+        EXPECT_EQ(h.takeRefusal(), c.why);
+        EXPECT_EQ(h.record(0).nameView(), c.name);
+        const auto infos = ofType(other.take(), MsgPlayerInfo);
+        ASSERT_EQ(infos.size(), c.why == Refusal::None ? 1u : 0u) << "the others hear only of a new name";
+        if (!infos.empty()) {
+            EXPECT_EQ(recordOf(infos[0]).nameView(), c.name);
+        }
+    }
 }
 
 TEST(Lobby, ReadyIsBroadcastOnlyOnChange) {
@@ -259,7 +308,8 @@ TEST(StatusScreen, ListsPlayersAndNeutralisesControlCharacters) {
     EXPECT_EQ(h.server.statusScreen().rfind("Awaiting connection", 0), 0u);
     TestPlayer& a = h.join();
     h.join();
-    a.send(MsgName, {'E', 0x1b, '[', '2', 'J', 0x9b, 'x'});
+    // MsgName refuses such a name; the screen must not trust that alone.
+    h.record(0).setName("E\x1b[2J\x9bx");
     a.send(MsgReady, {1});
     h.pass();
     EXPECT_TRUE(h.server.dirty());
