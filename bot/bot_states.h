@@ -69,9 +69,9 @@ public:
     void enter() override;
     void update() override;
 
-    bool bidArrived = false;
-    std::int32_t waitRounds = 0;
-    std::uint32_t periodStart = 0;  // when the current waiting period began
+    bool bidArrived = false;        // a bid arrived since the last update
+    std::int32_t waitRounds = 0;    // waiting periods of kWaitPeriodMs still to wait
+    std::uint32_t periodStart = 0;  // when the current waiting period began, on the bot's clock (ms)
 };
 
 // Another player's auction: bid or pass once.
@@ -89,11 +89,11 @@ public:
     using _StatePlay::_StatePlay;
     void update() override;
 
-    bool offerArrived = false;
-    std::int32_t waitRounds = 0;
-    std::uint8_t target = 0;
-    Amounts counterOffer{};
-    std::uint32_t periodStart = 0;
+    bool offerArrived = false;      // a counter-offer arrived and is not answered yet
+    std::int32_t waitRounds = 0;    // waiting periods of kWaitPeriodMs still to wait
+    std::uint8_t target = 0;        // the jailed player the bot offered bail to
+    Amounts counterOffer{};         // the last MsgCounterOffer, also one heard while jailed (never answered)
+    std::uint32_t periodStart = 0;  // when the current waiting period began, on the bot's clock (ms)
 };
 
 // The bot is jailed and another player offers bail.
@@ -103,10 +103,10 @@ public:
     void update() override;
 
     // offerArrived (inherited) is the flag of this instance.
-    std::uint8_t requester = 0;
-    Amounts asked{};
-    Amounts counter{};
-    bool counterSent = false;  // the bot's last move in this deal was a counter-offer
+    std::uint8_t requester = 0;  // the player offering bail
+    Amounts asked{};             // the price asked (MsgBailOffer)
+    Amounts counter{};           // the bot's counter-offer, once composed
+    bool counterSent = false;    // the bot's last move in this deal was a counter-offer
 };
 
 class _StateConspire : public _StatePlay {
@@ -121,8 +121,10 @@ public:
     void enter() override;
     void update() override;
 
+    // The pledges as the bot last answered them: it answers again only when
+    // another player changes a pledge.
     std::array<Amounts, kMaxPlayers> pledgeSnapshot{};
-    Amounts pledge{};
+    Amounts pledge{};  // the bot's own pledge; cleared on entering
 };
 
 // After a game: ready for the next one.

@@ -21,21 +21,41 @@ std::int8_t beliefSubtract(std::int8_t entry, int n);
 std::int8_t beliefAdd(std::int8_t entry, int n);
 std::int8_t beliefRaise(std::int8_t entry, int n);
 
+// Every field is as the server last said, unless its comment says otherwise.
+// Player indices index the tables below; only the first count() are in use.
 struct GameModel {
+    // Players at the table (MsgPlayerInfo); may exceed the tables, see count().
     std::uint8_t playerCount = 0;
+    // Whose turn it is (MsgTurnStart); not range-checked, so it may name no one.
     std::uint8_t currentPlayer = 0;
+    // The bot's own index (MsgYourIndex); always inside the tables.
     std::uint8_t ownIndex = 0;
     std::array<PlayerRecord, kMaxPlayers> players{};
     Rules rules{};
+    // The auction and the conspiracy under way, or the last ones.
     AuctionRecord auction;
     ConspiracyRecord conspiracy;
+    // Bits of the actions the server allows the bot now (ActionSteal ... in
+    // protocol.h), and how many actions its turn has left (MsgActions).
     std::uint8_t actionFlags = 0;
     std::uint8_t actionsLeft = 0;
+    // Set by the bot when it has sent something the server answers: it then
+    // neither decides nor bids again until the answer (MsgActions, or the
+    // record of the negotiation) clears it.
     bool awaitingReply = false;
+    // The next decision is the first of the bot's turn: only that one rates
+    // bail, peek, conspiracy and auction.
     bool firstDecisionOfTurn = true;
+    // The bot has closed its own auction this turn; it closes only once.
     bool auctionClosedThisTurn = false;
+    // Per player: the bot's bail offer was refused or given up this turn, so
+    // it is not offered again before the next turn starts.
     std::array<bool, kMaxPlayers> bailTried{};
+    // No character chosen yet: one is chosen in the lobby once every player
+    // record carries a name.
     bool characterPending = true;
+    // Per player and resource: how many the bot believes that player holds,
+    // or kNoBelief. Kept up to date from the actions the bot sees.
     std::array<Amounts, kMaxPlayers> resourceBelief{};
 
     GameModel() { forgetBeliefs(); }

@@ -105,6 +105,7 @@ void rateSteal(RatingContext& c) {
         // Stealing from oneself gains nothing and still risks jail.
         if (p == g.ownIndex) continue;
         const PlayerRecord& victim = g.players[p];
+        // Chances are percentages: 0.1 is a tenth of a percent, so nearly any chance will do.
         const bool targeted = (lacking == 1 || lacking == 2) && stealChance(g.rules, own, victim, 0) >= 0.1f;
         float R = stealChance(g.rules, own, victim, targeted ? 0 : -1) - 0.25f * bustedChance(g.rules, own, victim);
         if (totalBuildings(victim) >= g.rules.buildingsNeeded)

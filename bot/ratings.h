@@ -25,11 +25,15 @@ enum ActionCode : int {
     ActionCodeBuy = 32,
 };
 
-inline constexpr int kStealChoices = 5;  // 0..3 aim at that resource, 4 blind
+// The second index of a steal rating: 0..3 aims at that resource, 4 is a
+// blind steal (sent as resource -1).
+inline constexpr int kStealChoices = 5;
 inline constexpr int kBlindSteal = 4;
 
 // The rating slots, overwritten at every decision. A rating of 0 or less
-// means the action is not worth doing.
+// means the action is not worth doing. Ratings have no unit. A steal rating
+// is the chance of success less a quarter of the chance of jail, as a
+// fraction (stealChance and bustedChance are percentages, scaled by 0.01).
 struct Ratings {
     float buildRating = 0;
     int chosenBuilding = 0;
@@ -39,12 +43,13 @@ struct Ratings {
     std::array<float, kMaxPlayers> peekRating{};
     std::array<float, kMaxPlayers> conspireRating{};
     std::array<float, kMaxPlayers> bailRating{};
-    std::array<std::array<float, kStealChoices>, kMaxPlayers> stealRating{};
+    std::array<std::array<float, kStealChoices>, kMaxPlayers> stealRating{};  // [player][choice]
     // Per resource: cost of chosenBuilding minus own stock (positive = lacking).
     Amounts plan{};
 };
 
-// What the rating functions read and write.
+// What the rating functions read and write: the caller's objects, held for
+// one decision only.
 struct RatingContext {
     const GameModel& game;
     Ratings& slots;
@@ -72,7 +77,8 @@ void rateAuction(RatingContext& c);
 // ActionCodeEndTurn.
 int chooseAction(const Ratings& slots, int playerCount);
 
-// The first (player, choice) pair with the highest steal rating; choice 4 is blind.
+// The first (player, choice) pair with the highest steal rating; choice
+// kBlindSteal is a blind steal. (0, 0) when no rating is above the first.
 std::pair<int, int> bestSteal(const Ratings& slots, int playerCount);
 // The first player with the highest bail rating.
 int bestBail(const Ratings& slots, int playerCount);

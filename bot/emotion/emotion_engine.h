@@ -71,6 +71,8 @@ public:
     // Event builders. Each builds one game event from the view and appraises
     // it; indices outside the view's players are ignored. The effects use the
     // "Build" goal; without it registered, the builders do nothing.
+    // A steal as the server reports it: `resource` 0..3 (the one aimed at),
+    // `result` 1 stolen, 0 failed, -1 caught.
     void appraiseTheft(const GameView& game, int thief, int victim, int resource, int result);
     void appraiseBuilding(const GameView& game, int builder, int building);
     // `stored` is the auction record held before `newRecord` arrived.
