@@ -13,6 +13,8 @@ namespace {
 using testing::emotionOf;
 using testing::freezeDecay;
 
+// Figures below are worked by hand to seven places; the engine computes in
+// single precision, a few units in the seventh place off at most.
 void expectPoint(const PadPoint& actual, const PadPoint& expected, const char* what) {
     EXPECT_NEAR(actual.p, expected.p, 1e-6) << what;
     EXPECT_NEAR(actual.a, expected.a, 1e-6) << what;
@@ -72,13 +74,13 @@ TEST(UpdateEmotions, ActiveJoyPullsTheMoodTowardItsPoint) {
     ASSERT_FALSE(engine.character.emotions[1].flag);
     expectPoint(engine.character.emotionCentre, emotionPoint(Joy), "centre");
 
-    // k = 0.1625 at neuroticism 0 and avg = 0.5 / 2; the return step then
-    // takes 0.02 back toward the resting mood at the origin.
-    const PadPoint joy = emotionPoint(Joy);
-    const float length = std::sqrt(joy.p * joy.p + joy.a * joy.a + joy.d * joy.d);
-    const float travelled = 0.1625f * 0.25f - 0.02f;
-    expectPoint(engine.character.mood,
-                {joy.p / length * travelled, joy.a / length * travelled, joy.d / length * travelled}, "mood");
+    // k = (0 + 1) x 0.1375 + 0.025 = 0.1625 at neuroticism 0, avg = 0.5 / 2
+    // (two emotions, one active): the mood moves 0.1625 x 0.25 = 0.040625
+    // from the origin toward Joy (0.4, 0.2, 0.1), whose length is
+    // sqrt(0.21) = 0.4582576. The return step takes 0.02 of it back toward
+    // the base mood at the origin: 0.020625 / 0.4582576 = 0.0450074 times
+    // Joy's point.
+    expectPoint(engine.character.mood, {0.0180030f, 0.0090015f, 0.0045007f}, "mood");
 }
 
 TEST(UpdateEmotions, MoodBeyondTheCentresDirectionIsPushedFurtherOut) {
@@ -89,14 +91,14 @@ TEST(UpdateEmotions, MoodBeyondTheCentresDirectionIsPushedFurtherOut) {
     engine.character.emotions = {emotionOf(Satisfaction, 1.0f)};
     engine.config.thresholdFactor = 0.0f;
     engine.updateEmotions(1.0f);
-    const PadPoint s = emotionPoint(Satisfaction);
-    const float length = std::sqrt(s.p * s.p + s.a * s.a + s.d * s.d);
-    PadPoint pushed{2.0f + 0.3f * s.p / length, 0.3f * s.a / length, 0.3f * s.d / length};
-    const PadPoint base = baseMood(engine.character.personality);
-    const PadPoint back{base.p - pushed.p, base.a - pushed.a, base.d - pushed.d};
-    const float gap = std::sqrt(back.p * back.p + back.a * back.a + back.d * back.d);
-    pushed = {pushed.p + 0.02f * back.p / gap, pushed.a + 0.02f * back.a / gap, pushed.d + 0.02f * back.d / gap};
-    expectPoint(engine.character.mood, pushed, "pushed mood");
+    // Satisfaction (0.3, -0.2, 0.4) has length sqrt(0.29) = 0.5385165, so
+    // u = (0.5570860, -0.3713907, 0.7427814); mood . u = 2 x 0.5570860 =
+    // 1.114 is above 1, so the mood moves along u by k x avg = 0.3 x 1:
+    // (2.1671258, -0.1114172, 0.2228344). Back toward the base mood:
+    // (0.19 - 2.1671258, -0.57 + 0.1114172, 0 - 0.2228344)
+    // = (-1.9771258, -0.4585828, -0.2228344), length 2.0418080; 0.02 of its
+    // unit is (-0.0193664, -0.0044920, -0.0021827).
+    expectPoint(engine.character.mood, {2.1477594f, -0.1159091f, 0.2206517f}, "pushed mood");
 }
 
 TEST(UpdateEmotions, MoodAtTheCentreStaysForTheEmotionStep) {
@@ -106,13 +108,11 @@ TEST(UpdateEmotions, MoodAtTheCentreStaysForTheEmotionStep) {
     engine.character.mood = emotionPoint(Joy);
     engine.character.emotions = {emotionOf(Joy, 0.5f)};
     engine.updateEmotions(1.0f);
-    // Only the return step moved it: 0.02 toward the base mood.
-    const PadPoint joy = emotionPoint(Joy);
-    const PadPoint base = baseMood(engine.character.personality);
-    const PadPoint back{base.p - joy.p, base.a - joy.a, base.d - joy.d};
-    const float gap = std::sqrt(back.p * back.p + back.a * back.a + back.d * back.d);
-    expectPoint(engine.character.mood,
-                {joy.p + 0.02f * back.p / gap, joy.a + 0.02f * back.a / gap, joy.d + 0.02f * back.d / gap}, "mood");
+    // Only the return step moved it: 0.02 toward the base mood
+    // (0.21 x 0.5 + 0.59 x 0.5, 0.30 x 0.5, 0.60 x 0.5 - 0.32 x 0.5) = (0.4, 0.15, 0.14).
+    // From Joy (0.4, 0.2, 0.1) that is (0, -0.05, 0.04), length
+    // sqrt(0.0041) = 0.0640312; 0.02 of its unit is (0, -0.0156174, 0.0124939).
+    expectPoint(engine.character.mood, {0.4f, 0.1843826f, 0.1124939f}, "mood");
 }
 
 TEST(MoodOctant, LargestProjectionWinsAndLaterIndexWinsTies) {

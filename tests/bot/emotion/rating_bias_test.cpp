@@ -2,8 +2,6 @@
 // dominance and traits move which rating, and the clamps.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "emotion_engine.h"
 #include "emotion_test_helpers.h"
 
@@ -45,9 +43,11 @@ TEST(RatingBias, FreshCharacterLeavesEveryRatingUnchanged) {
 
 // One active prospect of intensity 0.5 at the resting mood: a Fear exceeds
 // its threshold by 0.5 - |Fear| / 3.5, a Hope by 0.5 - |Hope| / 3.5.
+// |Fear| = |(-0.64, 0.6, -0.43)| = sqrt(0.9545) = 0.9769852, / 3.5 = 0.2791386;
+// |Hope| = |(0.2, 0.2, -0.1)| = 0.3, / 3.5 = 0.0857143.
 TEST(RatingBias, EachProspectMovesItsRatings) {
-    const float fear = 0.5f - std::sqrt(0.64f * 0.64f + 0.6f * 0.6f + 0.43f * 0.43f) / 3.5f;
-    const float hope = 0.5f - 0.3f / 3.5f;
+    const float fear = 0.2208614f;
+    const float hope = 0.4142857f;
     struct Case {
         int type;
         const char* reason;
@@ -117,8 +117,9 @@ TEST(RatingBias, AngerCountsOnlyTowardItsTargets) {
     Emotion faded = emotionOf(Anger, 0.8f, {"Bo"}, "Building");  // inactive
     engine.character.emotions = {anger, faded};
 
-    // Against an empty relation the threshold is |Anger| / 3.5.
-    const float threshold = std::sqrt(0.51f * 0.51f + 0.59f * 0.59f + 0.25f * 0.25f) / 3.5f;
+    // Against an empty relation the threshold is |Anger| / 3.5:
+    // |(-0.51, 0.59, 0.25)| = sqrt(0.6707) = 0.8189628, / 3.5 = 0.2339894.
+    const float threshold = 0.2339894f;
     EXPECT_NEAR(engine.angerToward(), 0.9f, 1e-6);
     EXPECT_NEAR(engine.angerToward("Bo"), 0.9f - threshold, 1e-6);
     EXPECT_EQ(engine.angerToward("Dee"), 0.0f);
