@@ -45,10 +45,16 @@ void Bot::startUp() {
         log_ = fileLog_.get();
     }
     changeState(stateConnect);
-    loadEmotionConfig(engine.config, setup_.folder / "emoConfig.xml");
+    if (setup_.files) {
+        engine.config = setup_.files->emotion;
+        delays = setup_.files->delays;
+        chat = setup_.files->chat;
+    } else {
+        loadEmotionConfig(engine.config, setup_.folder / "emoConfig.xml");
+        delays.loadDelays(setup_.folder / "delays.xml");
+        chat.loadChat(setup_.folder / "chat.xml");
+    }
     delayRandom_.initGenrand(setup_.delaySeed);
-    delays.loadDelays(setup_.folder / "delays.xml");
-    chat.loadChat(setup_.folder / "chat.xml");
     engine.onEmotionActivated = [this](const Emotion& e) { chatCallback(e); };
     model.forgetBeliefs();
     buildGoal = engine.addGoal("Build", 0.75f);
@@ -56,7 +62,9 @@ void Bot::startUp() {
 }
 
 void Bot::connect() {
-    for (const HostEntry& host : readHostsFile(setup_.folder / "hosts.cfg")) {
+    const std::vector<HostEntry> hosts =
+        setup_.files ? setup_.files->hosts : readHostsFile(setup_.folder / "hosts.cfg");
+    for (const HostEntry& host : hosts) {
         // A host that is not a dotted-decimal address is never resolved: no
         // connection to it can succeed.
         if (!host.numeric) continue;

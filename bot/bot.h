@@ -17,6 +17,7 @@
 #include "delays.h"
 #include "emotion_engine.h"
 #include "game_model.h"
+#include "hosts.h"
 #include "random.h"
 #include "ratings.h"
 #include "transport.h"
@@ -27,6 +28,16 @@ inline constexpr std::uint32_t kWaitPeriodMs = 2500;
 inline constexpr int kAuctionWaitRounds = 5;
 inline constexpr int kBailWaitRounds = 5;
 inline constexpr int kRoundsAfterBid = 2;
+
+// The files a bot reads from its folder before it plays: emoConfig.xml,
+// delays.xml, chat.xml and hosts.cfg. A driver that starts many bots reads
+// them once and lets every bot share them.
+struct BotFiles {
+    EmotionConfig emotion;
+    Delays delays;
+    ChatTable chat;
+    std::vector<HostEntry> hosts;
+};
 
 struct BotSetup {
     // Where hosts.cfg, delays.xml, chat.xml, emoConfig.xml, bots/ and the log live.
@@ -39,6 +50,11 @@ struct BotSetup {
     // When false, the character file is only read, never rewritten (games
     // played in memory leave the folder as they found it).
     bool saveCharacter = true;
+    // When set, taken instead of the files of the folder; never changed.
+    std::shared_ptr<const BotFiles> files;
+    // When set, the bot plays this character instead of choosing a free one
+    // from bots/; whoever sets it sees that no other player bears its name.
+    std::optional<Character> character;
 };
 
 class Bot {

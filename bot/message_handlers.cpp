@@ -85,8 +85,15 @@ void Bot::onPlayerInfo(const Message& m) {
     // so that it can differ from every name at the table.
     const int last = g.count() - 1;
     if (!g.characterPending || last < 0 || g.players[last].nameView().empty()) return;
-    const auto players = std::span<const PlayerRecord>(g.players.data(), g.count());
-    if (auto name = engine.chooseCharacter(players, g.ownIndex, setup_.folder / "bots")) {
+    std::optional<std::string> name;
+    if (setup_.character) {
+        engine.character = *setup_.character;
+        name = engine.character.name;
+    } else {
+        const auto players = std::span<const PlayerRecord>(g.players.data(), g.count());
+        name = engine.chooseCharacter(players, g.ownIndex, setup_.folder / "bots");
+    }
+    if (name) {
         send(FrameBuilder(MsgName).name(*name));
         sendMessage(MsgReady, {1});
         g.characterPending = false;

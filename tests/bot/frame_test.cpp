@@ -95,6 +95,46 @@ TEST(Frame, CharacterIsChosenOnceTheLastPlayerRecordHasAName) {
     EXPECT_FALSE(f.bot->model.characterPending);
 }
 
+TEST(Frame, ABotGivenItsFilesAndCharacterReadsNothingFromItsFolder) {
+    auto files = std::make_shared<BotFiles>();
+    files->emotion.thresholdFactor = 0.5f;
+    ASSERT_TRUE(files->delays.loadText(R"(<delays><decision delay="700" variance="0"/></delays>)"));
+    ASSERT_TRUE(files->chat.loadText(R"(<chat><chatChoice emotion="Joy" intensity="0.5">yay</chatChoice></chat>)"));
+    files->hosts = {{"127.0.0.1", 7000, true}, {"127.0.0.1", 9000, true}};
+    Character cleo;
+    cleo.name = "Cleo";
+    cleo.mood = {0.25f, -0.5f, 0.125f};
+    cleo.relations["Ann"].numExp = 4;
+
+    TempDir empty;  // no hosts.cfg, delays.xml, chat.xml, emoConfig.xml or bots/
+    FakeTransport net;
+    ManualClock clock;
+    StringLog log;
+    BotSetup setup;
+    setup.folder = empty.path();
+    setup.log = &log;
+    setup.files = files;
+    setup.character = cleo;
+    Bot bot(net, clock, setup);
+    bot.tick();
+    EXPECT_EQ(net.attempts, files->hosts);
+    ASSERT_TRUE(bot.isCurrentState(bot.stateLobby));
+    EXPECT_EQ(bot.engine.config.thresholdFactor, 0.5f);
+    EXPECT_EQ(bot.delays[DelayKind::Decision].delay, 700);
+    EXPECT_EQ(bot.chat.choose(Joy, 0.5f), std::optional<std::uint8_t>(0));
+
+    net.incoming.push_back(makeMessage(MsgYourIndex, {1}));
+    net.incoming.push_back(playerInfo(2, 0, player("Player 1")));
+    net.incoming.push_back(playerInfo(2, 1, player("Player 2")));
+    bot.tick();
+    const auto names = net.sentOf(MsgName);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(names[0].payload())), "Cleo");
+    EXPECT_EQ(bot.engine.character.mood, cleo.mood);
+    EXPECT_EQ(bot.engine.character.relations.at("Ann").numExp, 4);
+    EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
+}
+
 TEST(Frame, MessagesOfABatchStayWithTheHandlerThatStartedIt) {
     BotFixture f;
     GameModel& g = f.bot->model;
