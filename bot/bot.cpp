@@ -2,6 +2,8 @@
 // sending, pauses, chat and the exit handler.
 #include "bot.h"
 
+#include "frames.h"
+
 namespace tolvane::bot {
 
 Bot::Bot(Transport& transport, Clock& clock, BotSetup setup)
@@ -32,10 +34,6 @@ void Bot::changeState(State& state) {
 }
 
 void Bot::send(const Message& frame) { transport_.send(frame); }
-
-void Bot::sendMessage(std::uint8_t type, std::initializer_list<std::uint8_t> payload) {
-    transport_.send(makeMessage(type, payload));
-}
 
 void Bot::startUp() {
     // The owner has already arranged for exitHandler to run when the process ends.
@@ -76,7 +74,7 @@ void Bot::connect() {
 }
 
 void Bot::exitHandler() {
-    sendMessage(MsgQuit);
+    send(FrameBuilder(MsgQuit));
     saveCharacter();
     if (fileLog_) fileLog_->close();
     log_ = &nullLog_;
@@ -93,7 +91,7 @@ void Bot::pause(DelayKind kind) {
 }
 
 void Bot::chatCallback(const Emotion& emotion) {
-    if (auto line = chat.choose(emotion.type, emotion.intensity)) sendMessage(MsgChat, {*line});
+    if (auto line = chat.choose(emotion.type, emotion.intensity)) send(FrameBuilder(MsgChat).byte(*line));
 }
 
 float Bot::likingOfPlayer(int p) {
@@ -114,7 +112,7 @@ void _StateLobby::receive() {
     bot_.pump([this](const Message& m) { bot_.handleCommonMessage(m); });
 }
 
-void _StateResult::enter() { bot_.sendMessage(MsgReady, {1}); }
+void _StateResult::enter() { bot_.send(FrameBuilder(MsgReady).byte(1)); }
 
 void _StateResult::receive() {
     bot_.pump([this](const Message& m) { bot_.handleCommonMessage(m); });

@@ -89,8 +89,6 @@ public:
 
     // Sends a frame composed with the frame builders (frames.h).
     void send(const Message& frame);
-    // Sends a frame whose payload is these plain bytes (none by default).
-    void sendMessage(std::uint8_t type, std::initializer_list<std::uint8_t> payload = {});
 
     // Message handlers of the pump: each hands the frame to the handler of
     // its type. The play handler takes the frames of a running game and

@@ -116,7 +116,7 @@ void Bot::decisionStep() {
     }
     g.firstDecisionOfTurn = false;
     if (!taken) {
-        sendMessage(MsgEndTurn);
+        send(FrameBuilder(MsgEndTurn));
         g.awaitingReply = true;
     }
 }

@@ -95,7 +95,7 @@ void Bot::onPlayerInfo(const Message& m) {
     }
     if (name) {
         send(FrameBuilder(MsgName).name(*name));
-        sendMessage(MsgReady, {1});
+        send(FrameBuilder(MsgReady).byte(1));
         g.characterPending = false;
     }
 }

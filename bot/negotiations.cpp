@@ -157,7 +157,7 @@ void _StateBail::update() {
             if (periodOver(bot_.clock(), periodStart)) --waitRounds;
             return;
         }
-        bot_.sendMessage(MsgBailAnswer, {target});
+        bot_.send(FrameBuilder(MsgBailAnswer).byte(target));
         g.bailTried[target % kMaxPlayers] = true;
         g.awaitingReply = true;
         return;
@@ -197,7 +197,7 @@ void _StateBailOffer::update() {
     const bool tooMuch = static_cast<float>(askedValue) > worth || tight;
     offerArrived = false;
     if (spareValue <= 0) {
-        bot_.sendMessage(MsgBailAnswer, {requester});
+        bot_.send(FrameBuilder(MsgBailAnswer).byte(requester));
         return;
     }
     if (!tooMuch) {
@@ -211,7 +211,7 @@ void _StateBailOffer::update() {
     const BudgetFill fill = fillWithinBudget(rules, payable, limit);
     counter = fill.amounts;
     if (fill.value == 0) {
-        bot_.sendMessage(MsgBailAnswer, {requester});
+        bot_.send(FrameBuilder(MsgBailAnswer).byte(requester));
     } else {
         bot_.send(indexAndAmountsFrame(MsgCounterOffer, requester, counter));
         counterSent = true;
@@ -237,7 +237,7 @@ void _StateConspireOffer::update() {
         targetBuildings + truncToInt(kLikingBuildingWeight * bot_.likingOfPlayer(target)) - totalBuildings(g.own());
     // Nobody pledges to tear down their own building.
     if (t > 0 || target == own) {
-        if (plot.pledges[own][0] != ConspiracyRecord::kDeclined) bot_.sendMessage(MsgConspiracyDecide, {0});
+        if (plot.pledges[own][0] != ConspiracyRecord::kDeclined) bot_.send(FrameBuilder(MsgConspiracyDecide).byte(0));
         g.awaitingReply = true;
         return;
     }
