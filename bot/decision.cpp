@@ -133,7 +133,7 @@ bool Bot::carryOut(int code) {
 void Bot::perform(const ActionPlan& plan) {
     GameModel& g = model;
     Ratings& s = ratings;
-    // What the bot noted about the action, before it leaves.
+    // The bookkeeping of the action first, then its frame.
     switch (plan.code) {
         case ActionCodeAuction:
             s.auctionRating = 0;
@@ -146,7 +146,7 @@ void Bot::perform(const ActionPlan& plan) {
             engine.appraiseStealAttempt(view(), plan.player, plan.resource);
             break;
         case ActionCodePeek:
-            // The peek shows the true holdings; the bot's estimates take them over.
+            // The peek shows these players' holdings: the estimates take over what their records say.
             for (int p : plan.peeked) {
                 s.peekRating[p] = 0;
                 for (int r = 0; r < kResourceCount; ++r)
