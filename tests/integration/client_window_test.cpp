@@ -67,7 +67,10 @@ bool listening(std::uint16_t port) {
 }
 
 // An Xvfb server on a display number it picks itself and writes to its
-// output, so tests running side by side never share a display.
+// output, so tests running side by side never share a display. It never
+// resets: by default it would whenever its last client leaves, as each
+// xdotool probe of a test does, and a client opening the display during the
+// reset fails ("Unable to initialize GTK+").
 struct VirtualDisplay {
     std::unique_ptr<ChildProcess> process;
     std::string name;
@@ -75,7 +78,7 @@ struct VirtualDisplay {
     explicit VirtualDisplay(const fs::path& dir) {
         auto p = std::make_unique<ChildProcess>(
             kXvfb, dir, "xvfb",
-            std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+            std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"});
         const auto number = [&] {
             std::istringstream lines(readAll(p->outputPath()));
             std::string line;
