@@ -26,16 +26,12 @@ auctionDialog::auctionDialog(MyFrame1* frame) : ClientDialog(frame, "Auction"), 
         main->Add(row, 0, wxALL, 8);
     }
     main->Add(label(this, "Select Ressources to offer"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
-    auto* fields = new wxBoxSizer(wxHORIZONTAL);
-    for (int k = 0; k < kResourceCount; ++k) {
-        wxSpinCtrl* field = spin(this, resourceControlId(k), model_.spinMax(k), 40);
-        amounts_[static_cast<std::size_t>(k)] = field;
-        onSpin(field, [this, k](int value) {
+    wxBoxSizer* fields = resourceFields(amounts_, [this](int k) { return model_.spinMax(k); });
+    for (int k = 0; k < kResourceCount; ++k)
+        onSpin(amounts_[static_cast<std::size_t>(k)], [this, k](int value) {
             model_.setAmount(k, value);
             show();
         });
-        fields->Add(field, 0, wxRIGHT, 4);
-    }
     main->Add(fields, 0, wxALL, 8);
     auction_ = button(this, kAuctionOpenId, "Auction", [this] {
         send(model_.open());
@@ -100,24 +96,11 @@ auctionOfferDialog::auctionOfferDialog(MyFrame1* frame) : ClientDialog(frame, "A
         main->Add(lot, 0, wxALL, 8);
         main->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     }
-    auto* table = new wxFlexGridSizer(2, 4, 12);
-    table->Add(label(this, "Player"));
-    table->Add(label(this, "Bid"));
-    for (const auto& row : model_.rows()) {
-        table->Add(label(this, row.player.name));
-        bids_.push_back(label(this, row.bid));
-        table->Add(bids_.back());
-    }
-    main->Add(table, 0, wxALL, 8);
+    main->Add(playerTable("Bid", -1, model_.rows(), &AuctionOfferModel::Row::bid, bids_), 0, wxALL, 8);
     main->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     main->Add(label(this, "Make your offer"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
-    auto* fields = new wxBoxSizer(wxHORIZONTAL);
-    for (int k = 0; k < kResourceCount; ++k) {
-        wxSpinCtrl* field = spin(this, resourceControlId(k), model_.spinMax(k), 40);
-        field->Enable(model_.fieldEnabled(k));
-        amounts_[static_cast<std::size_t>(k)] = field;
-        fields->Add(field, 0, wxRIGHT, 4);
-    }
+    wxBoxSizer* fields = resourceFields(amounts_, [this](int k) { return model_.spinMax(k); });
+    for (int k = 0; k < kResourceCount; ++k) amounts_[static_cast<std::size_t>(k)]->Enable(model_.fieldEnabled(k));
     main->Add(fields, 0, wxALL, 8);
     wxButton* offer =
         button(this, kOfferButtonId, "Offer", [this] { send(AuctionOfferModel::offer(values(amounts_))); });
@@ -130,8 +113,7 @@ bool auctionOfferDialog::handleMessage(const Message& m) {
     const DialogReaction r = model_.handleMessage(m);
     for (std::size_t i = 0; i < bids_.size(); ++i) bids_[i]->SetLabel(ui(model_.rows()[i].bid));
     Layout();
-    if (r.close) close();
-    return r.close;
+    return react(r);
 }
 
 }  // namespace tolvane::client

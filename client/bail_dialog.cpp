@@ -68,10 +68,8 @@ void bailDialog::show() {
 
 bool bailDialog::handleMessage(const Message& m) {
     const DialogReaction r = model_.handleMessage(m);
-    if (r.logLine) frame_->appendLog(*r.logLine);
     show();
-    if (r.close) close();
-    return r.close;
+    return react(r);
 }
 
 }  // namespace tolvane::client

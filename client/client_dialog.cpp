@@ -58,6 +58,23 @@ wxBoxSizer* ClientDialog::row(std::initializer_list<wxButton*> buttons) {
     return sizer;
 }
 
+wxBoxSizer* ClientDialog::resourceFields(std::array<wxSpinCtrl*, kResourceCount>& fields,
+                                         const std::function<int(int)>& max) {
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    for (int k = 0; k < kResourceCount; ++k) {
+        wxSpinCtrl* field = spin(this, resourceControlId(k), max(k), 40);
+        fields[static_cast<std::size_t>(k)] = field;
+        sizer->Add(field, 0, wxRIGHT, 4);
+    }
+    return sizer;
+}
+
+bool ClientDialog::react(const DialogReaction& r) {
+    if (r.logLine) frame_->appendLog(*r.logLine);
+    if (r.close) close();
+    return r.close;
+}
+
 std::array<int, kResourceCount> ClientDialog::values(const std::array<wxSpinCtrl*, kResourceCount>& fields) {
     std::array<int, kResourceCount> a{};
     for (std::size_t k = 0; k < kResourceCount; ++k) a[k] = fields[k]->GetValue();

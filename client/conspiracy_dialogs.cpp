@@ -71,26 +71,15 @@ void preConspireDialog::targetChosen() {
 conspireDialog::conspireDialog(MyFrame1* frame) : ClientDialog(frame, "Conspire"), model_(frame->state()) {
     auto* main = new wxBoxSizer(wxVERTICAL);
     main->Add(label(this, model_.heading()), 0, wxALL, 8);
-    auto* table = new wxFlexGridSizer(2, 4, 12);
-    table->Add(label(this, "Player", 120));
-    table->Add(label(this, "Wood / Stone / Clay/ Iron"));
-    for (const auto& row : model_.rows()) {
-        table->Add(label(this, row.player.name));
-        pledges_.push_back(label(this, row.pledge));
-        table->Add(pledges_.back());
-    }
-    main->Add(table, 0, wxALL, 8);
+    main->Add(playerTable("Wood / Stone / Clay/ Iron", 120, model_.rows(), &ConspireModel::Row::pledge, pledges_), 0,
+              wxALL, 8);
     main->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     auto* missing = new wxFlexGridSizer(2, 4, 12);
     missing->Add(label(this, "Missing", 120));
     missing_ = label(this, model_.missingText());
     missing->Add(missing_);
     main->Add(missing, 0, wxALL, 8);
-    auto* fields = new wxBoxSizer(wxHORIZONTAL);
-    for (int k = 0; k < kResourceCount; ++k) {
-        amounts_[static_cast<std::size_t>(k)] = spin(this, resourceControlId(k), model_.spinMax(k), 40);
-        fields->Add(amounts_[static_cast<std::size_t>(k)], 0, wxRIGHT, 4);
-    }
+    wxBoxSizer* fields = resourceFields(amounts_, [this](int k) { return model_.spinMax(k); });
     fields->Add(button(this, kOfferButtonId, "Offer", [this] { send(ConspireModel::pledge(values(amounts_))); }));
     main->Add(fields, 0, wxALL, 8);
     if (model_.isInitiator()) {
@@ -108,8 +97,7 @@ bool conspireDialog::handleMessage(const Message& m) {
     missing_->SetLabel(ui(model_.missingText()));
     if (accept_ != nullptr) accept_->Enable(model_.acceptEnabled());
     Layout();
-    if (r.close) close();
-    return r.close;
+    return react(r);
 }
 
 }  // namespace tolvane::client

@@ -22,7 +22,9 @@ class MyFrame1;
 
 wxStaticText* label(wxWindow* parent, const std::string& text, int minWidth = -1);
 
-// A modal dialog that the main window registers as its message handler.
+// A modal dialog that the main window registers as its message handler. It
+// lives inside MyFrame1::runModal, so the frame it keeps a pointer to, and
+// the frame's state its model refers to, outlive it.
 class ClientDialog : public wxDialog, public MessageHandler {
 public:
     ClientDialog(MyFrame1* frame, const wxString& title, long style = wxDEFAULT_DIALOG_STYLE);
@@ -33,7 +35,8 @@ protected:
     void send(const Message& m);
     // Ends the modal loop if it runs (a message may ask for it before).
     void close();
-    // A whole-number field from 0 to `max`, starting at 0.
+    // A whole-number field from 0 to `max`, starting at 0; at least
+    // `minWidth` pixels wide.
     wxSpinCtrl* spin(wxWindow* parent, int id, int max, int minWidth);
     // Calls `changed` whenever the field's value changes, by arrows or typing.
     void onSpin(wxSpinCtrl* field, std::function<void(int)> changed);
@@ -43,7 +46,28 @@ protected:
     // "Cancel" that closes the dialog without sending anything.
     wxButton* cancelButton(int minWidth = -1);
     static wxBoxSizer* row(std::initializer_list<wxButton*> buttons);
+    // One whole-number field per resource, side by side; field k runs from 0
+    // to `max(k)` and has the resource's control id.
+    wxBoxSizer* resourceFields(std::array<wxSpinCtrl*, kResourceCount>& fields, const std::function<int(int)>& max);
     static std::array<int, kResourceCount> values(const std::array<wxSpinCtrl*, kResourceCount>& fields);
+    // A header row, then each player's name and a text that changes later;
+    // the labels of those texts are appended to `texts`, in row order.
+    template <typename Row>
+    wxFlexGridSizer* playerTable(const char* textHeader, int nameMinWidth, const std::vector<Row>& rows,
+                                 std::string Row::*text, std::vector<wxStaticText*>& texts) {
+        auto* table = new wxFlexGridSizer(2, 4, 12);
+        table->Add(label(this, "Player", nameMinWidth));
+        table->Add(label(this, textHeader));
+        for (const auto& r : rows) {
+            table->Add(label(this, r.player.name));
+            texts.push_back(label(this, r.*text));
+            table->Add(texts.back());
+        }
+        return table;
+    }
+    // Carries out a model's reaction to a message: its line goes to the main
+    // window's event log, then the dialog closes if asked. True if it closed.
+    bool react(const DialogReaction& r);
 
     MyFrame1* frame_;
 };
