@@ -8,12 +8,14 @@
 
 namespace tolvane::client {
 
-std::vector<PlayerEntry> otherPlayers(const ClientState& state) {
+std::vector<PlayerEntry> playersExcept(const ClientState& state, std::initializer_list<int> leftOut) {
     std::vector<PlayerEntry> out;
     for (int i = 0; i < state.count(); ++i)
-        if (i != state.ownIndex) out.push_back({i, state.name(i)});
+        if (std::find(leftOut.begin(), leftOut.end(), i) == leftOut.end()) out.push_back({i, state.name(i)});
     return out;
 }
+
+std::vector<PlayerEntry> otherPlayers(const ClientState& state) { return playersExcept(state, {state.ownIndex}); }
 
 int lowestIndexNamed(const ClientState& state, const std::string& name) {
     for (int i = 0; i < state.count(); ++i)
@@ -79,7 +81,7 @@ float TradeModel::taxFactor() const {
 }
 
 int TradeModel::fieldMax(int field) const {
-    if (field % 2 == 1) return state_.own().res[static_cast<std::size_t>(field / 2)];
+    if (field % 2 == 1) return state_.ownStock(field / 2);
     return kSpinDefaultMax;
 }
 

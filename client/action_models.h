@@ -1,9 +1,15 @@
 // The five action dialogs without a toolkit (build, buy, trade, steal, peek):
 // what each shows, which of its buttons may be pressed, and the request it
 // sends. They read the client's state and never change it.
+//
+// Every model here and in the other model headers keeps a reference to the
+// ClientState it was made with and must not outlive it; the main window owns
+// the state and runs each dialog, with its model, inside its own lifetime.
+// Amounts and prices are whole units; cash is in dollars ("$").
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -18,9 +24,12 @@ struct PlayerEntry {
     int index;
     std::string name;
 };
+// Every player below the count but those left out, in index order.
+std::vector<PlayerEntry> playersExcept(const ClientState& state, std::initializer_list<int> leftOut);
 // Every player below the count but the own one, in index order.
 std::vector<PlayerEntry> otherPlayers(const ClientState& state);
-// The lowest or highest index whose name equals `name`, or -1.
+// The lowest or highest index below the count whose name equals `name`, or
+// -1 when nobody bears it.
 int lowestIndexNamed(const ClientState& state, const std::string& name);
 int highestIndexNamed(const ClientState& state, const std::string& name);
 // Field values as the four signed bytes of an amounts payload, in resource
@@ -51,6 +60,7 @@ private:
 class BuyModel {
 public:
     explicit BuyModel(const ClientState& state);
+    // `resource` must be 0..3; the value is clamped to 0..kSpinDefaultMax.
     void setAmount(int resource, int value);
     int amount(int resource) const { return amounts_[static_cast<std::size_t>(resource)]; }
     std::string cashText() const;
@@ -65,18 +75,21 @@ private:
     bool buyEnabled_ = false;
 };
 
-// Field id 2k buys resource k, field id 2k+1 sells it.
+// Field 2k buys resource k, field 2k+1 sells it; the field number is also
+// the field's window id.
 class TradeModel {
 public:
     explicit TradeModel(const ClientState& state);
     static int buyField(int resource) { return 2 * resource; }
     static int sellField(int resource) { return 2 * resource + 1; }
+    // `field` must be 0..7 for these two.
     int fieldMax(int field) const;
     int value(int field) const { return fields_[static_cast<std::size_t>(field)]; }
     // Takes a new field value (clamped to its range); a resource is either
     // bought or sold, so a value above 0 empties the other field of the row.
     void setField(int field, int value);
 
+    // Per resource, sold minus bought: negative amounts are bought.
     Amounts amounts() const;
     std::string balanceText() const { return balanceText_; }
     std::string shippingText() const { return shippingText_; }
@@ -99,11 +112,15 @@ private:
 class StealModel {
 public:
     explicit StealModel(const ClientState& state);
+    // "Randomly", then the four resources.
     static const std::array<const char*, 5>& resourceChoices();
     const std::vector<PlayerEntry>& victims() const { return victims_; }
-    // Positions in the two radio groups.
+    // Positions in the two radio groups; -1 for the victim group when there
+    // is none (no other player).
     void select(int resourceChoice, int victimChoice);
+    // The resource to steal, or -1 for "Randomly".
     int resource() const { return resourceChoice_ - 1; }
+    // The victim's player index, or -1 while there is none.
     int victim() const { return victim_; }
     std::string successText() const;
     std::string bustedText() const;
@@ -125,8 +142,8 @@ public:
     };
     explicit PeekModel(const ClientState& state);
     const std::vector<Row>& rows() const { return rows_; }
-    // A box was clicked into state `ticked`; returns the state it ends in
-    // (a tick beyond the allowance is taken back).
+    // Row `row`'s box was clicked into state `ticked`; returns the state it
+    // ends in (a tick beyond the allowance, one per Tower, is taken back).
     bool toggle(int row, bool ticked);
     std::string title() const;
     bool peekEnabled() const { return peekEnabled_; }

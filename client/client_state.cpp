@@ -20,6 +20,10 @@ const PlayerRecord& ClientState::player(int index) const {
 
 std::string ClientState::name(int index) const { return displayText(player(index).nameView()); }
 
+int ClientState::ownStock(int resource) const {
+    return resource >= 0 && resource < kResourceCount ? own().res[static_cast<std::size_t>(resource)] : 0;
+}
+
 void ClientState::storePlayerInfo(const Message& m) {
     if (m.length() < 2) return;
     playerCount = m.at(0);

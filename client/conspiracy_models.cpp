@@ -27,8 +27,7 @@ bool PreConspireModel::chooseTarget(const std::string& name) {
     for (int b = 0; b < kBuildingCount; ++b)
         if (target.bld[static_cast<std::size_t>(b)] >= 1) buildings_.push_back(buildingName(b));
     invitees_.clear();
-    for (int i = 0; i < state_.count(); ++i)
-        if (i != state_.ownIndex && i != target_) invitees_.push_back(state_.name(i));
+    for (const auto& p : playersExcept(state_, {state_.ownIndex, target_})) invitees_.push_back(p.name);
     ticked_.assign(invitees_.size(), false);
     include_.fill(false);
     costText_ = "Cost:";

@@ -23,13 +23,16 @@ public:
     const std::vector<bool>& ticked() const { return ticked_; }
     std::string costText() const { return costText_; }
     bool okEnabled() const { return okEnabled_; }
+    // Player and building index, -1 until chosen.
     int target() const { return target_; }
     int building() const { return building_; }
+    // `player` must be 0..7.
     bool included(int player) const { return include_[static_cast<std::size_t>(player)]; }
 
     // A name was chosen in "Target Player"; false when nobody bears it.
     bool chooseTarget(const std::string& name);
     void chooseBuilding(const std::string& name);
+    // `box` is a position in invitees(); others are ignored.
     void tick(int box, bool isTicked);
     // MsgConspiracyOpen, or nothing while no target is chosen.
     std::optional<Message> ok() const;
@@ -48,7 +51,8 @@ private:
 };
 
 // The pledge dialog of every participant, run after MsgConspiracyOpen has
-// been stored. Only the initiator may carry the plan out or call it off.
+// been stored. Only the initiator may carry the plan out or call it off. The
+// pledges it receives are stored into the client's conspiracy record.
 class ConspireModel {
 public:
     struct Row {
@@ -59,10 +63,11 @@ public:
 
     std::string heading() const { return heading_; }
     const std::vector<Row>& rows() const { return rows_; }
+    // The cash still missing; negative once the pledges exceed the cost.
     std::string missingText() const { return missingText_; }
     bool isInitiator() const { return initiator_; }
     bool acceptEnabled() const { return acceptEnabled_; }
-    int spinMax(int resource) const { return state_.own().res[static_cast<std::size_t>(resource)]; }
+    int spinMax(int resource) const { return state_.ownStock(resource); }
 
     static Message pledge(const std::array<int, kResourceCount>& amounts);
     static Message decide(bool carryOut);

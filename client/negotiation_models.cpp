@@ -16,16 +16,24 @@ Amounts readAmounts(const Message& m, int offset) {
     return a;
 }
 
+// What a row shows for a player's latest bid; nothing while the player has
+// neither bid nor declined, and the row keeps its text.
+std::optional<std::string> bidText(const Amounts& bid, const Rules& rules, bool inCash) {
+    if (bid[0] == kNoInterest) return "No interest";
+    if (bid[0] < 0) return std::nullopt;
+    return inCash ? format("%d$", cashValue(rules, bid)) : amountsText(bid);
+}
+
 }  // namespace
 
 // ---- auctioneer
 
 AuctionModel::AuctionModel(ClientState& state) : state_(state), showsWanted_(!state.rules.buyInCash) {
-    state_.auction.auctioneer = -2;
+    state_.auction.auctioneer = kNotOpened;
     for (auto& p : otherPlayers(state)) rows_.push_back({std::move(p)});
 }
 
-int AuctionModel::spinMax(int resource) const { return state_.own().res[static_cast<std::size_t>(resource)]; }
+int AuctionModel::spinMax(int resource) const { return state_.ownStock(resource); }
 
 void AuctionModel::setWanted(int resource, bool ticked) {
     if (!showsWanted_ || resource < 0 || resource >= kResourceCount) return;
@@ -40,7 +48,7 @@ void AuctionModel::setAmount(int resource, int value) {
     update();
 }
 
-bool AuctionModel::opened() const { return state_.auction.auctioneer > -2; }
+bool AuctionModel::opened() const { return state_.auction.auctioneer > kNotOpened; }
 
 void AuctionModel::update() {
     const bool offers = std::any_of(amounts_.begin(), amounts_.end(), [](int v) { return v > 0; });
@@ -53,7 +61,7 @@ Message AuctionModel::open() {
     std::array<int, kResourceCount> lot = amounts_;
     for (std::size_t k = 0; k < kResourceCount; ++k)
         if (showsWanted_ && wanted_[k]) lot[k] = -1;
-    state_.auction.auctioneer = -1;
+    state_.auction.auctioneer = kOpened;
     auctionEnabled_ = false;
     return amountsFrame(MsgAuctionOpen, toAmounts(lot));
 }
@@ -63,11 +71,7 @@ DialogReaction AuctionModel::handleMessage(const Message& m) {
     state_.storeAuction(m);
     for (Row& row : rows_) {
         const Amounts& b = state_.auction.offers[static_cast<std::size_t>(row.player.index)];
-        if (b[0] == -2) {
-            row.offer = "No interest";
-        } else if (b[0] >= 0) {
-            row.offer = state_.rules.buyInCash ? format("%d$", cashValue(state_.rules, b)) : amountsText(b);
-        }
+        if (auto text = bidText(b, state_.rules, state_.rules.buyInCash)) row.offer = std::move(*text);
         row.acceptEnabled = b[0] >= 0;
     }
     return {};
@@ -88,8 +92,7 @@ AuctionOfferModel::AuctionOfferModel(ClientState& state) : state_(state) {
     const int auctioneer = state.auction.auctioneer;
     heading_ = state.name(auctioneer) + " is auctioning ressources";
     valueText_ = format("for a total value of $%d", offeredValue(state.rules, lot()));
-    for (int i = 0; i < state.count(); ++i)
-        if (i != auctioneer) rows_.push_back({{i, state.name(i)}});
+    for (auto& p : playersExcept(state, {auctioneer})) rows_.push_back({std::move(p)});
 }
 
 const Amounts& AuctionOfferModel::lot() const {
@@ -118,11 +121,9 @@ DialogReaction AuctionOfferModel::handleMessage(const Message& m) {
     if (m.type() != MsgAuctionBid) return {};
     state_.storeAuction(m);
     for (Row& row : rows_) {
+        // The bidders' table shows the amounts bid, whatever the auction is paid in.
         const Amounts& b = state_.auction.offers[static_cast<std::size_t>(row.player.index)];
-        if (b[0] == -2)
-            row.bid = "No interest";
-        else if (b[0] >= 0)
-            row.bid = amountsText(b);
+        if (auto text = bidText(b, state_.rules, false)) row.bid = std::move(*text);
     }
     return {};
 }
@@ -150,9 +151,7 @@ void BailModel::choose(const std::string& name) {
     offerCaption_ = name + "'s offer:";
 }
 
-int BailModel::spinMax(int resource) const {
-    return offering_ ? kBailSpinMax : state_.own().res[static_cast<std::size_t>(resource)];
-}
+int BailModel::spinMax(int resource) const { return offering_ ? kBailSpinMax : state_.ownStock(resource); }
 
 void BailModel::setAmount(int resource, int value) {
     if (resource < 0 || resource >= kResourceCount) return;

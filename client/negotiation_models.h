@@ -25,10 +25,15 @@ struct DialogReaction {
     std::optional<std::string> logLine;  // for the main window's event log
 };
 
-// The auctioneer's dialog. It marks the client's auction record as "not
-// opened yet" (-2) and as "opened" (-1) once the lot is sent.
+// The auctioneer's dialog. It writes to the client's auction record: the
+// auctioneer byte says "not opened yet" until the lot is sent, "opened"
+// after. Bids that arrive then may overwrite that byte with the auctioneer's
+// index, which counts as opened too.
 class AuctionModel {
 public:
+    static constexpr std::int8_t kNotOpened = -2;
+    static constexpr std::int8_t kOpened = -1;
+
     struct Row {
         PlayerEntry player;
         std::string offer = "No offer";
@@ -36,6 +41,8 @@ public:
     };
     explicit AuctionModel(ClientState& state);
 
+    // Whether the dialog asks which resources are wanted in return: not under
+    // the buyInCash rule.
     bool showsWanted() const { return showsWanted_; }
     int spinMax(int resource) const;
     int amount(int resource) const { return amounts_[static_cast<std::size_t>(resource)]; }
@@ -44,12 +51,15 @@ public:
     bool auctionEnabled() const { return auctionEnabled_; }
     const std::vector<Row>& rows() const { return rows_; }
 
+    // A resource outside 0..3 is ignored; amounts are clamped to the stock.
     void setWanted(int resource, bool ticked);
     void setAmount(int resource, int value);
     bool opened() const;
-    // MsgAuctionOpen with the lot; the dialog stays open.
+    // MsgAuctionOpen with the lot, -1 for each wanted resource; the dialog
+    // stays open.
     Message open();
     DialogReaction handleMessage(const Message& m);
+    // `row` must be a position in rows().
     Message accept(int row) const;
     // MsgAuctionClose with "no sale" once an auction was opened.
     std::optional<Message> cancel() const;
@@ -77,9 +87,12 @@ public:
     std::string heading() const { return heading_; }
     std::string valueText() const { return valueText_; }
     bool showsLot() const { return !state_.rules.sellInCash; }
+    // The lot's amounts, a wanted resource (-1) shown as 0.
     std::string lotText() const;
     const std::vector<Row>& rows() const { return rows_; }
-    int spinMax(int resource) const { return state_.own().res[static_cast<std::size_t>(resource)]; }
+    int spinMax(int resource) const { return state_.ownStock(resource); }
+    // Open for every resource under the buyInCash rule, else only for the
+    // resources the auctioneer wants (-1 in the lot).
     bool fieldEnabled(int resource) const;
 
     static Message offer(const std::array<int, kResourceCount>& amounts);
@@ -106,7 +119,11 @@ public:
     // Offering face: the jailed players one may choose.
     const std::vector<std::string>& choices() const { return choices_; }
     bool choiceEnabled() const { return choiceEnabled_; }
+    // Picks the jailed player with that name (the highest index, should two
+    // share it); the choice is final.
     void choose(const std::string& name);
+    // The other side of the deal, or -1 while nobody is chosen and no offer
+    // has arrived.
     int counterpart() const { return counterpart_; }
     int spinMax(int resource) const;
 
