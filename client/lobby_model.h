@@ -23,8 +23,8 @@ public:
     const std::array<Row, kMaxPlayers>& rows() const { return rows_; }
     const std::string& readyLabel() const { return readyLabel_; }
 
-    // Reads MsgPlayerInfo into the table; true when the dialog must close
-    // (MsgGameStart).
+    // Reads MsgPlayerInfo into the table (rows from the count on are
+    // emptied); true when the dialog must close (MsgGameStart).
     bool handleMessage(const Message& m, std::uint8_t ownIndex);
 
     // MsgName with the typed text and a terminating zero; nothing for an

@@ -23,13 +23,17 @@ public:
     explicit MyFrame1(wxWindow* parent);
     ~MyFrame1() override;
 
-    // Connects to the first server in "hosts.cfg" that answers.
+    // Connects to the first server in "hosts.cfg" (in the working folder)
+    // that answers within a few seconds; false when none does.
     bool connectToServer();
-    // Writes the frame in one write; returns the bytes written.
+    // Writes the frame in one write; returns the bytes written (0 without a
+    // socket).
     int sendMessage(const Message& m);
     void appendLog(const std::string& text, LogColour colour = LogColour::Black);
 
+    // Valid as long as the window.
     ClientState& state() { return state_; }
+    // The dialog that runs now, or nullptr.
     MessageHandler* activeHandler() const { return activeHandler_; }
 
     // Runs a dialog modally while it is the registered message handler. A
@@ -70,6 +74,7 @@ private:
     std::vector<std::string> chatLines_;
     wxSocketClient* socket_ = nullptr;
     FrameReader reader_;
+    // Points into runModal's stack frame while a dialog runs; not owned.
     MessageHandler* activeHandler_ = nullptr;
 
     wxStaticBox* valuesBox_ = nullptr;

@@ -18,7 +18,7 @@ namespace tolvane::client {
 enum class LogColour { Black, Red, Blue };
 
 struct LogLine {
-    std::string text;
+    std::string text;  // UTF-8, ending in its own newline
     LogColour colour = LogColour::Black;
     bool operator==(const LogLine&) const = default;
 };
@@ -41,15 +41,25 @@ struct WindowUpdate {
 
 // Applies a received message to the state. `dialogOpen` tells whether a
 // dialog is registered: the messages that open negotiation dialogs are
-// dropped then.
+// dropped then. A message shorter than the payload the window reads changes
+// nothing. MsgChat carries an index into `chatLines` (the lines of chat.xml);
+// one past the end shows as an empty text.
 WindowUpdate applyMessage(ClientState& state, const Message& m, bool dialogOpen,
                           const std::vector<std::string>& chatLines);
 
-// The log sentences, one per kind of event.
+// The log sentences, one per kind of event; an empty string where the
+// message carries an outcome the window does not know.
+// "You" on the own turn, else the current player's name.
 std::string actorText(const ClientState& state);
+// MsgSteal: resource, victim, outcome (1 stolen, 0 failed, -1 caught).
 std::string stealLine(const ClientState& state, const Message& m);
+// `accepted` is the index of the accepted bidder; one at or past the player
+// count means nobody's offer was taken.
 std::string auctionCloseLine(const ClientState& state, int accepted);
+// MsgBailAnswer: jailed player, outcome (1 bailed out, 0 caught); without
+// the outcome byte the offer was refused.
 std::string bailAnswerLine(const std::string& actor, const ClientState& state, const Message& m);
+// The conspiracy carried out, from the state's conspiracy record.
 std::string conspiracyLine(const ClientState& state);
 
 // Overview and the values group.
@@ -57,12 +67,14 @@ std::string buildingsText(const PlayerRecord& player);
 struct PlayerDisplay {
     std::string valuesTitle;
     int rows = 0;  // rows 0..rows-1 are refreshed, the rest keep their text
+    // Filled for rows 0..rows-1 only.
     std::array<std::string, kMaxPlayers> names;
     std::array<std::string, kMaxPlayers> buildings;
     std::array<std::string, kResourceCount> stock;
 };
 PlayerDisplay playerDisplay(const ClientState& state);
 
+// `building` must be a building index (0..6).
 std::string costText(const Rules& rules, int building);
 struct PriceDisplay {
     std::array<std::string, kResourceCount> prices;
@@ -86,7 +98,7 @@ enum ActionButton : int {
 };
 struct ActionButtonInfo {
     const char* label;
-    int id;
+    int id;  // the window id, from window_ids.h
 };
 inline constexpr std::array<ActionButtonInfo, kActionButtonCount> kActionButtons = {{
     {"Buy", kActionBuyId},

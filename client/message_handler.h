@@ -10,7 +10,8 @@ namespace tolvane::client {
 class MessageHandler {
 public:
     virtual ~MessageHandler() = default;
-    // The caller ignores the result.
+    // Sees each message before the main window applies it. True when the
+    // message closed the dialog; the window does not depend on it.
     virtual bool handleMessage(const Message& m) = 0;
 };
 
