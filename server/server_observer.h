@@ -1,5 +1,6 @@
 // What the server tells whoever watches it: refusals, which leave no trace on
-// the wire, and the game messages it carried out. Tests record them; the
+// the wire, the game messages it carried out and the start of every turn, so
+// every change to the game can be traced to its cause. Tests record them; the
 // operators' log can write them out; the simulator counts actions by them.
 #pragma once
 
@@ -20,6 +21,9 @@ public:
     // that the bank refused is a refusal above, though it cost the action).
     // `m` is the message as received; the game has already changed.
     virtual void messageCarriedOut(int /*player*/, const Message& /*m*/) {}
+    // The turn of slot `player` began: its draws are made and its actions
+    // counted, and no message of the turn has been handled yet.
+    virtual void turnStarted(int /*player*/) {}
 };
 
 }  // namespace tolvane::server

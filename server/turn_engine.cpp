@@ -76,6 +76,7 @@ void _StatePlay::startTurn(Server& server) {
     server.broadcastPlayerInfo(c);
     server.broadcast(FrameBuilder(MsgTurnStart).byte(static_cast<std::uint8_t>(c)));
     sendActions(server, c);
+    if (server.observer()) server.observer()->turnStarted(c);
 }
 
 void _StatePlay::sendActions(Server& server, int i) {
