@@ -9,6 +9,41 @@ namespace {
 
 class ActionModelsTest : public ClientFixture {};
 
+TEST_F(ActionModelsTest, PlayerListsLeaveOutTheGivenIndicesAndStopAtTheCount) {
+    struct Case {
+        std::initializer_list<int> leftOut;
+        std::vector<int> listed;
+    };
+    const Case cases[] = {
+        {{}, {0, 1, 2}},
+        {{0}, {1, 2}},
+        {{0, 2}, {1}},
+        {{-1, 3, 7}, {0, 1, 2}},  // indices outside the table leave nobody out
+    };
+    for (const Case& c : cases) {
+        std::vector<int> listed;
+        for (const PlayerEntry& p : playersExcept(state, c.leftOut)) listed.push_back(p.index);
+        EXPECT_EQ(listed, c.listed) << "first left out: " << (c.leftOut.size() > 0 ? *c.leftOut.begin() : -9);
+    }
+    state.ownIndex = 1;
+    ASSERT_EQ(otherPlayers(state).size(), 2u);
+    EXPECT_EQ(otherPlayers(state)[1].name, "Cyd");
+}
+
+TEST_F(ActionModelsTest, OwnStockIsZeroOutsideTheFourResourcesAndForAnUnusableIndex) {
+    own().res = {4, 5, 6, 7};
+    struct Case {
+        int ownIndex;
+        int resource;
+        int stock;
+    };
+    const Case cases[] = {{0, Wood, 4}, {0, Iron, 7}, {0, -1, 0}, {0, kResourceCount, 0}, {kMaxPlayers, Wood, 0}};
+    for (const Case& c : cases) {
+        state.ownIndex = static_cast<std::uint8_t>(c.ownIndex);
+        EXPECT_EQ(state.ownStock(c.resource), c.stock) << "own " << c.ownIndex << " resource " << c.resource;
+    }
+}
+
 TEST_F(ActionModelsTest, BuildOffersWhatBuildCheckAllows) {
     own().res = {1, 1, 1, 1};
     own().bld[Guild] = 3;  // at the limit

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client_state.h"
+#include "frames.h"
 #include "protocol.h"
 #include "records.h"
 #include "rules.h"
@@ -17,10 +18,10 @@ namespace tolvane::testing {
 using namespace tolvane::client;
 
 inline Message playerInfoMessage(int count, int index, const PlayerRecord& p) {
-    std::vector<std::uint8_t> payload = {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(index)};
-    payload.resize(2 + PlayerRecord::kSize);
-    p.encode(payload.data() + 2);
-    return makeMessage(MsgPlayerInfo, payload);
+    return FrameBuilder(MsgPlayerInfo)
+        .byte(static_cast<std::uint8_t>(count))
+        .byte(static_cast<std::uint8_t>(index))
+        .record(p);
 }
 
 inline std::vector<std::uint8_t> payloadOf(const Message& m) {

@@ -15,12 +15,6 @@ protected:
         state.players[1].bld[Tower] = 2;
         state.players[2].bld[Guild] = 1;
     }
-
-    static Message pledgeMessage(const ConspiracyRecord& c) {
-        std::vector<std::uint8_t> payload(ConspiracyRecord::kSize);
-        c.encode(payload.data());
-        return makeMessage(MsgConspiracyPledge, payload);
-    }
 };
 
 TEST_F(ConspiracyModelsTest, SetUpOffersTargetsTheirBuildingsAndTheOthers) {
@@ -92,7 +86,7 @@ TEST_F(ConspiracyModelsTest, PledgesLowerTheMissingValue) {
     c.pledges[0] = {-1, 0, 0, 0};  // unanswered
     c.pledges[2] = {-2, 0, 0, 0};  // declined
     c.pledges[3] = {0, 0, 0, 3};   // 9
-    dialog.handleMessage(pledgeMessage(c));
+    dialog.handleMessage(FrameBuilder(MsgConspiracyPledge).record(c));
     EXPECT_EQ(dialog.rows()[0].pledge, "No offer");
     EXPECT_EQ(dialog.rows()[1].pledge, "No offer");
     EXPECT_EQ(dialog.rows()[2].pledge, "0 / 0 / 0 / 3");
@@ -100,13 +94,13 @@ TEST_F(ConspiracyModelsTest, PledgesLowerTheMissingValue) {
     EXPECT_FALSE(dialog.acceptEnabled());
 
     c.pledges[0] = {1, 3, 0, 0};  // 7
-    dialog.handleMessage(pledgeMessage(c));
+    dialog.handleMessage(FrameBuilder(MsgConspiracyPledge).record(c));
     EXPECT_EQ(dialog.missingText(), "0");
     EXPECT_TRUE(dialog.acceptEnabled());
     EXPECT_EQ(state.conspiracy, c);
 
     c.pledges[0] = {1, 0, 0, 0};  // a later record can raise it again
-    dialog.handleMessage(pledgeMessage(c));
+    dialog.handleMessage(FrameBuilder(MsgConspiracyPledge).record(c));
     EXPECT_EQ(dialog.missingText(), "6");
     EXPECT_FALSE(dialog.acceptEnabled());
 
@@ -127,7 +121,7 @@ TEST_F(ConspiracyModelsTest, OnlyTheInitiatorMayDecide) {
     ConspireModel dialog(state);
     EXPECT_FALSE(dialog.isInitiator());
     c.pledges[0] = {9, 9, 9, 9};
-    dialog.handleMessage(pledgeMessage(c));
+    dialog.handleMessage(FrameBuilder(MsgConspiracyPledge).record(c));
     EXPECT_EQ(dialog.missingText(), "-56");
     EXPECT_FALSE(dialog.acceptEnabled());
 }

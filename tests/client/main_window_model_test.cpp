@@ -89,10 +89,7 @@ TEST_F(MainWindowModelTest, ConspiracySuccessNamesThePlayersWhoPledged) {
     c.pledges[1] = {-2, 0, 0, 0};  // declined
     c.pledges[2] = {4, 4, 4, 4};   // the target is no participant
     c.pledges[3] = {0, 0, 0, 0};
-    std::vector<std::uint8_t> payload(1 + ConspiracyRecord::kSize);
-    payload[0] = 1;
-    c.encode(payload.data() + 1);
-    EXPECT_EQ(logOf(makeMessage(MsgConspiracyDecide, payload)), "Cyd's Tower was destroyed by Ann, Dee\n");
+    EXPECT_EQ(logOf(FrameBuilder(MsgConspiracyDecide).byte(1).record(c)), "Cyd's Tower was destroyed by Ann, Dee\n");
     EXPECT_EQ(state.conspiracy, c);
 }
 
@@ -100,9 +97,7 @@ TEST_F(MainWindowModelTest, NegotiationDialogsOpenOnlyWhenNoDialogIsRegistered) 
     ConspiracyRecord c;
     c.initiator = 1;
     c.target = 2;
-    std::vector<std::uint8_t> payload(ConspiracyRecord::kSize);
-    c.encode(payload.data());
-    const Message open = makeMessage(MsgConspiracyOpen, payload);
+    const Message open = FrameBuilder(MsgConspiracyOpen).record(c);
 
     const ConspiracyRecord before = state.conspiracy;
     EXPECT_EQ(apply(open, true).dialog, DialogToOpen::None);
@@ -113,11 +108,10 @@ TEST_F(MainWindowModelTest, NegotiationDialogsOpenOnlyWhenNoDialogIsRegistered) 
     AuctionRecord a;
     a.auctioneer = 1;
     a.offers[1] = {2, 0, 0, -1};
-    payload.assign(AuctionRecord::kSize, 0);
-    a.encode(payload.data());
-    EXPECT_EQ(apply(makeMessage(MsgAuctionOpen, payload), true).dialog, DialogToOpen::None);
+    const Message auction = FrameBuilder(MsgAuctionOpen).record(a);
+    EXPECT_EQ(apply(auction, true).dialog, DialogToOpen::None);
     EXPECT_NE(state.auction, a);
-    EXPECT_EQ(apply(makeMessage(MsgAuctionOpen, payload), false).dialog, DialogToOpen::AuctionOffer);
+    EXPECT_EQ(apply(auction, false).dialog, DialogToOpen::AuctionOffer);
     EXPECT_EQ(state.auction, a);
 
     EXPECT_EQ(apply(makeMessage(MsgBailOffer, {1, 1, 0, 0, 0}), true).dialog, DialogToOpen::None);
@@ -197,9 +191,7 @@ TEST_F(MainWindowModelTest, RulesGivePricesAndCosts) {
     Rules r = defaultConfig().rules;
     r.price = {1, 2, 2, 3};
     r.cost[Palace] = {4, 3, 2, 1};
-    std::vector<std::uint8_t> payload(Rules::kSize);
-    r.encode(payload.data());
-    EXPECT_TRUE(apply(makeMessage(MsgRules, payload)).pricesChanged);
+    EXPECT_TRUE(apply(FrameBuilder(MsgRules).record(r)).pricesChanged);
     EXPECT_EQ(state.rules, r);
     const PriceDisplay d = priceDisplay(state.rules);
     EXPECT_EQ(d.prices[0], "Wood $1");

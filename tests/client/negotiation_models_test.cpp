@@ -7,15 +7,7 @@ namespace tolvane::testing {
 using namespace tolvane::client;
 namespace {
 
-class NegotiationModelsTest : public ClientFixture {
-protected:
-    // MsgAuctionBid carrying `record`.
-    static Message auctionMessage(std::uint8_t type, const AuctionRecord& record) {
-        std::vector<std::uint8_t> payload(AuctionRecord::kSize);
-        record.encode(payload.data());
-        return makeMessage(type, payload);
-    }
-};
+class NegotiationModelsTest : public ClientFixture {};
 
 TEST_F(NegotiationModelsTest, AuctionWithCashPaymentsNeedsOnlyALot) {
     own().res = {2, 0, 1, 0};
@@ -41,7 +33,7 @@ TEST_F(NegotiationModelsTest, AuctionWithCashPaymentsNeedsOnlyALot) {
     bids.offers[0] = {2, 0, 0, 0};
     bids.offers[1] = {0, 1, 0, 1};  // 2 + 3 in cash
     bids.offers[2] = {-2, 0, 0, 0};
-    auction.handleMessage(auctionMessage(MsgAuctionBid, bids));
+    auction.handleMessage(FrameBuilder(MsgAuctionBid).record(bids));
     EXPECT_EQ(state.auction, bids);
     ASSERT_EQ(auction.rows().size(), 2u);
     EXPECT_EQ(auction.rows()[0].offer, "5$");
@@ -79,7 +71,7 @@ TEST_F(NegotiationModelsTest, AuctionForResourcesNamesWhatIsWanted) {
     AuctionRecord bids;
     bids.auctioneer = 0;
     bids.offers[2] = {0, 0, 0, 2};
-    auction.handleMessage(auctionMessage(MsgAuctionBid, bids));
+    auction.handleMessage(FrameBuilder(MsgAuctionBid).record(bids));
     EXPECT_EQ(auction.rows()[0].offer, "No offer");
     EXPECT_FALSE(auction.rows()[0].acceptEnabled);
     EXPECT_EQ(auction.rows()[1].offer, "0 / 0 / 0 / 2");
@@ -109,11 +101,11 @@ TEST_F(NegotiationModelsTest, BidderSeesTheLotAndTheBids) {
     AuctionRecord bids = state.auction;
     bids.offers[0] = {0, 0, 0, 1};
     bids.offers[2] = {-2, 0, 0, 0};
-    EXPECT_FALSE(offer.handleMessage(auctionMessage(MsgAuctionBid, bids)).close);
+    EXPECT_FALSE(offer.handleMessage(FrameBuilder(MsgAuctionBid).record(bids)).close);
     EXPECT_EQ(offer.rows()[0].bid, "0 / 0 / 0 / 1");
     EXPECT_EQ(offer.rows()[1].bid, "No interest");
     bids.offers[2] = {-1, -1, -1, -1};  // an unset bid keeps the last text
-    offer.handleMessage(auctionMessage(MsgAuctionBid, bids));
+    offer.handleMessage(FrameBuilder(MsgAuctionBid).record(bids));
     EXPECT_EQ(offer.rows()[1].bid, "No interest");
 
     EXPECT_EQ(payloadOf(AuctionOfferModel::offer({0, 0, 0, 1})), bytes({0, 0, 0, 1}));
