@@ -9,7 +9,7 @@ namespace tolvane::client {
 bailDialog::bailDialog(MyFrame1* frame) : ClientDialog(frame, "Bail"), model_(frame->state()) {
     auto* main = new wxBoxSizer(wxVERTICAL);
     auto* first = new wxBoxSizer(wxHORIZONTAL);
-    first->Add(new wxStaticText(this, wxID_ANY, ui(model_.heading())), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    first->Add(label(this, model_.heading()), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     if (model_.offering()) {
         wxArrayString names;
         for (const auto& n : model_.choices()) names.Add(ui(n));
@@ -23,7 +23,7 @@ bailDialog::bailDialog(MyFrame1* frame) : ClientDialog(frame, "Bail"), model_(fr
     main->Add(first, 0, wxEXPAND | wxALL, 8);
     auto* fields = new wxFlexGridSizer(2, 4, 8);
     for (int k = 0; k < kResourceCount; ++k) {
-        fields->Add(new wxStaticText(this, wxID_ANY, ui(resourceName(k))), 0, wxALIGN_CENTER_VERTICAL);
+        fields->Add(label(this, resourceName(k)), 0, wxALIGN_CENTER_VERTICAL);
         wxSpinCtrl* field = spin(this, wxID_ANY, model_.spinMax(k), 45);
         onSpin(field, [this, k](int value) {
             model_.setAmount(k, value);
@@ -36,10 +36,8 @@ bailDialog::bailDialog(MyFrame1* frame) : ClientDialog(frame, "Bail"), model_(fr
     send_->Disable();
     main->Add(send_, 0, wxLEFT | wxRIGHT, 8);
     auto* offerRow = new wxBoxSizer(wxHORIZONTAL);
-    caption_ = new wxStaticText(this, wxID_ANY, ui(model_.offerCaption()));
-    caption_->SetMinSize(wxSize(126, -1));
-    offer_ = new wxStaticText(this, wxID_ANY, "");
-    offer_->SetMinSize(wxSize(60, -1));
+    caption_ = label(this, model_.offerCaption(), 126);
+    offer_ = label(this, "", 60);
     offerRow->Add(caption_, 0, wxRIGHT, 8);
     offerRow->Add(offer_);
     main->Add(offerRow, 0, wxALL, 8);

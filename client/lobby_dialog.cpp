@@ -8,15 +8,13 @@ namespace tolvane::client {
 
 lobbyDialog::lobbyDialog(MyFrame1* frame) : ClientDialog(frame, "Lobby"), model_(frame->state()) {
     auto* table = new wxFlexGridSizer(3, 2, 12);
-    table->Add(new wxStaticText(this, wxID_ANY, ""));
-    auto* header = new wxStaticText(this, wxID_ANY, "Player");
-    header->SetMinSize(wxSize(150, -1));
-    table->Add(header);
-    table->Add(new wxStaticText(this, wxID_ANY, ""));
+    table->Add(label(this, ""));
+    table->Add(label(this, "Player", 150));
+    table->Add(label(this, ""));
     for (int i = 0; i < kMaxPlayers; ++i) {
-        table->Add(new wxStaticText(this, wxID_ANY, ui(format("%d", i))));
-        names_[static_cast<std::size_t>(i)] = new wxStaticText(this, wxID_ANY, "");
-        statuses_[static_cast<std::size_t>(i)] = new wxStaticText(this, wxID_ANY, "");
+        table->Add(label(this, format("%d", i)));
+        names_[static_cast<std::size_t>(i)] = label(this, "");
+        statuses_[static_cast<std::size_t>(i)] = label(this, "");
         table->Add(names_[static_cast<std::size_t>(i)]);
         table->Add(statuses_[static_cast<std::size_t>(i)]);
     }

@@ -1,6 +1,6 @@
 // Small text helpers for everything the client shows: printf-style
-// formatting into std::string, and turning the raw bytes of names into
-// UTF-8 (Latin-1 where the bytes are not valid UTF-8).
+// formatting into std::string, joining names, and the core's reading of the
+// raw bytes of names as UTF-8 (Latin-1 where they are not valid UTF-8).
 #pragma once
 
 #include <cstdio>
