@@ -56,7 +56,10 @@ bool LinkPeer::receive(FrameReader& reader) {
     return !link_->closedByBot();
 }
 
-bool LinkPeer::send(const Message& m) { return link_->writeToBot(wireBytes(m)); }
+bool LinkPeer::send(const Message& m) {
+    if (ServerFrameTap* tap = link_->tap()) tap->serverSent(*this, m);
+    return link_->writeToBot(wireBytes(m));
+}
 
 MemoryHost::MemoryHost(ConfigSource config, std::string address)
     : config_(std::move(config)), address_(std::move(address)) {}

@@ -19,11 +19,22 @@
 
 namespace tolvane::sim {
 
-// Counts everything that happens on the links of one host: bytes written,
-// connections opened and closed. A driver compares two readings to tell
-// whether anything moved in between.
+// Sees every frame the server sends on the links of one host, as it is sent
+// (also on a link the bot has already closed).
+class ServerFrameTap {
+public:
+    virtual ~ServerFrameTap() = default;
+    // `to` is the server's end of the link the frame goes on.
+    virtual void serverSent(const server::Peer& to, const Message& m) = 0;
+};
+
+// What the links of one host share: a count of everything that happens on
+// them (bytes written, connections opened and closed), which a driver
+// compares between two readings to tell whether anything moved, and who
+// watches the server's frames.
 struct Activity {
     std::uint64_t events = 0;
+    ServerFrameTap* tap = nullptr;
 };
 
 // One connection. Each direction is a byte stream: whole frames go in, in
@@ -51,6 +62,7 @@ public:
     bool closedByServer() const { return serverClosed_; }
     bool closedByBot() const { return botClosed_; }
     bool open() const { return !serverClosed_ && !botClosed_; }
+    ServerFrameTap* tap() const { return activity_->tap; }
 
 private:
     void moved() { ++activity_->events; }
@@ -105,6 +117,9 @@ public:
     std::size_t waiting() const { return backlog_.size(); }
     // Shared with every link this host opened; outlives the host if they do.
     const Activity& activity() const { return *activity_; }
+    // From now on the tap (which must outlive the links, or be replaced
+    // before it goes) sees every frame the server sends; nullptr for nobody.
+    void setTap(ServerFrameTap* tap) { activity_->tap = tap; }
 
 private:
     ConfigSource config_;

@@ -14,13 +14,15 @@ Table::Table(TableSetup setup)
     server_.start();
 }
 
-int Table::addBot(bot::DecisionLog* log) {
+int Table::addBot(bot::DecisionLog* log, std::optional<bot::Character> character) {
     const int n = botCount();
     bot::BotSetup setup;
     setup.folder = setup_.folder;
     setup.delaySeed = setup_.seed + 1 + static_cast<std::uint32_t>(n);
     setup.log = log ? log : &nullLog_;
     setup.saveCharacter = setup_.saveCharacters;
+    setup.files = setup_.files;
+    setup.character = std::move(character);
     seats_.push_back(std::make_unique<Seat>(host_, clock_, setup));
     return n;
 }

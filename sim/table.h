@@ -21,12 +21,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bot.h"
 #include "clock.h"
 #include "decision_log.h"
+#include "ending.h"
 #include "memory_link.h"
 #include "server.h"
 
@@ -44,12 +46,9 @@ struct TableSetup {
     std::uint32_t clockStart = 0;
     // Rewrite the character files after every game and on leaving, as the bot program does.
     bool saveCharacters = false;
-};
-
-enum class Ending {
-    Palace,       // the winner built a Palace
-    PlayersLeft,  // fewer than two players were left; the winner is one who stayed
-    Stalled,      // no game ended within the step limit, or nothing could move any more
+    // When set, every bot takes these in place of emoConfig.xml, delays.xml,
+    // chat.xml and hosts.cfg (which must then name `address` and the port).
+    std::shared_ptr<const bot::BotFiles> files;
 };
 
 struct GameEnd {
@@ -75,8 +74,10 @@ public:
 
     // A new bot that starts (and connects) in the next step; returns its
     // number, counting from 0 in the order bots were added. Its decisions go
-    // to `log` (which must outlive the table), or nowhere.
-    int addBot(bot::DecisionLog* log = nullptr);
+    // to `log` (which must outlive the table), or nowhere. Given a character,
+    // it plays that one instead of choosing from the folder; the caller sees
+    // that no two bots at the table play the same.
+    int addBot(bot::DecisionLog* log = nullptr, std::optional<bot::Character> character = std::nullopt);
     // Adds a bot and steps until it has chosen a character and the server has
     // read that name, so the next bot to join sees it taken: bots that share a
     // folder get distinct characters only when they join one by one. False
@@ -95,6 +96,8 @@ public:
 
     // Called after every step, the clock already moved on; may read anything.
     std::function<void(const Table&)> afterStep;
+    // The tap sees every frame the server sends from now on (see MemoryHost::setTap).
+    void tapServerFrames(ServerFrameTap* tap) { host_.setTap(tap); }
 
     const server::Server& server() const { return server_; }
     server::Server& server() { return server_; }
