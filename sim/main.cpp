@@ -1,0 +1,221 @@
+// The sim program: a thin shell over the study library. It reads the command
+// line, plays the games (or joins shard files), writes the CSV rows and
+// prints the summary, with a progress line when its output is a terminal.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "results.h"
+#include "study.h"
+
+namespace {
+
+using namespace tolvane;
+using namespace tolvane::sim;
+namespace fs = std::filesystem;
+
+constexpr int kExitFailure = 1;  // a file that cannot be read or written
+constexpr int kExitStalled = 3;  // every game was played, but some stalled
+
+// One line on standard error, as for any bad option or file.
+int fail(const std::string& what) {
+    std::fprintf(stderr, "sim: %s\n", what.c_str());
+    return kExitFailure;
+}
+
+// "games done, games/s, time left", redrawn in place at most five times a
+// second; only drawn when standard output is a terminal.
+class Progress {
+public:
+    explicit Progress(std::uint64_t total) : total_(total), shown_(isatty(STDOUT_FILENO) != 0) {}
+
+    void gameDone() {
+        ++done_;
+        if (!shown_) return;
+        const auto now = Clock::now();
+        if (done_ != total_ && now - drawn_ < std::chrono::milliseconds(200)) return;
+        drawn_ = now;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const double rate = seconds > 0 ? static_cast<double>(done_) / seconds : 0.0;
+        const double left = rate > 0 ? static_cast<double>(total_ - done_) / rate : 0.0;
+        std::printf("\r%llu/%llu games, %.0f games/s, %.0f s left\x1b[K", static_cast<unsigned long long>(done_),
+                    static_cast<unsigned long long>(total_), rate, left);
+        std::fflush(stdout);
+    }
+    // Clears the line before the summary.
+    void finish() {
+        if (shown_ && done_ > 0) std::printf("\r\x1b[K");
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    std::uint64_t total_;
+    std::uint64_t done_ = 0;
+    bool shown_;
+    Clock::time_point start_ = Clock::now();
+    Clock::time_point drawn_{};
+};
+
+std::string castLine(const Study& study) {
+    std::string line;
+    for (const auto& c : study.cast) line += (line.empty() ? "" : ", ") + c.name;
+    return line;
+}
+
+struct RunOptions {
+    StudyOptions study;
+    std::uint64_t games = 100;
+    std::uint64_t seed = 1;
+    unsigned jobs = 1;
+    std::string shard = "0/1";
+    std::string out;
+    std::string trace;
+    bool keepCharacters = false;
+    bool saveCharacters = false;
+    std::uint64_t maxSteps = kDefaultMaxSteps;
+};
+
+int run(const RunOptions& o, bool jobsGiven) {
+    const std::optional<Shard> shard = parseShard(o.shard);
+    if (!shard) return fail("--shard takes i/n with 0 <= i < n, not \"" + o.shard + "\"");
+    if (o.keepCharacters && (shard->count > 1 || (jobsGiven && o.jobs > 1)))
+        return fail("--keep-characters plays the games one after another: no --shard, and --jobs 1");
+    Study study;
+    try {
+        study = loadStudy(o.study);
+    } catch (const StudyError& e) {
+        return fail(e.what());
+    }
+    study.seed = o.seed;
+    study.maxSteps = o.maxSteps;
+    if (!o.trace.empty()) {
+        std::error_code error;
+        fs::create_directories(o.trace, error);
+        if (error) return fail(o.trace + ": " + error.message());
+    }
+    std::ofstream csv;
+    if (!o.out.empty()) {
+        csv.open(o.out, std::ios::binary | std::ios::trunc);
+        if (!csv) return fail(o.out + ": cannot be written");
+        csv << csvHeader(static_cast<int>(study.cast.size()));
+    }
+
+    std::uint64_t mine = 0;
+    for (std::uint64_t g = shard->index; g < o.games; g += shard->count) ++mine;
+    Progress progress(mine);
+    Summary summary;
+    std::vector<bot::Character> carried = study.cast;
+    const auto sink = [&](const GameRow& row) {
+        if (csv.is_open()) csv << csvRow(row);
+        summary.add(row);
+        if (row.ending == Ending::Stalled) {
+            progress.finish();
+            std::fprintf(stderr, "sim: game %llu stalled (seed %llu): not ended after %llu steps\n",
+                         static_cast<unsigned long long>(row.game), static_cast<unsigned long long>(row.seed),
+                         static_cast<unsigned long long>(row.steps));
+        }
+        progress.gameDone();
+    };
+    runStudy(study, o.games, *shard, o.keepCharacters ? 1 : o.jobs, sink, o.keepCharacters ? &carried : nullptr);
+    progress.finish();
+    if (csv.is_open()) {
+        csv.close();
+        if (!csv) return fail(o.out + ": write failed");
+    }
+    if (o.saveCharacters) {
+        for (const bot::Character& c : carried) {
+            bot::EmotionEngine engine;
+            engine.character = c;
+            if (!engine.saveCharacter()) return fail(c.path + ": cannot be written");
+        }
+    }
+    std::printf("seed %llu, %llu games of %zu bots (%s)\n", static_cast<unsigned long long>(o.seed),
+                static_cast<unsigned long long>(mine), study.cast.size(), castLine(study).c_str());
+    std::fputs(summary.text().c_str(), stdout);
+    return summary.stalled() > 0 ? kExitStalled : 0;
+}
+
+int merge(const std::vector<std::string>& inputs, const std::string& out) {
+    std::vector<RowFile> files;
+    for (const std::string& path : inputs) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return fail(path + ": cannot be read");
+        std::string error;
+        auto file = readRowFile(in, error);
+        if (!file) return fail(path + ": " + error);
+        files.push_back(std::move(*file));
+    }
+    std::string error;
+    const auto merged = mergeRowFiles(std::move(files), error);
+    if (!merged) return fail(error);
+    std::ofstream csv(out, std::ios::binary | std::ios::trunc);
+    if (!csv) return fail(out + ": cannot be written");
+    csv << merged->header;
+    for (const std::string& line : merged->lines) csv << line;
+    csv.close();
+    if (!csv) return fail(out + ": write failed");
+    Summary summary;
+    for (const GameRow& row : merged->rows) summary.add(row);
+    std::printf("%zu games from %zu files\n", merged->rows.size(), inputs.size());
+    std::fputs(summary.text().c_str(), stdout);
+    return summary.stalled() > 0 ? kExitStalled : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "Plays whole games of bots against each other in memory, on a virtual clock, and writes one CSV row "
+        "per game and a summary per character."};
+    app.set_version_flag("--version", "sim (Tolvane) 1.0");
+    app.failure_message([](const CLI::App*, const CLI::Error& e) { return std::string("sim: ") + e.what() + "\n"; });
+
+    RunOptions o;
+    o.jobs = std::max(1u, std::thread::hardware_concurrency());
+    app.add_option("--games", o.games, "Games to play")->capture_default_str()->check(CLI::NonNegativeNumber);
+    auto* bots = app.add_option("--bots", o.study.bots, "Bots at the table (2 to 8): the first characters by name")
+                     ->capture_default_str()
+                     ->check(CLI::Range(2, 8));
+    app.add_option("--characters", o.study.characters, "The characters that play, one bot each: A,B,C")
+        ->delimiter(',')
+        ->excludes(bots);
+    app.add_option("--config", o.study.config, "Rules (config.cfg); default: DIR/config.cfg, else built in")
+        ->check(CLI::ExistingFile);
+    app.add_option("--data", o.study.data, "Folder with emoConfig.xml, delays.xml, chat.xml and bots/")
+        ->capture_default_str()
+        ->check(CLI::ExistingDirectory);
+    app.add_option("--seed", o.seed, "Seed of the run; game n plays with a seed drawn from it and n")
+        ->capture_default_str();
+    auto* jobs = app.add_option("--jobs", o.jobs, "Games played at once, each on its own thread")
+                     ->capture_default_str()
+                     ->check(CLI::Range(1u, 1024u));
+    app.add_option("--shard", o.shard, "Play only every n-th game, from game i: i/n")->capture_default_str();
+    app.add_option("--out", o.out, "CSV file for one row per game");
+    auto* keep = app.add_flag("--keep-characters", o.keepCharacters,
+                              "Each character carries what it felt from game to game, in memory");
+    app.add_flag("--save-characters", o.saveCharacters, "With --keep-characters: write the characters back at the end")
+        ->needs(keep);
+    app.add_option("--trace", o.trace, "Folder for per-game traces");
+    app.add_option("--max-steps", o.maxSteps, "Steps after which a game that has not ended is a stall")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+
+    std::vector<std::string> inputs;
+    std::string mergedOut;
+    CLI::App* mergeCommand = app.add_subcommand("merge", "Join CSV files of shards into one, rows in game order");
+    mergeCommand->add_option("files", inputs, "Shard files")->required()->check(CLI::ExistingFile);
+    mergeCommand->add_option("--out", mergedOut, "The joined CSV file")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+    if (*mergeCommand) return merge(inputs, mergedOut);
+    return run(o, jobs->count() > 0);
+}

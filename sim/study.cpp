@@ -1,0 +1,317 @@
+// Seeds, seats, the data a study reads once, one game on a fresh table with
+// what is counted while it runs, and the run over many games on threads.
+#include "study.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace tolvane::sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Counts a game as the server carries it out. Actions by kind come from the
+// server's observer; turns and the outcomes of deals from the frames the
+// server sends. Every frame counted here reaches the current player (the
+// broadcasts reach everyone), so each is counted once, on that player's copy.
+class GameStats final : public server::ServerObserver, public ServerFrameTap {
+public:
+    explicit GameStats(const server::Server& server) : server_(server) {}
+
+    void messageCarriedOut(int, const Message& m) override {
+        switch (m.type()) {
+            case MsgBuild:
+                ++counts.builds;
+                break;
+            case MsgBuyResources:
+                ++counts.buys;
+                break;
+            case MsgTrade:
+                ++counts.trades;
+                break;
+            case MsgPeek:
+                ++counts.peeks;
+                break;
+            case MsgAuctionOpen:
+                ++counts.auctionsOpened;
+                break;
+            case MsgSteal:
+                ++counts.theftsTried;
+                break;
+            case MsgBailOffer:
+                ++counts.bailOffers;
+                break;
+            case MsgConspiracyOpen:
+                ++counts.conspiraciesOpened;
+                break;
+            default:
+                break;
+        }
+    }
+
+    void serverSent(const server::Peer& to, const Message& m) override {
+        const int c = server_.current;
+        if (c < 0 || c >= server_.count || server_.slots[static_cast<std::size_t>(c)].connection.get() != &to) return;
+        switch (m.type()) {
+            case MsgTurnStart:
+                ++turns;
+                break;
+            case MsgAuctionClose:  // the buyer's index, or -1 for no sale
+                if (m.signedAt(0) >= 0) ++counts.auctionsSold;
+                break;
+            case MsgSteal:  // resource, victim, outcome
+                if (m.signedAt(2) == static_cast<int>(server::StealResult::Stolen)) ++counts.theftsSucceeded;
+                if (m.signedAt(2) == static_cast<int>(server::StealResult::Caught)) ++counts.theftsCaught;
+                break;
+            case MsgBailAnswer:  // an acceptance carries the outcome after the jailed player's index
+                if (m.length() >= 2 && m.signedAt(1) == static_cast<int>(server::BailResult::Freed)) ++counts.bails;
+                break;
+            case MsgConspiracyDecide:  // 1 carried out, 0 called off
+                if (m.at(0) == 1) ++counts.conspiraciesCarriedOut;
+                break;
+            default:
+                break;
+        }
+    }
+
+    GameCounts counts;
+    std::uint32_t turns = 0;
+
+private:
+    const server::Server& server_;
+};
+
+// The table's generators take 32 bits; both halves of the game's seed count.
+std::uint32_t tableSeed(std::uint64_t seed) { return static_cast<std::uint32_t>(seed ^ (seed >> 32)); }
+
+GameConfig readRules(const StudyOptions& options) {
+    GameConfig config = defaultConfig();
+    fs::path path = options.config;
+    if (path.empty() && fs::exists(options.data / "config.cfg")) path = options.data / "config.cfg";
+    if (path.empty()) return config;
+    const ConfigReport report = loadConfig(config, path);
+    if (!report.opened) throw StudyError(path.string() + ": cannot be read");
+    if (!report.problems.empty()) throw StudyError(path.string() + ": " + report.problems.front());
+    return config;
+}
+
+std::shared_ptr<const bot::BotFiles> readFiles(const fs::path& data, const GameConfig& config) {
+    auto files = std::make_shared<bot::BotFiles>();
+    const auto broken = [&](const char* name) {
+        return StudyError((data / name).string() + ": missing or not well-formed");
+    };
+    if (!bot::loadEmotionConfig(files->emotion, data / "emoConfig.xml")) throw broken("emoConfig.xml");
+    if (!files->delays.loadDelays(data / "delays.xml")) throw broken("delays.xml");
+    if (!files->chat.loadChat(data / "chat.xml")) throw broken("chat.xml");
+    // The bots find the table's server where a hosts.cfg would name it.
+    files->hosts = {bot::HostEntry{TableSetup{}.address, config.port, true}};
+    return files;
+}
+
+// Every character of bots/*.xml by name; of two files with one name the
+// later file wins, as when a bot chooses. Names too long to play are left out.
+std::map<std::string, bot::Character> readCharacters(const fs::path& folder) {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file(error) && it->path().extension() == ".xml") files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    std::map<std::string, bot::Character> byName;
+    for (const fs::path& file : files) {
+        bot::EmotionEngine engine;
+        if (!engine.loadCharacter(file)) continue;
+        if (engine.character.name.size() + 1 >= static_cast<std::size_t>(kNameFieldSize)) continue;
+        byName[engine.character.name] = engine.character;
+    }
+    return byName;
+}
+
+std::vector<bot::Character> chooseCast(const StudyOptions& options) {
+    const fs::path folder = options.data / "bots";
+    std::map<std::string, bot::Character> all = readCharacters(folder);
+    std::vector<bot::Character> cast;
+    if (options.characters.empty()) {
+        if (options.bots < 2 || options.bots > kMaxPlayers) throw StudyError("a table takes 2 to 8 bots");
+        if (all.size() < static_cast<std::size_t>(options.bots))
+            throw StudyError(folder.string() + ": " + std::to_string(all.size()) + " characters, not enough for " +
+                             std::to_string(options.bots) + " bots");
+        for (auto& [name, character] : all) {
+            if (cast.size() == static_cast<std::size_t>(options.bots)) break;
+            cast.push_back(std::move(character));
+        }
+        return cast;
+    }
+    if (options.characters.size() < 2 || options.characters.size() > static_cast<std::size_t>(kMaxPlayers))
+        throw StudyError("a table takes 2 to 8 characters");
+    for (const std::string& name : options.characters) {
+        const auto it = all.find(name);
+        if (it == all.end()) throw StudyError(folder.string() + ": no character named \"" + name + "\"");
+        cast.push_back(std::move(it->second));
+        all.erase(it);  // a second mention finds nothing
+    }
+    std::sort(cast.begin(), cast.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return cast;
+}
+
+}  // namespace
+
+std::uint64_t splitMix64(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+std::uint64_t gameSeed(std::uint64_t runSeed, std::uint64_t game) {
+    // Value number `game` of the splitmix64 sequence seeded with the run's
+    // seed: the state moves by a fixed step, so any value is reached at once.
+    std::uint64_t state = runSeed + game * 0x9E3779B97F4A7C15ull;
+    return splitMix64(state);
+}
+
+Study loadStudy(const StudyOptions& options) {
+    Study study;
+    study.cast = chooseCast(options);
+    study.config = readRules(options);
+    const auto seats = static_cast<std::uint8_t>(study.cast.size());
+    study.config.rules.minPlayers = seats;
+    study.config.rules.maxPlayers = std::max(study.config.rules.maxPlayers, seats);
+    study.files = readFiles(options.data, study.config);
+    return study;
+}
+
+std::vector<int> seatOrder(std::uint64_t seed, int castSize) {
+    std::vector<int> order(static_cast<std::size_t>(std::max(castSize, 0)));
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::uint64_t state = seed;
+    for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[splitMix64(state) % i]);
+    return order;
+}
+
+GameRow playStudyGame(const Study& study, std::uint64_t game, std::vector<bot::Character>* carried,
+                      const std::function<void(Table&)>& prepare) {
+    GameRow row;
+    row.game = game;
+    row.seed = gameSeed(study.seed, game);
+    const auto castSize = static_cast<int>(study.cast.size());
+    const std::vector<int> order = seatOrder(row.seed, castSize);
+    const std::vector<bot::Character>& from = carried ? *carried : study.cast;
+
+    TableSetup setup;
+    setup.config = study.config;
+    setup.seed = tableSeed(row.seed);
+    setup.files = study.files;
+    Table table(setup);
+    // Bots join in seat order, so the server gives seat k slot k.
+    for (int member : order) table.addBot(nullptr, from[static_cast<std::size_t>(member)]);
+    GameStats stats(table.server());
+    table.server().setObserver(&stats);
+    table.tapServerFrames(&stats);
+    if (prepare) prepare(table);
+    const GameEnd end = table.playGame(study.maxSteps);
+    table.server().setObserver(nullptr);
+    table.tapServerFrames(nullptr);
+
+    row.ending = end.ending;
+    row.turns = stats.turns;
+    row.steps = end.steps;
+    row.gameMs = end.elapsedMs;
+    row.counts = stats.counts;
+    for (int k = 0; k < castSize; ++k) {
+        const bot::Character& c = table.bot(k).engine.character;
+        row.seats.push_back(from[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])].name);
+        row.moods.push_back(c.mood);
+        if (end.ending != Ending::Stalled && c.name == end.winnerName) row.winnerSeat = k;
+    }
+    if (carried)
+        for (int k = 0; k < castSize; ++k)
+            (*carried)[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])] = table.bot(k).engine.character;
+    return row;
+}
+
+std::optional<Shard> parseShard(const std::string& text) {
+    const auto slash = text.find('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == text.size()) return std::nullopt;
+    const std::string index = text.substr(0, slash);
+    const std::string count = text.substr(slash + 1);
+    const auto digits = [](const std::string& s) { return s.find_first_not_of("0123456789") == std::string::npos; };
+    if (!digits(index) || !digits(count) || index.size() > 18 || count.size() > 18) return std::nullopt;
+    Shard shard{std::stoull(index), std::stoull(count)};
+    if (shard.count == 0 || shard.index >= shard.count) return std::nullopt;
+    return shard;
+}
+
+void runStudy(const Study& study, std::uint64_t games, Shard shard, unsigned jobs,
+              const std::function<void(const GameRow&)>& sink, std::vector<bot::Character>* carried) {
+    if (shard.count == 0 || shard.index >= shard.count) throw StudyError("a shard is i/n with 0 <= i < n");
+    if (carried && (jobs > 1 || shard.count > 1))
+        throw StudyError("characters carried from game to game need the games one after another: one job, no shards");
+    std::vector<std::uint64_t> mine;
+    for (std::uint64_t g = shard.index; g < games; g += shard.count) mine.push_back(g);
+    jobs = static_cast<unsigned>(std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(mine.size(), 1)));
+    if (jobs == 1) {
+        for (std::uint64_t g : mine) sink(playStudyGame(study, g, carried));
+        return;
+    }
+
+    // Jobs take the next game to play; this thread hands rows on in order.
+    // A job stays at most `window` games ahead of the rows handed on.
+    const std::size_t window = 64 * static_cast<std::size_t>(jobs);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<std::size_t, GameRow> finished;
+    std::size_t next = 0;
+    std::size_t handed = 0;
+    bool stop = false;
+    const auto job = [&] {
+        for (;;) {
+            std::size_t k;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || next >= mine.size() || next < handed + window; });
+                if (stop || next >= mine.size()) return;
+                k = next++;
+            }
+            GameRow row = playStudyGame(study, mine[k]);
+            {
+                std::lock_guard lock(mutex);
+                finished.emplace(k, std::move(row));
+            }
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned j = 0; j < jobs; ++j) threads.emplace_back(job);
+    const auto joinAll = [&] {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        for (std::thread& t : threads) t.join();
+    };
+    try {
+        for (std::size_t k = 0; k < mine.size(); ++k) {
+            GameRow row;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return finished.count(k) > 0; });
+                row = std::move(finished.at(k));
+                finished.erase(k);
+                handed = k + 1;
+            }
+            changed.notify_all();
+            sink(row);
+        }
+    } catch (...) {
+        joinAll();
+        throw;
+    }
+    joinAll();
+}
+
+}  // namespace tolvane::sim
