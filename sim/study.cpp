@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Counts a game as the server carries it out. Actions by kind come from the
-// server's observer; turns and the outcomes of deals from the frames the
+// Counts a game as the server carries it out. Turns and actions by kind come
+// from the server's observer; the outcomes of deals from the frames the
 // server sends. Every frame counted here reaches the current player (the
 // broadcasts reach everyone), so each is counted once, on that player's copy.
 class GameStats final : public server::ServerObserver, public ServerFrameTap {
@@ -53,13 +53,12 @@ public:
         }
     }
 
+    void turnStarted(int) override { ++turns; }
+
     void serverSent(const server::Peer& to, const Message& m) override {
         const int c = server_.current;
         if (c < 0 || c >= server_.count || server_.slots[static_cast<std::size_t>(c)].connection.get() != &to) return;
         switch (m.type()) {
-            case MsgTurnStart:
-                ++turns;
-                break;
             case MsgAuctionClose:  // the buyer's index, or -1 for no sale
                 if (m.signedAt(0) >= 0) ++counts.auctionsSold;
                 break;
