@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -171,72 +172,88 @@ float div100(long long v) { return static_cast<float>(static_cast<double>(v) / 1
 std::uint8_t asBool(long long v) { return v != 0 ? 1 : 0; }
 
 using Setter = std::function<void(GameConfig&, long long)>;
+using Getter = std::function<long long(const GameConfig&)>;
 
-const std::vector<std::pair<std::string_view, Setter>>& keyTable() {
-    static const std::vector<std::pair<std::string_view, Setter>> table = [] {
-        std::vector<std::pair<std::string_view, Setter>> t;
+// A key of config.cfg: how its value is stored, and how it is read back.
+struct Key {
+    std::string_view name;
+    Setter set;
+    Getter get;
+};
+
+// The keys in the order configText writes them; the file keys keep their historical spellings.
+const std::vector<Key>& keyTable() {
+    static const std::vector<Key> table = [] {
+        std::vector<Key> t;
         auto f = [&t](std::string_view key, float Rules::*field) {
-            t.emplace_back(key, [field](GameConfig& c, long long v) { c.rules.*field = div100(v); });
+            t.push_back(
+                {key, [field](GameConfig& c, long long v) { c.rules.*field = div100(v); },
+                 [field](const GameConfig& c) { return std::llround(static_cast<double>(c.rules.*field) * 100); }});
         };
         auto b = [&t](std::string_view key, std::uint8_t Rules::*field) {
-            t.emplace_back(key, [field](GameConfig& c, long long v) { c.rules.*field = asBool(v); });
+            t.push_back({key, [field](GameConfig& c, long long v) { c.rules.*field = asBool(v); },
+                         [field](const GameConfig& c) { return static_cast<long long>(c.rules.*field); }});
         };
         auto l = [&t](std::string_view key, std::uint8_t Rules::*field) {
-            t.emplace_back(key, [field](GameConfig& c, long long v) { c.rules.*field = low8(v); });
+            t.push_back({key, [field](GameConfig& c, long long v) { c.rules.*field = low8(v); },
+                         [field](const GameConfig& c) { return static_cast<long long>(c.rules.*field); }});
         };
         auto arr = [&t](std::string_view key, auto member, std::size_t i) {
-            t.emplace_back(key, [member, i](GameConfig& c, long long v) { (c.rules.*member)[i] = low8(v); });
+            t.push_back({key, [member, i](GameConfig& c, long long v) { (c.rules.*member)[i] = low8(v); },
+                         [member, i](const GameConfig& c) { return static_cast<long long>((c.rules.*member)[i]); }});
         };
-        f("TradeTax", &Rules::tradeTax);
-        f("TaxReductionPerMarket", &Rules::taxReductionPerMarket);
-        f("ChancePerGuild", &Rules::chancePerGuild);
-        f("ChancePerTower", &Rules::chancePerTower);
-        f("BustedPerGuild", &Rules::bustedPerGuild);
-        f("BustedPerTower", &Rules::bustedPerTower);
-        f("BustedChance", &Rules::bustedChance);
-        f("BailBustChance", &Rules::bailBustChance);
-        f("StealChance", &Rules::stealChance);
-        f("BlindStealChance", &Rules::blindStealChance);
-        f("DestroyCost", &Rules::destroyCost);
-        b("DestroyAny", &Rules::destroyAny);
-        b("BuyInCash", &Rules::buyInCash);
-        b("SellInCash", &Rules::sellInCash);
-        l("WatchPerTower", &Rules::watchPerTower);
-        t.emplace_back("StealPerGuild",
-                       [](GameConfig& c, long long v) { c.rules.stealPerGuild = static_cast<std::int8_t>(low8(v)); });
-        l("ShippingCost", &Rules::shippingCost);
-        l("ShippingReductionPerMarket", &Rules::shippingReductionPerMarket);
+        t.push_back({"Port",
+                     [](GameConfig& c, long long v) {
+                         c.port = static_cast<std::uint16_t>(static_cast<unsigned long long>(v) & 0xFFFF);
+                     },
+                     [](const GameConfig& c) { return static_cast<long long>(c.port); }});
         l("MinPlayers", &Rules::minPlayers);
         l("MaxPlayers", &Rules::maxPlayers);
         l("StartCards", &Rules::startCards);
         l("CardsPerTurn", &Rules::cardsPerTurn);
-        l("ActionsPerTurn", &Rules::actionsPerTurn);
-        l("ActionsPerMill", &Rules::actionsPerMill);
-        l("ShiftPerManufacture", &Rules::shiftPerManufacture);
-        // The file keys keep their historical spellings.
-        l("RessourcesPerManufacture", &Rules::resourcesPerManufacture);
         const char* prices[] = {"PriceWood", "PriceStone", "PriceClay", "PriceIron"};
         const char* chances[] = {"ChanceWood", "ChanceStone", "ChanceClay", "ChangeIron"};
-        for (std::size_t i = 0; i < kResourceCount; ++i) {
-            arr(prices[i], &Rules::price, i);
-            arr(chances[i], &Rules::chance, i);
-        }
+        for (std::size_t i = 0; i < kResourceCount; ++i) arr(chances[i], &Rules::chance, i);
+        l("ShiftPerManufacture", &Rules::shiftPerManufacture);
+        l("RessourcesPerManufacture", &Rules::resourcesPerManufacture);
+        l("ActionsPerTurn", &Rules::actionsPerTurn);
+        l("ActionsPerMill", &Rules::actionsPerMill);
+        for (std::size_t i = 0; i < kResourceCount; ++i) arr(prices[i], &Rules::price, i);
         const char* maxima[] = {"MaxGuilds", "MaxMarkets", "MaxManufactures", "MaxTowers", "MaxMills", "MaxWalls"};
         for (std::size_t i = 0; i < 6; ++i) arr(maxima[i], &Rules::maxBuildings, i);
         l("BuildingsNeeded", &Rules::buildingsNeeded);
-        t.emplace_back("Port", [](GameConfig& c, long long v) {
-            c.port = static_cast<std::uint16_t>(static_cast<unsigned long long>(v) & 0xFFFF);
-        });
+        f("TradeTax", &Rules::tradeTax);
+        f("TaxReductionPerMarket", &Rules::taxReductionPerMarket);
+        l("ShippingCost", &Rules::shippingCost);
+        l("ShippingReductionPerMarket", &Rules::shippingReductionPerMarket);
+        f("StealChance", &Rules::stealChance);
+        f("BlindStealChance", &Rules::blindStealChance);
+        f("ChancePerGuild", &Rules::chancePerGuild);
+        f("ChancePerTower", &Rules::chancePerTower);
+        f("BustedChance", &Rules::bustedChance);
+        f("BustedPerGuild", &Rules::bustedPerGuild);
+        f("BustedPerTower", &Rules::bustedPerTower);
+        t.push_back({"StealPerGuild",
+                     [](GameConfig& c, long long v) { c.rules.stealPerGuild = static_cast<std::int8_t>(low8(v)); },
+                     [](const GameConfig& c) { return static_cast<long long>(c.rules.stealPerGuild); }});
+        f("BailBustChance", &Rules::bailBustChance);
+        l("WatchPerTower", &Rules::watchPerTower);
+        b("BuyInCash", &Rules::buyInCash);
+        b("SellInCash", &Rules::sellInCash);
+        f("DestroyCost", &Rules::destroyCost);
+        b("DestroyAny", &Rules::destroyAny);
         return t;
     }();
     return table;
 }
 
+// The cost keys in building order; "Market" is the Harbor, "Mill" the Sweatshop.
+constexpr std::string_view kCostKeys[kBuildingCount] = {"CostGuild", "CostMarket", "CostManufacture", "CostTower",
+                                                        "CostMill",  "CostWalls",  "CostPalace"};
+
 int costBuilding(std::string_view word) {
-    static constexpr std::string_view names[] = {"CostGuild", "CostMarket", "CostManufacture", "CostTower",
-                                                 "CostMill",  "CostWalls",  "CostPalace"};
     for (int b = 0; b < kBuildingCount; ++b)
-        if (word == names[b]) return b;
+        if (word == kCostKeys[b]) return b;
     return 0;  // any other "Cost..." word sets the Guild
 }
 
@@ -284,9 +301,9 @@ ConfigReport loadConfig(GameConfig& config, std::istream& in) {
             for (std::size_t k = 0; k < kResourceCount; ++k) cost[k] = low8(values[k]);
             continue;
         }
-        for (const auto& [name, set] : keyTable()) {
-            if (key.text == name) {
-                set(config, values[0]);
+        for (const Key& k : keyTable()) {
+            if (key.text == k.name) {
+                k.set(config, values[0]);
                 break;
             }
         }
@@ -301,6 +318,22 @@ ConfigReport loadConfig(GameConfig& config, const std::filesystem::path& path) {
 }
 
 ConfigReport loadConfig(GameConfig& config) { return loadConfig(config, std::filesystem::path("config.cfg")); }
+
+std::string configText(const GameConfig& config) {
+    std::string text;
+    for (const Key& k : keyTable()) {
+        text += k.name;
+        text += ' ';
+        text += std::to_string(k.get(config));
+        text += '\n';
+    }
+    for (std::size_t b = 0; b < kBuildingCount; ++b) {
+        text += kCostKeys[b];
+        for (std::uint8_t v : config.rules.cost[b]) text += ' ' + std::to_string(v);
+        text += '\n';
+    }
+    return text;
+}
 
 long long halfUp(double x) { return static_cast<long long>(x + 0.5); }
 

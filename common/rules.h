@@ -73,6 +73,10 @@ GameConfig defaultConfig();
 ConfigReport loadConfig(GameConfig& config);
 ConfigReport loadConfig(GameConfig& config, const std::filesystem::path& path);
 ConfigReport loadConfig(GameConfig& config, std::istream& in);
+// The configuration as config.cfg lines, one key and its value per line
+// (four values for the costs); loadConfig reads them back to the same
+// configuration.
+std::string configText(const GameConfig& config);
 
 enum BuildResult : int {
     BuildOk = 0,

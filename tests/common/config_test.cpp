@@ -107,3 +107,41 @@ TEST(Config, ReadsAFileFromDisk) {
     EXPECT_EQ(cfg.rules.actionsPerTurn, 5);
     std::filesystem::remove_all(dir);
 }
+
+TEST(Config, WrittenTextReadsBackToTheSameConfiguration) {
+    struct Case {
+        const char* name;
+        std::string overrides;  // applied to the defaults before writing
+        const char* someLine;   // a line the text must hold
+    };
+    const Case cases[] = {
+        {"defaults", "", "TradeTax 10000\n"},
+        // Every field away from its default, zeros included, so that a field
+        // left out of the text would show when read onto the defaults.
+        {"changed",
+         "Port 9001 MinPlayers 3 MaxPlayers 5 StartCards 0 CardsPerTurn 4 ChanceWood 10 ChanceStone 20 "
+         "ChanceClay 30 ChangeIron 40 ShiftPerManufacture 7 RessourcesPerManufacture 2 ActionsPerTurn 3 "
+         "ActionsPerMill 0 PriceWood 5 PriceStone 6 PriceClay 7 PriceIron 8 MaxGuilds 1 MaxMarkets 2 "
+         "MaxManufactures 4 MaxTowers 5 MaxMills 6 MaxWalls 7 BuildingsNeeded 4 TradeTax 15 "
+         "TaxReductionPerMarket 3 ShippingCost 0 ShippingReductionPerMarket 1 StealChance 33 "
+         "BlindStealChance 66 ChancePerGuild 12 ChancePerTower 13 BustedChance 0 BustedPerGuild 21 "
+         "BustedPerTower 22 StealPerGuild 2 BailBustChance 23 WatchPerTower 0 BuyInCash 0 SellInCash 0 "
+         "DestroyCost 150 DestroyAny 0 CostGuild 0 1 2 3 CostMarket 4 5 6 7 CostManufacture 8 9 10 11 "
+         "CostTower 12 13 14 15 CostMill 16 17 18 19 CostWalls 2 3 0 1 CostPalace 20 21 22 23\n",
+         "CostWalls 2 3 0 1\n"},
+        {"negative", "StealPerGuild -1 TradeTax -250\n", "StealPerGuild -1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GameConfig source = load(c.overrides);
+        const std::string text = configText(source);
+        EXPECT_NE(text.find(c.someLine), std::string::npos) << text;
+        for (GameConfig start : {defaultConfig(), GameConfig{}}) {
+            std::istringstream in(text);
+            const ConfigReport report = loadConfig(start, in);
+            EXPECT_TRUE(report.problems.empty());
+            EXPECT_EQ(start.rules, source.rules);
+            EXPECT_EQ(start.port, source.port);
+        }
+    }
+}
