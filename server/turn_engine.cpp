@@ -1,6 +1,7 @@
 // The game state: dealing, turns in slot order, resource draws, the action
 // flags, jail, and the routing of every game message to its handler.
 #include <algorithm>
+#include <utility>
 
 #include "frames.h"
 #include "server.h"
@@ -20,6 +21,7 @@ std::uint8_t capped(int value) { return static_cast<std::uint8_t>(std::clamp(val
 void _StatePlay::enter(Server& server) {
     turnOver = false;
     lostPlayer_ = false;
+    currentMoved_ = false;
     server.current = 0;
     server.broadcast(makeMessage(MsgGameStart));
     server.playersLeft = server.count;
@@ -74,8 +76,7 @@ void _StatePlay::startTurn(Server& server) {
     turnOver = false;
 
     server.broadcastPlayerInfo(c);
-    server.broadcast(FrameBuilder(MsgTurnStart).byte(static_cast<std::uint8_t>(c)));
-    sendActions(server, c);
+    announceTurn(server);
     if (server.observer()) server.observer()->turnStarted(c);
 }
 
@@ -134,7 +135,16 @@ void _StatePlay::update(Server& server) {
         lostPlayer_ = false;
         if (server.playersLeft < 2) return endForWantOfPlayers(server);
     }
-    if (turnOver) passTurn(server);
+    const bool moved = std::exchange(currentMoved_, false);
+    if (turnOver)
+        passTurn(server);  // which announces the next turn anyway
+    else if (moved)
+        announceTurn(server);
+}
+
+void _StatePlay::announceTurn(Server& server) {
+    server.broadcast(FrameBuilder(MsgTurnStart).byte(static_cast<std::uint8_t>(server.current)));
+    sendActions(server, server.current);
 }
 
 void _StatePlay::endForWantOfPlayers(Server& server) {
@@ -177,6 +187,7 @@ void _StatePlay::slotRemoved(Server& server, int removed, int last) {
         server.current = removed > 0 ? removed - 1 : (newCount > 0 ? newCount - 1 : 0);
     } else if (server.current == last) {
         server.current = removed;
+        currentMoved_ = true;
     }
 }
 

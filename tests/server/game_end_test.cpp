@@ -112,6 +112,40 @@ TEST(LeavingDuringAGame, LastSlotMovesAndIndicesFollow) {
     EXPECT_EQ(h.record(1).res[Wood], 4);
 }
 
+// Peers learn whose turn it is only from MsgTurnStart. When the current
+// player's slot moves, the turn is announced again under its new index and
+// the player hears its actions again; the turn goes on as it was.
+TEST(LeavingDuringAGame, TheTurnOfAMovedCurrentPlayerIsAnnouncedAgain) {
+    ServerHarness h(freeConfig());
+    h.startGame(4);
+    h.endTurn();
+    h.endTurn();
+    h.endTurn();  // player 3's turn
+    h.player(3).send(MsgPeek);
+    h.pass();
+    const PlayerRecord mover = h.record(3);
+    const int actionsLeft = h.server.slots[3].actionsLeft;
+    h.player(1).wire().vanished = true;
+    h.pass();  // player 3 moves into slot 1
+    ASSERT_EQ(h.server.current, 1);
+    for (int i : {0, 2, 3}) h.player(i).take();
+    h.pass();
+    for (int i : {0, 2, 3}) {
+        SCOPED_TRACE(i);
+        const auto turn = ofType(h.player(i).take(), MsgTurnStart);
+        ASSERT_EQ(turn.size(), 1u);
+        EXPECT_EQ(payloadOf(turn[0]), (std::vector<std::uint8_t>{1}));
+    }
+    h.pass();
+    EXPECT_TRUE(ofType(h.player(0).take(), MsgTurnStart).empty()) << "announced once";
+    EXPECT_EQ(h.record(1), mover) << "no new draws";
+    EXPECT_EQ(h.server.slots[1].actionsLeft, actionsLeft);
+    h.player(3).send(MsgPeek);
+    h.pass();
+    EXPECT_EQ(h.server.slots[1].actionsLeft, actionsLeft - 1) << "the turn goes on";
+    EXPECT_EQ(h.takeRefusal(), Refusal::None);
+}
+
 TEST(LeavingDuringAGame, RemovedCurrentPlayerPassesTheTurnAndEndsItsDeals) {
     ServerHarness h(freeConfig());
     h.startGame(3);
