@@ -107,7 +107,7 @@ void LinkTransport::send(const Message& message) {
 
 bool LinkTransport::receive(Message& out) {
     if (reader_.next(out)) return true;
-    if (!link_) return false;
+    if (!link_ || link_->pendingToBot() == 0) return false;
     link_->readAsBot(reader_);
     return reader_.next(out);
 }

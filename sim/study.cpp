@@ -56,9 +56,11 @@ public:
     void turnStarted(int) override { ++turns; }
 
     void serverSent(const server::Peer& to, const Message& m) override {
+        const std::uint8_t type = m.type();
+        if (type != MsgAuctionClose && type != MsgSteal && type != MsgBailAnswer && type != MsgConspiracyDecide) return;
         const int c = server_.current;
         if (c < 0 || c >= server_.count || server_.slots[static_cast<std::size_t>(c)].connection.get() != &to) return;
-        switch (m.type()) {
+        switch (type) {
             case MsgAuctionClose:  // the buyer's index, or -1 for no sale
                 if (m.signedAt(0) >= 0) ++counts.auctionsSold;
                 break;

@@ -50,16 +50,26 @@ void Table::leave(int n, Leaving how) {
 }
 
 bool Table::step() {
-    takeSnapshot(before_);
+    // What a step compares to tell whether anything moved. A bot's state
+    // changes only in its own tick, the server's only in the server's part.
+    const std::uint64_t eventsBefore = host_.activity().events;
+    const server::State* serverBefore = server_.top();
+    const int slotsBefore = server_.count;
     const bool wasOver = server_.onResultScreen();
     server_.tick();
     if (!wasOver && server_.onResultScreen()) recordEnd();
     server_.removeDeadPlayers();
-    for (auto& seat : seats_)
-        if (seat->present) seat->bot.tick();
+    bool moved = false;
+    for (auto& seat : seats_) {
+        if (!seat->present) continue;
+        const bot::State* before = seat->bot.currentState();
+        seat->bot.tick();
+        moved = moved || seat->bot.currentState() != before;
+    }
     ++steps_;
-    takeSnapshot(after_);
-    const bool live = after_ != before_ || skipToNextDue();
+    moved = moved || host_.activity().events != eventsBefore || server_.top() != serverBefore ||
+            server_.count != slotsBefore;
+    const bool live = moved || skipToNextDue();
     if (afterStep) afterStep(*this);
     return live;
 }
@@ -80,14 +90,6 @@ GameEnd Table::playGame(std::uint64_t stepLimit) {
     end.steps = steps_ - first;
     end.elapsedMs = elapsedMs(startMs, clock_.nowMs());
     return end;
-}
-
-void Table::takeSnapshot(Snapshot& into) const {
-    into.events = host_.activity().events;
-    into.serverState = server_.top();
-    into.slots = server_.count;
-    into.botStates.clear();
-    for (const auto& seat : seats_) into.botStates.push_back(seat->present ? seat->bot.currentState() : nullptr);
 }
 
 bool Table::skipToNextDue() {

@@ -122,15 +122,6 @@ private:
         bool present = true;
     };
 
-    // What a step compares to tell whether anything moved.
-    struct Snapshot {
-        std::uint64_t events = 0;
-        const server::State* serverState = nullptr;
-        int slots = 0;
-        std::vector<const bot::State*> botStates;
-        bool operator==(const Snapshot&) const = default;
-    };
-    void takeSnapshot(Snapshot& into) const;
     // Moves the clock to the next timed work; false when there is none.
     bool skipToNextDue();
     void recordEnd();
@@ -144,8 +135,6 @@ private:
     std::uint64_t steps_ = 0;
     int endings_ = 0;
     GameEnd lastEnd_;
-    Snapshot before_;
-    Snapshot after_;
 };
 
 }  // namespace tolvane::sim
