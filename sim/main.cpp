@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     CLI::App app{
         "Plays whole games of bots against each other in memory, on a virtual clock, and writes one CSV row "
         "per game and a summary per character."};
-    app.set_version_flag("--version", "sim (Tolvane) 1.0");
+    app.set_version_flag("--version", std::string("sim (Tolvane) ") + (*TOLVANE_VERSION ? TOLVANE_VERSION : "0"));
     app.failure_message([](const CLI::App*, const CLI::Error& e) { return std::string("sim: ") + e.what() + "\n"; });
 
     RunOptions o;
@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
                               "Each character carries what it felt from game to game, in memory");
     app.add_flag("--save-characters", o.saveCharacters, "With --keep-characters: write the characters back at the end")
         ->needs(keep);
-    app.add_option("--trace", o.trace, "Folder for per-game traces");
+    app.add_option("--trace", o.trace, "Folder for per-game traces (made now; no trace is written into it yet)");
     app.add_option("--max-steps", o.maxSteps, "Steps after which a game that has not ended is a stall")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
