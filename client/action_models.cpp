@@ -67,11 +67,26 @@ Message BuyModel::buy() const { return amountsFrame(MsgBuyResources, toAmounts(a
 
 // ---- trade
 
+namespace {
+
+// The tax and its factor. A factor of 2 or more reads as a multiple, so that
+// the sample rules' 100 shows as "100 times" rather than "10000%".
+std::string taxLine(int tax, float factor) {
+    if (factor >= 2.0f) return format("Tax: %d (%g times what you take)", tax, static_cast<double>(factor));
+    return format("Tax: %d (%d%%)", tax, saturatedInt(static_cast<double>(factor * 100.0f)));
+}
+
+// Beyond this the tax can never be paid (a trade moves at most 4 x 127
+// resources), and the core's formula would leave the range of an int.
+constexpr float kUnpayableTax = 1e9f;
+
+}  // namespace
+
 TradeModel::TradeModel(const ClientState& state) : state_(state) {
     const int harbors = state.own().bld[Harbor];
     const int shipping = std::max(0, state.rules.shippingCost - state.rules.shippingReductionPerMarket * (harbors - 1));
     shippingText_ = format("Shipping: %d", shipping);
-    taxText_ = format("Tax: %d (%d%%)", 0, static_cast<int>(taxFactor() * 100.0f));
+    taxText_ = taxLine(0, taxFactor());
 }
 
 float TradeModel::taxFactor() const {
@@ -107,7 +122,13 @@ void TradeModel::update() {
         if (a[k] < 0) taken += static_cast<float>(-a[k] * state_.rules.price[k]);
     const float factor = taxFactor();
     const float tax = factor * taken;
-    taxText_ = format("Tax: %d (%d%%)", static_cast<int>(halfUp(tax)), static_cast<int>(factor * 100.0f));
+    if (!(tax < kUnpayableTax)) {
+        taxText_ = "Tax: more than any trade is worth";
+        balanceText_ = "Balance: too costly";
+        tradeEnabled_ = false;
+        return;
+    }
+    taxText_ = taxLine(static_cast<int>(halfUp(tax)), factor);
     const int balance = tradeBalance(state_.rules, state_.own(), a);
     balanceText_ = format("Balance: %d", balance);
     tradeEnabled_ = balance >= 0;

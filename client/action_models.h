@@ -91,7 +91,11 @@ public:
 
     // Per resource, sold minus bought: negative amounts are bought.
     Amounts amounts() const;
+    // "Balance: %d"; "Balance: too costly" when the rules tax what is taken
+    // beyond anything a trade could pay.
     std::string balanceText() const { return balanceText_; }
+    // "Tax: %d (%d%%)", or "Tax: %d (%g times what you take)" for a factor of
+    // 2 or more.
     std::string shippingText() const { return shippingText_; }
     std::string taxText() const { return taxText_; }
     bool tradeEnabled() const { return tradeEnabled_; }

@@ -1,6 +1,8 @@
 #include "client_state.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "text_format.h"
 
@@ -40,12 +42,19 @@ void ClientState::storeConspiracy(const Message& m, int offset) {
     overlayRecord(conspiracy, m.payload() + offset, m.length() - offset);
 }
 
+int saturatedInt(double value) {
+    if (std::isnan(value)) return 0;
+    constexpr double kLow = std::numeric_limits<int>::min();
+    constexpr double kHigh = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(value, kLow, kHigh));
+}
+
 int conspiracyCost(const Rules& rules, int building) {
     if (building < 0 || building >= kBuildingCount) return 0;
     int sum = 0;
     for (std::size_t k = 0; k < kResourceCount; ++k)
         sum += rules.cost[static_cast<std::size_t>(building)][k] * rules.price[k];
-    return static_cast<int>(static_cast<float>(sum) * rules.destroyCost);
+    return saturatedInt(static_cast<double>(static_cast<float>(sum) * rules.destroyCost));
 }
 
 }  // namespace tolvane::client

@@ -53,8 +53,13 @@ struct ClientState {
     void storeConspiracy(const Message& m, int offset = 0);
 };
 
+// A figure computed from the server's rules as a whole number: truncated,
+// stopped at the limits of an int, and 0 when it is not a number.
+int saturatedInt(double value);
+
 // The building's cost at list prices times "DestroyCost", truncated once, in
-// cash; 0 for an index that names no building.
+// cash; 0 for an index that names no building or a factor that is not a
+// number, and the int's limit for a product beyond it.
 int conspiracyCost(const Rules& rules, int building);
 
 }  // namespace tolvane::client

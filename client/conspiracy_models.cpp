@@ -84,14 +84,15 @@ DialogReaction ConspireModel::handleMessage(const Message& m) {
     if (m.type() != MsgConspiracyPledge) return {};
     state_.storeConspiracy(m);
     const ConspiracyRecord& c = state_.conspiracy;
-    int needed = conspiracyCost(state_.rules, c.building);
+    // Wide enough for a cost at the limit of an int less every pledge.
+    long long needed = conspiracyCost(state_.rules, c.building);
     for (Row& row : rows_) {
         const Amounts& pledge = c.pledges[static_cast<std::size_t>(row.player.index)];
         if (!c.invited[static_cast<std::size_t>(row.player.index)] || pledge[0] < 0) continue;
         needed -= cashValue(state_.rules, pledge);
         row.pledge = amountsText(pledge);
     }
-    missingText_ = format("%d", needed);
+    missingText_ = format("%lld", needed);
     acceptEnabled_ = initiator_ && needed <= 0;
     return {};
 }

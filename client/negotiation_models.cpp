@@ -183,6 +183,9 @@ std::optional<Message> BailModel::cancel() const {
 
 DialogReaction BailModel::handleMessage(const Message& m) {
     if ((m.type() == MsgBailOffer || m.type() == MsgCounterOffer) && m.length() >= 5) {
+        // The answer goes back to the player the offer names: one who is at
+        // the table, or the offer is not taken.
+        if (m.at(0) >= state_.count()) return {};
         counterpart_ = m.at(0);
         received_ = readAmounts(m, 1);
         offerText_ = amountsText(received_);

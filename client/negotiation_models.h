@@ -123,7 +123,7 @@ public:
     // share it); the choice is final.
     void choose(const std::string& name);
     // The other side of the deal, or -1 while nobody is chosen and no offer
-    // has arrived.
+    // has arrived. An offer naming a player outside the table is ignored.
     int counterpart() const { return counterpart_; }
     int spinMax(int resource) const;
 

@@ -1,5 +1,7 @@
 #include "action_models.h"
 
+#include <limits>
+
 #include "client_fixture.h"
 
 namespace tolvane::testing {
@@ -130,7 +132,41 @@ TEST_F(ActionModelsTest, TradeShowsBalanceShippingAndTax) {
     plain.players[0].bld[Harbor] = 0;
     TradeModel noHarbor(plain);
     EXPECT_EQ(noHarbor.shippingText(), "Shipping: 3");
-    EXPECT_EQ(noHarbor.taxText(), "Tax: 0 (12500%)");
+    EXPECT_EQ(noHarbor.taxText(), "Tax: 0 (125 times what you take)");
+}
+
+// The factor and prices come from the server; a tax no trade could pay
+// disables "Trade" whatever the figures.
+TEST_F(ActionModelsTest, TradeTaxBeyondAnyTradeCannotBePaid) {
+    struct Case {
+        float tradeTax;
+        const char* taxText;
+        const char* balanceText;
+        bool enabled;
+    };
+    // Five Wood sold for one Stone: worth 5 - 2 = 3, shipping 2, and the tax
+    // on the 2 taken.
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {0.25f, "Tax: 1 (25%)", "Balance: 0", true},  // halfUp(0.5)
+        {1.5f, "Tax: 3 (150%)", "Balance: -2", false},
+        {2.0f, "Tax: 4 (2 times what you take)", "Balance: -3", false},
+        {1e30f, "Tax: more than any trade is worth", "Balance: too costly", false},
+        {inf, "Tax: more than any trade is worth", "Balance: too costly", false},
+        {std::numeric_limits<float>::quiet_NaN(), "Tax: more than any trade is worth", "Balance: too costly", false},
+    };
+    own().res = {5, 0, 0, 0};
+    own().bld[Harbor] = 1;
+    state.rules.shippingCost = 2;
+    for (const Case& c : cases) {
+        state.rules.tradeTax = c.tradeTax;
+        TradeModel trade(state);
+        trade.setField(TradeModel::sellField(Wood), 5);
+        trade.setField(TradeModel::buyField(Stone), 1);
+        EXPECT_EQ(trade.taxText(), c.taxText) << c.tradeTax;
+        EXPECT_EQ(trade.balanceText(), c.balanceText) << c.tradeTax;
+        EXPECT_EQ(trade.tradeEnabled(), c.enabled) << c.tradeTax;
+    }
 }
 
 TEST_F(ActionModelsTest, StealShowsChancesAndAimsAtTheLowestIndexOfAName) {

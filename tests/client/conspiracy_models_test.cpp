@@ -1,5 +1,7 @@
 #include "conspiracy_models.h"
 
+#include <limits>
+
 #include "client_fixture.h"
 
 namespace tolvane::testing {
@@ -47,6 +49,43 @@ TEST_F(ConspiracyModelsTest, SetUpOffersTargetsTheirBuildingsAndTheOthers) {
     EXPECT_EQ(payloadOf(*setUp.ok()), bytes({255, 2, 0, 1, 0, 0}));  // no building chosen
     setUp.tick(0, false);
     EXPECT_FALSE(setUp.okEnabled());
+}
+
+// The factor comes from the server's rules; whatever it holds, the cost is a
+// number the window can show.
+TEST_F(ConspiracyModelsTest, CostOfAFactorBeyondAnIntStopsAtItsLimit) {
+    struct Case {
+        float destroyCost;
+        int expected;
+    };
+    // The Tower costs 1 + 2 + 2 + 3 = 8 at list prices.
+    const Case cases[] = {
+        {2.0f, 16},
+        {-1.5f, -12},
+        {2.38e33f, std::numeric_limits<int>::max()},
+        {-std::numeric_limits<float>::infinity(), std::numeric_limits<int>::min()},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    for (const Case& c : cases) {
+        state.rules.destroyCost = c.destroyCost;
+        EXPECT_EQ(conspiracyCost(state.rules, Tower), c.expected) << c.destroyCost;
+    }
+    EXPECT_EQ(conspiracyCost(state.rules, kBuildingCount), 0);
+}
+
+TEST_F(ConspiracyModelsTest, PledgesBelowACostAtTheLimitOfAnIntAreCountedExactly) {
+    state.rules.destroyCost = -std::numeric_limits<float>::infinity();
+    ConspiracyRecord c;
+    c.invited = {1, 1, 0, 0, 0, 0, 0, 0};
+    c.initiator = 0;
+    c.target = 2;
+    c.building = Guild;
+    c.pledges[0] = {0, 0, 0, 1};  // 3
+    state.conspiracy = c;
+    ConspireModel dialog(state);
+    dialog.handleMessage(FrameBuilder(MsgConspiracyPledge).record(c));
+    EXPECT_EQ(dialog.missingText(), "-2147483651");
+    EXPECT_TRUE(dialog.acceptEnabled());
 }
 
 TEST_F(ConspiracyModelsTest, SetUpCostUsesOneTruncationAndPlayersSharingANameAreIncludedTogether) {

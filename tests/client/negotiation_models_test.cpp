@@ -188,5 +188,19 @@ TEST_F(NegotiationModelsTest, ReceivingFaceAnswersTheCurrentPlayer) {
     EXPECT_FALSE(bail.handleMessage(makeMessage(MsgOfferEcho, {0, 1, 0, 0, 0})).close);
 }
 
+TEST_F(NegotiationModelsTest, BailOfferNamingNoPlayerAtTheTableIsIgnored) {
+    state.currentPlayer = 1;
+    own().jailed = 1;
+    for (const Message& offer :
+         {makeMessage(MsgBailOffer, {3, 1, 0, 0, 0}), makeMessage(MsgBailOffer, {255, 1, 0, 0, 0}),
+          makeMessage(MsgCounterOffer, {8, 1, 0, 0, 0})}) {
+        BailModel bail(state);
+        EXPECT_FALSE(bail.handleMessage(offer).close);
+        EXPECT_EQ(bail.counterpart(), -1) << int(offer.at(0));
+        EXPECT_EQ(bail.offerText(), "");
+        EXPECT_FALSE(bail.acceptEnabled());
+    }
+}
+
 }  // namespace
 }  // namespace tolvane::testing

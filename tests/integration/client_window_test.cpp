@@ -367,7 +367,8 @@ TEST_F(ScriptedTableTest, PersonBuildsPeeksStealsAndTrades) {
     const std::string steal = readAll(client / "steal.txt");
     EXPECT_NE(steal.find("label: Success: 100.0 %\nlabel: Busted: 0.0 %\n"), std::string::npos) << steal;
     const std::string trade = readAll(client / "trade.txt");
-    EXPECT_NE(trade.find("label: Balance: 1\nlabel: Shipping: 2\nlabel: Tax: 0 (10000%)\n"), std::string::npos)
+    EXPECT_NE(trade.find("label: Balance: 1\nlabel: Shipping: 2\nlabel: Tax: 0 (100 times what you take)\n"),
+              std::string::npos)
         << trade;
     const std::string after = readAll(client / "actor.txt");
     EXPECT_NE(after.find("label: Alice\nlabel: Guild (1), Harbor (1), Tower (1)\n"), std::string::npos) << after;
