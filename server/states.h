@@ -87,10 +87,6 @@ private:
     // the turn (MsgEndTurn, the last action, a failed probe, the player
     // leaving) sets turnOver, and the next update comes here.
     void passTurn(Server& server);
-    // MsgTurnStart to all and MsgActions to the current player: at the start
-    // of a turn, and again when the current player's slot moved (the turn then
-    // goes on as it was: no draws, the same actions left).
-    void announceTurn(Server& server);
     std::uint8_t turnFlags(const Server& server) const;
 
     // Requests of the current player.
@@ -121,10 +117,6 @@ private:
     Refusal pledge(Server& server, int i, const Message& m);
 
     bool lostPlayer_ = false;  // playersLeft went down since the last update
-    // The current player's slot moved (the last slot took a leaver's place).
-    // Peers learn whose turn it is only from MsgTurnStart, so the next update
-    // announces the turn again under the new index.
-    bool currentMoved_ = false;
 };
 
 // The result screen: announces the winner and waits for every player.

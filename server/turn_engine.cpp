@@ -1,7 +1,6 @@
 // The game state: dealing, turns in slot order, resource draws, the action
 // flags, jail, and the routing of every game message to its handler.
 #include <algorithm>
-#include <utility>
 
 #include "frames.h"
 #include "server.h"
@@ -21,7 +20,6 @@ std::uint8_t capped(int value) { return static_cast<std::uint8_t>(std::clamp(val
 void _StatePlay::enter(Server& server) {
     turnOver = false;
     lostPlayer_ = false;
-    currentMoved_ = false;
     server.current = 0;
     server.broadcast(makeMessage(MsgGameStart));
     server.playersLeft = server.count;
@@ -76,7 +74,8 @@ void _StatePlay::startTurn(Server& server) {
     turnOver = false;
 
     server.broadcastPlayerInfo(c);
-    announceTurn(server);
+    server.broadcast(FrameBuilder(MsgTurnStart).byte(static_cast<std::uint8_t>(c)));
+    sendActions(server, c);
     if (server.observer()) server.observer()->turnStarted(c);
 }
 
@@ -135,16 +134,7 @@ void _StatePlay::update(Server& server) {
         lostPlayer_ = false;
         if (server.playersLeft < 2) return endForWantOfPlayers(server);
     }
-    const bool moved = std::exchange(currentMoved_, false);
-    if (turnOver)
-        passTurn(server);  // which announces the next turn anyway
-    else if (moved)
-        announceTurn(server);
-}
-
-void _StatePlay::announceTurn(Server& server) {
-    server.broadcast(FrameBuilder(MsgTurnStart).byte(static_cast<std::uint8_t>(server.current)));
-    sendActions(server, server.current);
+    if (turnOver) passTurn(server);
 }
 
 void _StatePlay::endForWantOfPlayers(Server& server) {
@@ -186,8 +176,13 @@ void _StatePlay::slotRemoved(Server& server, int removed, int last) {
         const int newCount = server.count - 1;
         server.current = removed > 0 ? removed - 1 : (newCount > 0 ? newCount - 1 : 0);
     } else if (server.current == last) {
+        // The current player moves into the removed slot and goes on with its
+        // turn. Peers learn whose turn it is only from MsgTurnStart, so they
+        // are told its new index; the moved player hears it before its own
+        // new index (MsgYourIndex), so it takes it for another player's turn
+        // start rather than a fresh start of its own turn, and goes on.
         server.current = removed;
-        currentMoved_ = true;
+        server.broadcast(FrameBuilder(MsgTurnStart).byte(static_cast<std::uint8_t>(removed)));
     }
 }
 

@@ -2,6 +2,8 @@
 // a game: slot moves, new indices, deals that follow or end, the lobby.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "server_harness.h"
 
 namespace tolvane::testing {
@@ -99,11 +101,12 @@ TEST(LeavingDuringAGame, LastSlotMovesAndIndicesFollow) {
     EXPECT_EQ(h.server.deals.auction.offers[0], (Amounts{0, 0, 0, 0}));
     EXPECT_EQ(h.server.deals.auction.offers[2], (Amounts{-1, -1, -1, -1}));
     auto moved = h.player(2).take();
-    ASSERT_EQ(typesOf(moved),
-              (Types{MsgActions, MsgPlayerInfo, MsgYourIndex, MsgPlayerInfo, MsgPlayerInfo, MsgPlayerInfo}));
-    EXPECT_EQ(moved[2].at(0), 1);
-    EXPECT_EQ(moved[4].at(0), 2) << "the new count";
-    EXPECT_EQ(moved[5].at(1), 1);
+    ASSERT_EQ(typesOf(moved), (Types{MsgActions, MsgPlayerInfo, MsgTurnStart, MsgYourIndex, MsgPlayerInfo,
+                                     MsgPlayerInfo, MsgPlayerInfo}));
+    EXPECT_EQ(moved[2].at(0), 1) << "the turn's new index";
+    EXPECT_EQ(moved[3].at(0), 1);
+    EXPECT_EQ(moved[5].at(0), 2) << "the new count";
+    EXPECT_EQ(moved[6].at(1), 1);
 
     // The moved player goes on with its turn under its new index and settles.
     h.player(2).send(MsgAuctionClose, {0});
@@ -113,34 +116,38 @@ TEST(LeavingDuringAGame, LastSlotMovesAndIndicesFollow) {
 }
 
 // Peers learn whose turn it is only from MsgTurnStart. When the current
-// player's slot moves, the turn is announced again under its new index and
-// the player hears its actions again; the turn goes on as it was.
-TEST(LeavingDuringAGame, TheTurnOfAMovedCurrentPlayerIsAnnouncedAgain) {
+// player's slot moves, everybody hears the turn's new index at once; the
+// moved player hears it before its own new index, so it does not take it for
+// a fresh start of its own turn. The turn goes on as it was: no draws, the
+// same actions left, the player's auction still open.
+TEST(LeavingDuringAGame, TheNewIndexOfAMovedCurrentPlayerIsAnnounced) {
     ServerHarness h(freeConfig());
     h.startGame(4);
     h.endTurn();
     h.endTurn();
     h.endTurn();  // player 3's turn
-    h.player(3).send(MsgPeek);
+    h.player(3).send(MsgAuctionOpen, {1, 0, 0, 0});
     h.pass();
     const PlayerRecord mover = h.record(3);
     const int actionsLeft = h.server.slots[3].actionsLeft;
+    for (int i = 0; i < 4; ++i) h.player(i).take();
     h.player(1).wire().vanished = true;
     h.pass();  // player 3 moves into slot 1
     ASSERT_EQ(h.server.current, 1);
-    for (int i : {0, 2, 3}) h.player(i).take();
-    h.pass();
     for (int i : {0, 2, 3}) {
         SCOPED_TRACE(i);
-        const auto turn = ofType(h.player(i).take(), MsgTurnStart);
-        ASSERT_EQ(turn.size(), 1u);
-        EXPECT_EQ(payloadOf(turn[0]), (std::vector<std::uint8_t>{1}));
+        const Types got = h.player(i).takeTypes();
+        ASSERT_EQ(std::count(got.begin(), got.end(), MsgTurnStart), 1);
+        if (i == 3)
+            EXPECT_LT(std::find(got.begin(), got.end(), MsgTurnStart), std::find(got.begin(), got.end(), MsgYourIndex));
     }
+    EXPECT_EQ(payloadOf(ofType(h.player(0).wire().outbound, MsgTurnStart).back()), (std::vector<std::uint8_t>{1}));
     h.pass();
     EXPECT_TRUE(ofType(h.player(0).take(), MsgTurnStart).empty()) << "announced once";
     EXPECT_EQ(h.record(1), mover) << "no new draws";
     EXPECT_EQ(h.server.slots[1].actionsLeft, actionsLeft);
-    h.player(3).send(MsgPeek);
+    EXPECT_EQ(h.server.deals.auction.auctioneer, 1);
+    h.player(3).send(MsgAuctionClose, {0xFF});
     h.pass();
     EXPECT_EQ(h.server.slots[1].actionsLeft, actionsLeft - 1) << "the turn goes on";
     EXPECT_EQ(h.takeRefusal(), Refusal::None);
