@@ -52,7 +52,7 @@ void Link::closeByBot() {
 }
 
 bool LinkPeer::receive(FrameReader& reader) {
-    link_->readAsServer(reader);
+    if (link_->pendingToServer() > 0) link_->readAsServer(reader);
     return !link_->closedByBot();
 }
 
