@@ -59,6 +59,7 @@ void _StateConnect::addPlayer(Server& server, std::unique_ptr<Peer> connection) 
     server.send(n, FrameBuilder(MsgRules).record(server.rules));
 
     server.count = n + 1;
+    if (server.observer()) server.observer()->playerJoined(n);
     server.broadcastAllPlayerInfo();
     server.markDirty();
     server.send(n, makeMessage(MsgLobby));
@@ -127,6 +128,7 @@ Refusal _StateConnect::rename(Server& server, int i, const Message& m) {
     const std::optional<std::string_view> name = showableName(
         std::string_view(reinterpret_cast<const char*>(m.payload()), static_cast<std::size_t>(m.length())));
     if (!name) return Refusal::NameHasControlCharacters;
+    if (server.observer()) server.observer()->playerRenamed(i, *name);
     server.slots[static_cast<std::size_t>(i)].record.setName(*name);
     server.broadcastPlayerInfo(i);
     return Refusal::None;

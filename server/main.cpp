@@ -1,29 +1,127 @@
-// The server program: seeds the generator, then runs the main loop forever,
-// printing the status screen whenever something changed.
-#include <iostream>
+// The server program: reads its command line, then runs the main loop until
+// a signal stops it. On a terminal it paints the status screen whenever what
+// it shows changed; otherwise (or into the file of --log) it writes plain,
+// timestamped log lines.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include "clock.h"
+#include "log_lines.h"
+#include "program.h"
 #include "random.h"
 #include "server.h"
+#include "server_log.h"
 #include "socket_host.h"
+#include "status_console.h"
 
-int main() {
-    using namespace tolvane;
-    using namespace tolvane::server;
+namespace {
+
+using namespace tolvane;
+using namespace tolvane::server;
+namespace fs = std::filesystem;
+
+struct Options {
+    std::string config;  // empty: config.cfg from the folder
+    int port = 0;        // 0: the file's
+    bool check = false;
+    std::string log;  // empty: standard output, unless it is a terminal
+};
+
+// Settings the server runs with but would not run well with; the reader's
+// own problems (lines it skipped) come first.
+std::vector<std::string> problemsOf(const GameConfig& config, const ConfigReport& report) {
+    std::vector<std::string> problems = report.problems;
+    const int fewest = config.rules.minPlayers == 0 ? 1 : config.rules.minPlayers;
+    const int most = std::min<int>(config.rules.maxPlayers, kMaxPlayers);
+    if (fewest > most)
+        problems.push_back("MinPlayers " + std::to_string(fewest) + " is more than the " + std::to_string(most) +
+                           " players who can sit (MaxPlayers, at most " + std::to_string(kMaxPlayers) +
+                           "): no game can start");
+    if (config.port == 0) problems.push_back("Port 0: the system would choose a port that no player knows");
+    return problems;
+}
+
+// --check: where the configuration comes from, its problems, the rules in effect.
+int check(const ConfigOrigin& origin) {
+    GameConfig config = defaultConfig();
+    const ConfigReport report = readConfig(origin, config);
+    if (origin.file)
+        std::printf("configuration: %s\n", origin.file->c_str());
+    else
+        std::printf("configuration: none found (no config.cfg in the folder or the shipped data): built-in defaults\n");
+    const std::vector<std::string> problems = problemsOf(config, report);
+    for (const std::string& problem : problems) std::printf("problem: %s\n", problem.c_str());
+    std::printf("rules in effect:\n%s", configText(config).c_str());
+    return problems.empty() ? 0 : kExitFailure;
+}
+
+bool readable(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error) && std::ifstream(path).good();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine cli(argv[0], "Tolvane game server: seats two to eight players and runs their games.");
+    CLI::App& app = cli.app();
+    Options o;
+    app.add_option("--config", o.config, "Configuration file (default: config.cfg in the folder, else the shipped one)")
+        ->type_name("FILE");
+    app.add_option("--port", o.port, "Port to listen on (1 to 65535), in place of the configuration's Port")
+        ->type_name("N")
+        ->check(CLI::Validator(CLI::Range(1, 65535)).description(""));
+    app.add_flag("--check", o.check, "Read the configuration, print its problems and the rules in effect, and exit");
+    app.add_option("--log", o.log, "Append the log lines to FILE (default: standard output, when not a terminal)")
+        ->type_name("FILE");
+    if (const std::optional<int> status = cli.parse(argc, argv)) return *status;
+
+    ConfigOrigin origin;
+    if (!o.config.empty()) {
+        if (!readable(o.config)) return cli.fail(o.config + ": cannot be read");
+        origin.file = fs::path(o.config);
+    } else {
+        origin.file = cli.folder().find("config.cfg");
+    }
+    if (o.port != 0) origin.port = static_cast<std::uint16_t>(o.port);
+    if (o.check) return check(origin);
+
+    const bool terminal = isatty(STDOUT_FILENO) != 0;
+    std::FILE* logFile = nullptr;
+    if (!o.log.empty()) {
+        logFile = std::fopen(o.log.c_str(), "a");
+        if (logFile == nullptr) return cli.fail(o.log + ": cannot be written");
+    }
+    LogLines lines(logFile != nullptr ? logFile : (terminal ? nullptr : stdout));
+
+    catchStopSignals();
     Mt19937 generator;
     seedFromSystem(generator);
     SystemClock clock;
-    SocketHost host;
+    SocketHost host(origin);
     Server server(host, clock, generator);
+    ServerLog log(server, lines);
+    if (lines.enabled()) server.setObserver(&log);
+    StatusConsole console;
+
     server.start();
-    for (;;) {
-        if (server.dirty()) {
-            // Clear the screen and home the cursor.
-            std::cout << "\x1b[2J\x1b[H" << server.statusScreen() << std::flush;
-            server.clearDirty();
+    server.tick();  // start-up: the configuration and the listening socket
+    log.started();
+    if (!server.listening) return cli.fail("cannot listen on port " + std::to_string(server.port));
+    while (stopSignal() == 0) {
+        if (terminal) {
+            if (const std::optional<std::string> text = console.repaint(server)) {
+                std::fwrite(text->data(), 1, text->size(), stdout);
+                std::fflush(stdout);
+            }
         }
         server.tick();
         clock.sleepMs(100);
         server.removeDeadPlayers();
     }
+    lines.line("stopped by signal " + std::to_string(stopSignal()));
+    if (logFile != nullptr) std::fclose(logFile);
+    return 0;
 }

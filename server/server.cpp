@@ -27,6 +27,11 @@ void Server::tick() {
 void Server::pushState(State& state) {
     stack_.push_back(&state);
     dirty_ = true;
+    if (observer_) {
+        if (&state == &lobby) observer_->lobbyOpened();
+        if (&state == &play) observer_->gameStarted();
+        if (&state == &result) observer_->gameOver(current);
+    }
     state.enter(*this);
 }
 
@@ -107,6 +112,7 @@ void Server::touch(int i) {
 
 void Server::removePlayer(int a) {
     if (a < 0 || a >= count) return;
+    if (observer_) observer_->playerLeaving(a);
     const int last = count - 1;
     if (inGame()) play.slotRemoved(*this, a, last);
     --count;

@@ -1,10 +1,12 @@
 // What the server tells whoever watches it: refusals, which leave no trace on
 // the wire, the game messages it carried out and the start of every turn, so
-// every change to the game can be traced to its cause. Tests record them; the
-// operators' log can write them out; the simulator counts actions by them.
+// every change to the game can be traced to its cause, and who joins, leaves
+// and wins. Tests record them; the operators' log writes them out; the
+// simulator counts actions by them.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "protocol.h"
 #include "refusal.h"
@@ -24,6 +26,24 @@ public:
     // The turn of slot `player` began: its draws are made and its actions
     // counted, and no message of the turn has been handled yet.
     virtual void turnStarted(int /*player*/) {}
+
+    // ---- Who sits at the table and how games begin and end, for the
+    // operators' log. `player` is a slot index at the time of the call.
+    // A new connection took slot `player`, under its default name.
+    virtual void playerJoined(int /*player*/) {}
+    // Slot `player` takes the name `name` (as received); its record still
+    // holds the old one.
+    virtual void playerRenamed(int /*player*/, std::string_view /*name*/) {}
+    // Slot `player` is about to be dropped (the player quit, or its connection
+    // failed); its record is still there. The last slot may move into it next.
+    virtual void playerLeaving(int /*player*/) {}
+    // The lobby opened: after start-up, after a game that lost too many
+    // players, or when the players are sent back to it.
+    virtual void lobbyOpened() {}
+    // A game begins with the players seated now; its first turn follows.
+    virtual void gameStarted() {}
+    // The game is over and slot `winner` won; the result screen follows.
+    virtual void gameOver(int /*winner*/) {}
 };
 
 }  // namespace tolvane::server

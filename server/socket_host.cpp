@@ -1,8 +1,6 @@
 // The server's TCP side: peers over non-blocking connections, the listening
-// socket, and config.cfg problems reported on standard error.
+// socket, and the configuration file with the port given on the command line.
 #include "socket_host.h"
-
-#include <iostream>
 
 namespace tolvane::server {
 
@@ -13,6 +11,13 @@ constexpr int kSendTimeoutMs = 500;
 
 }  // namespace
 
+ConfigReport readConfig(const ConfigOrigin& source, GameConfig& config) {
+    ConfigReport report;
+    if (source.file) report = loadConfig(config, *source.file);
+    if (source.port) config.port = *source.port;
+    return report;
+}
+
 bool SocketPeer::receive(FrameReader& reader) { return connection_.receive(reader) == Connection::ReadResult::Open; }
 
 bool SocketPeer::send(const Message& m) {
@@ -21,15 +26,10 @@ bool SocketPeer::send(const Message& m) {
     return !failed_;
 }
 
-ConfigReport SocketHost::readConfig(GameConfig& config) {
-    ConfigReport report = loadConfig(config);
-    for (const std::string& problem : report.problems) std::cerr << problem << "\n";
-    return report;
-}
+ConfigReport SocketHost::readConfig(GameConfig& config) { return server::readConfig(source_, config); }
 
 bool SocketHost::listen(std::uint16_t port) {
     listener_ = Listener::listenOn(port, 8, false);
-    if (!listener_) std::cerr << "cannot listen on port " << port << "\n";
     return listener_.has_value();
 }
 

@@ -1,7 +1,8 @@
-// The server's real outside world: config.cfg from the working folder, a TCP
-// listening socket on every local address, and players over TCP connections.
+// The server's real outside world: its configuration file, a TCP listening
+// socket on every local address, and players over TCP connections.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -9,6 +10,17 @@
 #include "peer.h"
 
 namespace tolvane::server {
+
+// Where the configuration comes from: a file (none: the built-in defaults)
+// and a port that overrides the file's.
+struct ConfigOrigin {
+    std::optional<std::filesystem::path> file;
+    std::optional<std::uint16_t> port;
+};
+
+// The defaults, overridden by the source's file and then by its port. A
+// file that cannot be opened leaves the report's `opened` false.
+ConfigReport readConfig(const ConfigOrigin& source, GameConfig& config);
 
 class SocketPeer final : public Peer {
 public:
@@ -21,13 +33,18 @@ private:
     bool failed_ = false;  // once a send failed, every later one fails at once
 };
 
+// Reports nothing itself: the server keeps the configuration's problems and
+// whether it listens, and the program shows them.
 class SocketHost final : public ServerHost {
 public:
+    explicit SocketHost(ConfigOrigin source = {}) : source_(std::move(source)) {}
+
     ConfigReport readConfig(GameConfig& config) override;
     bool listen(std::uint16_t port) override;
     std::unique_ptr<Peer> accept() override;
 
 private:
+    ConfigOrigin source_;
     std::optional<Listener> listener_;
 };
 

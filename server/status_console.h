@@ -1,0 +1,54 @@
+// The status screen as the server program paints it on a terminal: built
+// only when something it shows has changed, and painted at most once every
+// kRepaintMs on the server's clock, so a busy table costs a few paints a
+// second rather than one for every frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server.h"
+
+namespace tolvane::server {
+
+// Clears the terminal and moves the cursor home (ANSI escape sequences).
+inline constexpr std::string_view kClearTerminal = "\x1b[2J\x1b[H";
+
+class StatusConsole {
+public:
+    static constexpr std::uint32_t kRepaintMs = 250;
+
+    // What to write to the terminal now: the clear sequence and the whole
+    // screen. Nothing when the screen would show what it showed last time,
+    // or when the last paint is less than kRepaintMs old; a change held back
+    // that way is painted by a later call.
+    std::optional<std::string> repaint(Server& server);
+
+private:
+    // Everything Server::statusScreen reads, so that equal views make equal screens.
+    struct View {
+        int count = 0;
+        std::array<PlayerRecord, kMaxPlayers> players{};
+        bool started = false;
+        bool listening = false;
+        std::uint16_t port = 0;
+        std::size_t problems = 0;  // the problems are read once, at start-up
+        bool inGame = false;
+        bool onResultScreen = false;
+        int current = 0;
+        int actionsLeft = 0;
+        bool operator==(const View&) const = default;
+    };
+    static void look(const Server& server, View& into);
+
+    bool painted_ = false;
+    std::uint32_t paintedAt_ = 0;
+    View shown_;
+    View seen_;
+};
+
+}  // namespace tolvane::server
