@@ -1,45 +1,148 @@
-// The bot program: owns the connection, the clock, the 50 ms main loop, the
-// signals that end it and the console.
-#include <csignal>
+// The bot program: reads its command line and its files, then owns the
+// connection, the clock, the 50 ms main loop, the signals that end it and the
+// console: the character's screen on a terminal, plain log lines otherwise.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "bot.h"
 #include "console_screen.h"
+#include "log_lines.h"
+#include "program.h"
 #include "socket_transport.h"
+#include "table_log.h"
 
 namespace {
 
-volatile std::sig_atomic_t stopRequested = 0;
+using namespace tolvane;
+using namespace tolvane::bot;
+namespace fs = std::filesystem;
 
-extern "C" void onStopSignal(int) { stopRequested = 1; }
+// What the command line and the files set up, or the line that says why not.
+struct Prepared {
+    BotSetup setup;
+    std::string failure;
+};
 
-void installSignalHandlers() {
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+std::string where(const DataFolder& folder) {
+    return "in " + folder.dir().string() + " or in the shipped data (" + folder.shipped().string() + ")";
+}
+
+// The four files every bot reads, each from the folder or else from the
+// shipped data; --host stands in for hosts.cfg.
+std::string loadFiles(const DataFolder& folder, const std::string& host, BotFiles& files) {
+    const auto locate = [&](const char* name, fs::path& into) -> std::string {
+        const std::optional<fs::path> found = folder.find(name);
+        if (!found) return std::string(name) + ": not found " + where(folder);
+        into = *found;
+        return {};
+    };
+    fs::path path;
+    if (std::string missing = locate("emoConfig.xml", path); !missing.empty()) return missing;
+    if (!loadEmotionConfig(files.emotion, path)) return path.string() + ": cannot be read as XML";
+    if (std::string missing = locate("delays.xml", path); !missing.empty()) return missing;
+    if (!files.delays.loadDelays(path)) return path.string() + ": cannot be read as XML";
+    if (std::string missing = locate("chat.xml", path); !missing.empty()) return missing;
+    if (!files.chat.loadChat(path)) return path.string() + ": cannot be read as a chat file";
+    if (!host.empty()) {
+        std::istringstream in(host);
+        files.hosts = parseHosts(in);
+        if (files.hosts.size() != 1 || !files.hosts[0].numeric || host.find(':') == std::string::npos)
+            return "--host takes ADDR:PORT with a dotted IPv4 address, not \"" + host + "\"";
+        return {};
+    }
+    if (std::string missing = locate("hosts.cfg", path); !missing.empty()) return missing;
+    files.hosts = readHostsFile(path);
+    if (std::none_of(files.hosts.begin(), files.hosts.end(), [](const HostEntry& h) { return h.numeric; }))
+        return path.string() + ": holds no dotted IPv4 address to connect to";
+    return {};
+}
+
+// The characters live in bots/ of the folder, since the bot rewrites them
+// after every game; a folder without one gets a copy of the shipped ones.
+std::string prepareCharacters(const DataFolder& folder, LogLines& lines) {
+    std::error_code error;
+    const fs::path own = folder.dir() / "bots";
+    if (fs::is_directory(own, error)) return {};
+    const fs::path shipped = folder.shipped() / "bots";
+    if (!fs::is_directory(shipped, error)) return "bots/: not found " + where(folder);
+    fs::copy(shipped, own, fs::copy_options::recursive, error);
+    if (error) return own.string() + ": cannot copy the shipped characters there: " + error.message();
+    // The shipped files may be read-only; the copies are rewritten after every game.
+    for (const fs::directory_entry& entry : fs::directory_iterator(own, error))
+        fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
+    lines.line("characters: copied from " + shipped.string() + " to " + own.string());
+    return {};
+}
+
+// The character called `name` in bots/ (of two files holding it, the later
+// in name order, as when the bot chooses for itself).
+std::string findCharacter(const fs::path& bots, const std::string& name, std::optional<Character>& into) {
+    if (name.size() + 1 >= static_cast<std::size_t>(kNameFieldSize))
+        return "--character: \"" + name + "\" is longer than the server takes (19 bytes)";
+    std::error_code error;
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(bots, error))
+        if (entry.path().extension() == ".xml") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    EmotionEngine probe;
+    for (const fs::path& file : files)
+        if (probe.loadCharacter(file) && probe.character.name == name) into = probe.character;
+    if (!into) return "--character: no character named \"" + name + "\" in " + bots.string();
+    return {};
 }
 
 }  // namespace
 
-int main() {
-    using namespace tolvane;
-    using namespace tolvane::bot;
-    // The exit handler runs from the loop below once a signal asks the bot to stop.
-    installSignalHandlers();
-    SystemClock clock;
-    SocketTransport transport;
+int main(int argc, char** argv) {
+    CommandLine cli(argv[0], "Tolvane bot: an artificial player whose character's emotions bend its choices.");
+    CLI::App& app = cli.app();
+    std::string host;
+    std::string character;
+    app.add_option("--host", host, "Server to play on, as ADDR:PORT with a dotted IPv4 address, in place of hosts.cfg")
+        ->type_name("ADDR:PORT");
+    app.add_option("--character", character, "Play the character of this name from bots/, in place of a free one")
+        ->type_name("NAME");
+    if (const std::optional<int> status = cli.parse(argc, argv)) return *status;
+
+    const bool terminal = isatty(STDOUT_FILENO) != 0;
+    LogLines lines(terminal ? nullptr : stdout);
+    const DataFolder folder = cli.folder();
+    auto files = std::make_shared<BotFiles>();
     BotSetup setup;
+    setup.folder = folder.dir();
+    if (std::string failure = loadFiles(folder, host, *files); !failure.empty()) return cli.fail(failure);
+    if (std::string failure = prepareCharacters(folder, lines); !failure.empty()) return cli.fail(failure);
+    if (!character.empty()) {
+        if (std::string failure = findCharacter(folder.dir() / "bots", character, setup.character); !failure.empty())
+            return cli.fail(failure);
+    }
+    setup.files = files;
     setup.delaySeed = static_cast<std::uint32_t>(std::time(nullptr));
+
+    // The exit handler runs from the loop below once a signal asks the bot to stop.
+    catchStopSignals();
+    SystemClock clock;
+    SocketTransport socket;
+    LoggingTransport transport(socket, lines);
     Bot bot(transport, clock, setup);
+    bot.tick();  // start-up: the files, then one attempt on every server listed
+    if (bot.isCurrentState(bot.stateConnect)) {
+        std::string tried;
+        for (const HostEntry& h : files->hosts)
+            if (h.numeric) tried += (tried.empty() ? "" : ", ") + h.address + ":" + std::to_string(h.port);
+        return cli.fail("no server answered at " + tried);
+    }
     ConsoleScreen screen;
-    while (!stopRequested) {
+    while (stopSignal() == 0) {
         bot.tick();
-        if (bot.characterChosen()) {
+        if (terminal && bot.characterChosen()) {
             if (const std::optional<std::string> text = screen.redraw(bot.engine)) {
                 std::fwrite(text->data(), 1, text->size(), stdout);
                 std::fflush(stdout);
