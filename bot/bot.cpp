@@ -2,6 +2,7 @@
 // sending, pauses, chat and the exit handler.
 #include "bot.h"
 
+#include "affect_trace_writer.h"
 #include "frames.h"
 
 namespace tolvane::bot {
@@ -9,7 +10,13 @@ namespace tolvane::bot {
 Bot::Bot(Transport& transport, Clock& clock, BotSetup setup)
     : transport_(transport), clock_(clock), setup_(std::move(setup)), log_(&nullLog_) {
     changeState(stateInit);
+    if (setup_.trace) {
+        trace_ = std::make_unique<AffectTraceWriter>(*this, clock_, *setup_.trace, setup_.traceGame);
+        engine.trace = trace_.get();
+    }
 }
+
+Bot::~Bot() = default;
 
 void Bot::tick() {
     if (State* s = currentState()) s->update();

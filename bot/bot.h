@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "bot_states.h"
@@ -55,7 +56,13 @@ struct BotSetup {
     // When set, the bot plays this character instead of choosing a free one
     // from bots/; whoever sets it sees that no other player bears its name.
     std::optional<Character> character;
+    // When set, the affect trace goes here (one JSON object per line); not
+    // owned, it must outlive the Bot. Its games are numbered from `traceGame`.
+    std::ostream* trace = nullptr;
+    std::uint64_t traceGame = 1;
 };
+
+class AffectTraceWriter;
 
 class Bot {
 public:
@@ -63,6 +70,7 @@ public:
     // for its whole life: they must outlive it. Nothing is read or sent before
     // the first tick().
     Bot(Transport& transport, Clock& clock, BotSetup setup = {});
+    ~Bot();
     Bot(const Bot&) = delete;
     Bot& operator=(const Bot&) = delete;
 
@@ -187,6 +195,7 @@ private:
     DecisionLog* log_;
     Mt19937 delayRandom_;
     std::vector<State*> stack_;
+    std::unique_ptr<AffectTraceWriter> trace_;  // null when no trace is written
 };
 
 }  // namespace tolvane::bot

@@ -2,6 +2,7 @@
 // state it leads to and which game events go to the character's appraisal.
 #include <algorithm>
 
+#include "affect_trace_writer.h"
 #include "bot.h"
 #include "frames.h"
 
@@ -102,6 +103,7 @@ void Bot::onPlayerInfo(const Message& m) {
 
 void Bot::onGameStart(const Message&) {
     changeState(statePlay);
+    if (trace_) trace_->startGame();
     for (int p = 0; p < model.count(); ++p) engine.relationFor(model.players[p].nameView());
 }
 

@@ -97,6 +97,12 @@ int run(const RunOptions& o, bool jobsGiven) {
         std::error_code error;
         fs::create_directories(o.trace, error);
         if (error) return fail(o.trace + ": " + error.message());
+        // Checked here: a game's trace is opened on a job's thread, where a
+        // failure could not end the program with one line.
+        const fs::path first = traceFile(o.trace, shard->index);
+        if (!std::ofstream(first, std::ios::binary | std::ios::app))
+            return fail(first.string() + ": cannot be written");
+        study.traces = o.trace;
     }
     std::ofstream csv;
     if (!o.out.empty()) {
@@ -200,7 +206,7 @@ int main(int argc, char** argv) {
                               "Each character carries what it felt from game to game, in memory");
     app.add_flag("--save-characters", o.saveCharacters, "With --keep-characters: write the characters back at the end")
         ->needs(keep);
-    app.add_option("--trace", o.trace, "Folder for per-game traces (made now; no trace is written into it yet)");
+    app.add_option("--trace", o.trace, "Folder for the affect traces, one JSON Lines file per game (game-N.jsonl)");
     app.add_option("--max-steps", o.maxSteps, "Steps after which a game that has not ended is a stall")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);

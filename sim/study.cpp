@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -185,6 +186,10 @@ Study loadStudy(const StudyOptions& options) {
     return study;
 }
 
+fs::path traceFile(const fs::path& folder, std::uint64_t game) {
+    return folder / ("game-" + std::to_string(game) + ".jsonl");
+}
+
 std::vector<int> seatOrder(std::uint64_t seed, int castSize) {
     std::vector<int> order(static_cast<std::size_t>(std::max(castSize, 0)));
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
@@ -206,6 +211,14 @@ GameRow playStudyGame(const Study& study, std::uint64_t game, std::vector<bot::C
     setup.config = study.config;
     setup.seed = tableSeed(row.seed);
     setup.files = study.files;
+    std::ofstream trace;
+    if (!study.traces.empty()) {
+        const fs::path file = traceFile(study.traces, game);
+        trace.open(file, std::ios::binary | std::ios::trunc);
+        if (!trace) throw StudyError(file.string() + ": cannot be written");
+        setup.trace = &trace;
+        setup.traceGame = game;
+    }
     Table table(setup);
     // Bots join in seat order, so the server gives seat k slot k.
     for (int member : order) table.addBot(nullptr, from[static_cast<std::size_t>(member)]);

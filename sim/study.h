@@ -59,7 +59,13 @@ struct Study {
     std::vector<bot::Character> cast;
     std::uint64_t seed = 1;
     std::uint64_t maxSteps = kDefaultMaxSteps;
+    // When set, an existing folder: game n writes the affect trace of all its
+    // bots to game-<n>.jsonl there (n as in the CSV's game column).
+    std::filesystem::path traces;
 };
+
+// The trace file of game `game` in `folder`.
+std::filesystem::path traceFile(const std::filesystem::path& folder, std::uint64_t game);
 
 // Reads what the options name; throws StudyError with a line that says what
 // is wrong.

@@ -23,6 +23,8 @@ int Table::addBot(bot::DecisionLog* log, std::optional<bot::Character> character
     setup.saveCharacter = setup_.saveCharacters;
     setup.files = setup_.files;
     setup.character = std::move(character);
+    setup.trace = setup_.trace;
+    setup.traceGame = setup_.traceGame;
     seats_.push_back(std::make_unique<Seat>(host_, clock_, setup));
     return n;
 }

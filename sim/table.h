@@ -49,6 +49,11 @@ struct TableSetup {
     // When set, every bot takes these in place of emoConfig.xml, delays.xml,
     // chat.xml and hosts.cfg (which must then name `address` and the port).
     std::shared_ptr<const bot::BotFiles> files;
+    // When set, every bot writes its affect trace here, games numbered from
+    // `traceGame`; not owned, it must outlive the table. Each line names its
+    // character, so the bots of a table share one stream.
+    std::ostream* trace = nullptr;
+    std::uint64_t traceGame = 0;
 };
 
 struct GameEnd {

@@ -111,6 +111,7 @@ void EmotionEngine::appraise(AppraisalEvent& event) {
     }
 
     for (const EventAgent& agent : event.agents) praiseRule(event, agent);
+    if (trace) trace->appraised(*this, event);
 }
 
 void EmotionEngine::outcomeRule(const AppraisalEvent& event, Emotion& prospect, float x) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "affect_trace.h"
 #include "character.h"
 #include "emotion_config.h"
 #include "game_view.h"
@@ -49,6 +50,7 @@ public:
     Character character;
     std::vector<Goal> goals;
     EmotionHook onEmotionActivated;  // may be empty
+    AffectTrace* trace = nullptr;    // told of every appraisal and update; not owned, may be null
     // Character name -> file, filled by chooseCharacter.
     std::map<std::string, std::filesystem::path> characterIndex;
 

@@ -98,6 +98,7 @@ void EmotionEngine::updateEmotions(float dt) {
         }
         ++i;
     }
+    if (trace) trace->updated(*this);
 }
 
 }  // namespace tolvane::bot
