@@ -16,41 +16,27 @@ namespace tolvane::sim {
 
 namespace {
 
-// Column names after the seats, in GameCounts order.
-constexpr std::string_view kCountColumns[] = {
-    "builds",
-    "buys",
-    "trades",
-    "peeks",
-    "auctions_opened",
-    "auctions_sold",
-    "thefts_tried",
-    "thefts_succeeded",
-    "thefts_caught",
-    "bail_offers",
-    "bails",
-    "conspiracies_opened",
-    "conspiracies_carried_out",
+// The count columns after the seats, and the fields they hold.
+struct CountColumn {
+    std::string_view name;
+    std::uint32_t GameCounts::*field;
+};
+constexpr CountColumn kCountColumns[] = {
+    {"builds", &GameCounts::builds},
+    {"buys", &GameCounts::buys},
+    {"trades", &GameCounts::trades},
+    {"peeks", &GameCounts::peeks},
+    {"auctions_opened", &GameCounts::auctionsOpened},
+    {"auctions_sold", &GameCounts::auctionsSold},
+    {"thefts_tried", &GameCounts::theftsTried},
+    {"thefts_succeeded", &GameCounts::theftsSucceeded},
+    {"thefts_caught", &GameCounts::theftsCaught},
+    {"bail_offers", &GameCounts::bailOffers},
+    {"bails", &GameCounts::bails},
+    {"conspiracies_opened", &GameCounts::conspiraciesOpened},
+    {"conspiracies_carried_out", &GameCounts::conspiraciesCarriedOut},
 };
 constexpr std::size_t kCountColumnCount = std::size(kCountColumns);
-
-// GameCounts fields in column order.
-std::uint32_t GameCounts::*const kCountFields[] = {
-    &GameCounts::builds,
-    &GameCounts::buys,
-    &GameCounts::trades,
-    &GameCounts::peeks,
-    &GameCounts::auctionsOpened,
-    &GameCounts::auctionsSold,
-    &GameCounts::theftsTried,
-    &GameCounts::theftsSucceeded,
-    &GameCounts::theftsCaught,
-    &GameCounts::bailOffers,
-    &GameCounts::bails,
-    &GameCounts::conspiraciesOpened,
-    &GameCounts::conspiraciesCarriedOut,
-};
-static_assert(std::size(kCountFields) == kCountColumnCount);
 
 constexpr std::size_t kLeadingColumns = 8;  // game .. game_ms
 
@@ -141,9 +127,9 @@ std::string_view endingName(Ending ending) {
 std::string csvHeader(int seats) {
     std::string out = "game,seed,ending,winner,winner_seat,turns,steps,game_ms";
     for (int s = 1; s <= seats; ++s) out += ",seat_" + std::to_string(s);
-    for (std::string_view c : kCountColumns) {
+    for (const CountColumn& c : kCountColumns) {
         out += ',';
-        out += c;
+        out += c.name;
     }
     for (int s = 1; s <= seats; ++s)
         for (char axis : {'p', 'a', 'd'}) out += ",mood_" + std::string(1, axis) + "_" + std::to_string(s);
@@ -174,9 +160,9 @@ std::string csvRow(const GameRow& row) {
         out += ',';
         appendField(out, name);
     }
-    for (auto field : kCountFields) {
+    for (const CountColumn& c : kCountColumns) {
         out += ',';
-        appendNumber(out, row.counts.*field);
+        appendNumber(out, row.counts.*c.field);
     }
     for (const bot::PadPoint& mood : row.moods) {
         for (float v : {mood.p, mood.a, mood.d}) {
@@ -210,8 +196,8 @@ std::optional<GameRow> parseCsvRow(std::string_view line, int seats) {
         return std::nullopt;
     }
     std::size_t at = kLeadingColumns + n;
-    for (auto field : kCountFields)
-        if (!parseNumber(f[at++], row.counts.*field)) return std::nullopt;
+    for (const CountColumn& c : kCountColumns)
+        if (!parseNumber(f[at++], row.counts.*c.field)) return std::nullopt;
     row.moods.resize(n);
     for (bot::PadPoint& mood : row.moods)
         for (float* v : {&mood.p, &mood.a, &mood.d})
