@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -109,6 +110,9 @@ int main(int argc, char** argv) {
         ->type_name("ADDR:PORT");
     app.add_option("--character", character, "Play the character of this name from bots/, in place of a free one")
         ->type_name("NAME");
+    std::string tracePath;
+    app.add_option("--trace", tracePath, "Write the affect trace (JSON Lines: appraisals and emotion updates) to FILE")
+        ->type_name("FILE");
     if (const std::optional<int> status = cli.parse(argc, argv)) return *status;
 
     const bool terminal = isatty(STDOUT_FILENO) != 0;
@@ -125,6 +129,12 @@ int main(int argc, char** argv) {
     }
     setup.files = files;
     setup.delaySeed = static_cast<std::uint32_t>(std::time(nullptr));
+    std::ofstream trace;
+    if (!tracePath.empty()) {
+        trace.open(tracePath, std::ios::binary | std::ios::trunc);
+        if (!trace) return cli.fail(tracePath + ": cannot be written");
+        setup.trace = &trace;
+    }
 
     // The exit handler runs from the loop below once a signal asks the bot to stop.
     catchStopSignals();
