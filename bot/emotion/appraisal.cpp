@@ -5,6 +5,7 @@
 // fortunes of others (happy for, pity, gloating, resentment).
 #include <cmath>
 
+#include "bounds.h"
 #include "emotion_engine.h"
 
 namespace tolvane::bot {
@@ -53,6 +54,7 @@ float EmotionEngine::goalImportance(int goal) const {
 void EmotionEngine::appraise(AppraisalEvent& event) {
     const Personality& traits = character.personality;
     for (EventEffect& effect : event.effects) {
+        effect.desirability = bounded(effect.desirability, -kDesirabilityLimit, kDesirabilityLimit);
         effect.desirability -= traits.neuroticism * config.neuroticDesireInfl;
     }
 
@@ -120,10 +122,11 @@ void EmotionEngine::outcomeRule(const AppraisalEvent& event, Emotion& prospect, 
     int type = 0;
     if (a >= 0) {
         type = hope ? Satisfaction : FearsConfirmed;
-        prospect.intensity += a * config.confirmFactor;
+        prospect.intensity = bounded(prospect.intensity + a * config.confirmFactor, -kIntensityLimit, kIntensityLimit);
     } else {
         type = hope ? Disappointment : Relief;
-        prospect.intensity += a * config.disappointFactor;
+        prospect.intensity =
+            bounded(prospect.intensity + a * config.disappointFactor, -kIntensityLimit, kIntensityLimit);
     }
     addEmotion(event, makeEmotion(type, std::fabs(a)));
 }

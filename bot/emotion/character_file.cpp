@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bounds.h"
 #include "emotion_engine.h"
 #include "xml_values.h"
 
@@ -25,6 +26,24 @@ const tinyxml2::XMLElement* namedCharacter(const tinyxml2::XMLDocument& doc) {
     const char* name = element->Attribute("name");
     if (name == nullptr || *name == '\0') return nullptr;
     return element;
+}
+
+// A file is input like any other: what it holds is brought within the safety
+// bounds, and so is what is written, whoever set the values in memory.
+Personality boundedTraits(const Personality& t) {
+    const auto b = [](float x) { return bounded(x, -kTraitLimit, kTraitLimit); };
+    return {b(t.extraversion), b(t.agreeableness), b(t.neuroticism), b(t.openness), b(t.conscientiousness)};
+}
+
+Relation boundedRelation(const Relation& r) {
+    Relation out = r;
+    // Up to the limit for every emotion counted (and one more, for a file
+    // that holds a sum without a count).
+    const float mostTotal = kIntensityLimit * (static_cast<float>(r.numExp) + 1.0f);
+    out.totalIntensity = bounded(r.totalIntensity, 0.0f, mostTotal);
+    out.intensity = bounded(r.intensity, 0.0f, kRelationLimit);
+    out.colour = bounded(r.colour, kColourLimit);
+    return out;
 }
 
 bool writeAll(int fd, const char* data, std::size_t size) {
@@ -65,7 +84,7 @@ bool EmotionEngine::loadCharacter(const std::filesystem::path& path) {
 
     character.path = path.string();
     character.relations.clear();
-    character.name = root->Attribute("name");
+    character.name = rememberedName(root->Attribute("name"));
 
     Personality& traits = character.personality;
     const tinyxml2::XMLElement* personality = root->FirstChildElement("personality");
@@ -79,6 +98,8 @@ bool EmotionEngine::loadCharacter(const std::filesystem::path& path) {
     readFloat(mood, "p", character.mood.p);
     readFloat(mood, "a", character.mood.a);
     readFloat(mood, "d", character.mood.d);
+    traits = boundedTraits(traits);
+    character.mood = bounded(character.mood, kMoodLimit);
 
     for (const tinyxml2::XMLElement* e = root->FirstChildElement("relation"); e != nullptr;
          e = e->NextSiblingElement("relation")) {
@@ -91,6 +112,7 @@ bool EmotionEngine::loadCharacter(const std::filesystem::path& path) {
         readFloat(e, "p", r.colour.p);
         readFloat(e, "a", r.colour.a);
         readFloat(e, "d", r.colour.d);
+        r = boundedRelation(r);
     }
     return true;
 }
@@ -103,10 +125,10 @@ bool EmotionEngine::saveCharacter() const {
     };
     tinyxml2::XMLElement* root = doc.NewElement("character");
     doc.InsertEndChild(root);
-    root->SetAttribute("name", character.name.c_str());
+    root->SetAttribute("name", rememberedName(character.name).c_str());
 
     tinyxml2::XMLElement* personality = root->InsertNewChildElement("personality");
-    const Personality& traits = character.personality;
+    const Personality traits = boundedTraits(character.personality);
     set(personality, "agreeableness", traits.agreeableness);
     set(personality, "conscientiousness", traits.conscientiousness);
     set(personality, "extraversion", traits.extraversion);
@@ -114,13 +136,15 @@ bool EmotionEngine::saveCharacter() const {
     set(personality, "openness", traits.openness);
 
     tinyxml2::XMLElement* mood = root->InsertNewChildElement("mood");
-    set(mood, "p", character.mood.p);
-    set(mood, "a", character.mood.a);
-    set(mood, "d", character.mood.d);
+    const PadPoint moodSaved = bounded(character.mood, kMoodLimit);
+    set(mood, "p", moodSaved.p);
+    set(mood, "a", moodSaved.a);
+    set(mood, "d", moodSaved.d);
 
-    for (const auto& [with, r] : character.relations) {
+    for (const auto& [with, kept] : character.relations) {
+        const Relation r = boundedRelation(kept);
         tinyxml2::XMLElement* e = root->InsertNewChildElement("relation");
-        e->SetAttribute("with", with.c_str());
+        e->SetAttribute("with", rememberedName(with).c_str());
         e->SetAttribute("numExp", r.numExp);
         set(e, "intensity", r.intensity);
         set(e, "totalIntensity", r.totalIntensity);
@@ -155,7 +179,8 @@ std::optional<std::string> EmotionEngine::chooseCharacter(std::span<const Player
     for (const std::filesystem::path& file : files) {
         tinyxml2::XMLDocument doc;
         if (doc.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS) continue;
-        if (const tinyxml2::XMLElement* root = namedCharacter(doc)) characterIndex[root->Attribute("name")] = file;
+        if (const tinyxml2::XMLElement* root = namedCharacter(doc))
+            characterIndex[rememberedName(root->Attribute("name"))] = file;
     }
 
     for (const auto& [name, file] : characterIndex) {

@@ -32,6 +32,58 @@ inline constexpr std::array<std::string_view, 8> kOctantWords = {"hostile",   "d
 // The octant `mood` lies in most (0..7); writes its strength when asked.
 int moodOctant(const PadPoint& mood, float* strength);
 
+// Safety bounds. Desirabilities, intensities, moods, traits and relation
+// colours are meant to lie within -1..1, but nothing in the game's formulas
+// keeps them there: an auction lot or a bail price worth dozens of cash gives
+// a desirability of several units; two intensities above 1 merge into a
+// negative one (4.5 and 4.5 give -11.25) and further merges swing wider each
+// time; a mood pushed by such emotions walks off without end. In 12,000
+// simulated games of two to eight bots on the shipped rules, tables of two
+// reached an intensity of 339 and a mood of 11 that way. A server or player
+// that sends absurd offers reaches any value, infinities and NaN included
+// (NaN counts as 0 wherever a bound is applied).
+//
+// An event's desirability enters the appraisal within +-1, the span of the
+// game's fixed desirabilities (a Palace +1, a conspiracy -1). With that, the
+// same 12,000 games kept every emotion's intensity below 3.3, every relation's
+// mean intensity below 0.88 and every mood component below 0.68 (the moods
+// the characters start in included).
+inline constexpr float kDesirabilityLimit = 1.0f;
+// Every emotion and prospect intensity, as added and after every merge,
+// confirmation and decay, within +-8; it keeps the mood steps and the rating
+// bias finite. Emotions stay far below it. A prospect above 1 that merges
+// with a weaker or negative one grows further, so between two turns prospects
+// of tables of eight reach it; the next update caps them at 1 in any case.
+inline constexpr float kIntensityLimit = 8.0f;
+// What a relation is fed, within 0..8 (the engine never feeds it a negative
+// intensity but through an emoConfig.xml with negative factors), and its mean
+// intensity within 0..2: liking feeds praise, which feeds the relation again,
+// so a stream of events from one player could otherwise raise it to the
+// limit above.
+inline constexpr float kRelationLimit = 2.0f;
+// Each mood component within +-3 after every update and as loaded and saved.
+// The mood may leave the PAD cube (-1..1): emotions that stay active far from
+// it push it further out, by 0.3 a turn at most with intensities up to 1. The
+// bound stops only the walk that emotions far stronger than honest play makes
+// could carry on without end.
+inline constexpr float kMoodLimit = 3.0f;
+// As loaded and saved: traits within +-1 (the engine's interpolations map -1
+// and +1 to the ends of their factors), relation colours within +-1 (a mean
+// of emotion points, which all lie there).
+inline constexpr float kTraitLimit = 1.0f;
+inline constexpr float kColourLimit = 1.0f;
+
+// A player's name as the character remembers it: valid UTF-8 stays as it is
+// and any other byte is read as Latin-1 (as names are shown everywhere); then
+// every C0 control character and DEL, which an XML 1.0 file cannot hold
+// (tab, line feed and carriage return not as they were), becomes its symbol
+// from the Control Pictures block (U+2400 + code, U+2421 for DEL), and the
+// non-characters U+FFFE and U+FFFF become U+FFFD. Relations are kept, saved
+// and looked up under this form, so a player is recognised again after a
+// save and a load whatever bytes its name holds. Only a name that already
+// holds such a symbol meets another name's form; the mapping is idempotent.
+std::string rememberedName(std::string_view bytes);
+
 // What liking is worth in the bot's deals (auctions, bail). A liking of 1 (a
 // relation of mean intensity 1 nearest Love) counts as 3 cash, one Iron at
 // the shipped prices: the bot gives a liked player that much more and asks
@@ -100,7 +152,7 @@ public:
     // The mood's octant and strength (see moodOctant above).
     int moodOctant(float* strength) const { return tolvane::bot::moodOctant(character.mood, strength); }
 
-    // Relations.
+    // Relations, keyed by rememberedName(name) (so is every lookup by name).
     Relation& relationFor(std::string_view name);
     void updateRelation(std::string_view name, float intensity, const PadPoint& point);
     float likingOf(std::string_view name);

@@ -2,9 +2,18 @@
 // per-turn update that decays emotions, moves the mood and settles prospects.
 #include <vector>
 
+#include "bounds.h"
 #include "emotion_engine.h"
 
 namespace tolvane::bot {
+namespace {
+
+// The merge of two intensities of one emotion, within the safety bound.
+float merged(float old, float added) { return bounded(old + (1.0f - old) * added, -kIntensityLimit, kIntensityLimit); }
+
+float boundedIntensity(float x) { return bounded(x, -kIntensityLimit, kIntensityLimit); }
+
+}  // namespace
 
 float EmotionEngine::thresholdAt(const PadPoint& point, int type) const {
     return distance(point, emotionPoint(type)) * config.thresholdFactor / 3.5f -
@@ -18,20 +27,21 @@ float EmotionEngine::extraversionFactor(float minimum, float maximum) const {
 }
 
 float EmotionEngine::addEmotion(const AppraisalEvent& event, Emotion emotion) {
-    emotion.intensity *=
-        extraversionFactor(config.extravertedEmotionIntensityFacMin, config.extravertedEmotionIntensityFacMax);
+    emotion.intensity =
+        boundedIntensity(emotion.intensity * extraversionFactor(config.extravertedEmotionIntensityFacMin,
+                                                                config.extravertedEmotionIntensityFacMax));
     emotion.reason = event.name;
     for (const EventAgent& agent : event.agents) {
         if (!isSelf(agent.name)) updateRelation(agent.name, emotion.intensity, emotionPoint(emotion.type));
     }
-    bool merged = false;
+    bool found = false;
     for (Emotion& old : character.emotions) {
         if (old.type == emotion.type && old.reason == emotion.reason && old.targets == emotion.targets) {
-            old.intensity = old.intensity + (1.0f - old.intensity) * emotion.intensity;
-            merged = true;
+            old.intensity = merged(old.intensity, emotion.intensity);
+            found = true;
         }
     }
-    if (!merged) character.emotions.push_back(emotion);
+    if (!found) character.emotions.push_back(emotion);
     return emotion.intensity;
 }
 
@@ -41,18 +51,18 @@ void EmotionEngine::addProspect(Emotion prospect) {
     const float o = character.personality.openness * config.openOptiInfl;
     const float n = character.personality.neuroticism * config.neuroticPessiInfl;
     if (prospect.type == Hope) {
-        prospect.intensity = prospect.intensity * f + o - n;
+        prospect.intensity = boundedIntensity(prospect.intensity * f + o - n);
     } else {
-        prospect.intensity = prospect.intensity * f - o + n;
+        prospect.intensity = boundedIntensity(prospect.intensity * f - o + n);
     }
-    bool merged = false;
+    bool found = false;
     for (Emotion& old : character.prospects) {
         if (old.type == prospect.type && old.reason == prospect.reason && old.flag == prospect.flag) {
-            old.intensity = old.intensity + (1.0f - old.intensity) * prospect.intensity;
-            merged = true;
+            old.intensity = merged(old.intensity, prospect.intensity);
+            found = true;
         }
     }
-    if (!merged) {
+    if (!found) {
         prospect.prospectActive = activationThreshold(prospect.type) <= prospect.intensity;
         character.prospects.push_back(prospect);
     }
@@ -68,7 +78,7 @@ void EmotionEngine::updateEmotions(float dt) {
         const float s = distance(character.mood, emotionPoint(e.type)) * 1.5f / 3.5f + 0.5f;
         const float decay =
             (e.type >= 0 && e.type < kEmotionTypeCount) ? config.decay[static_cast<std::size_t>(e.type)] : 10.0f;
-        e.intensity = e.intensity - dt * s / decay;
+        e.intensity = boundedIntensity(e.intensity - dt * s / decay);
         if (e.intensity <= 0) {
             emotions.erase(emotions.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
@@ -85,6 +95,7 @@ void EmotionEngine::updateEmotions(float dt) {
 
     updateMood(dt, activeSum, emotions.size());
     returnToBaseMood(dt);
+    character.mood = bounded(character.mood, kMoodLimit);
 
     auto& prospects = character.prospects;
     for (std::size_t i = 0; i < prospects.size();) {

@@ -1,18 +1,68 @@
-// Relations toward other players and the liking derived from them.
+// Relations toward other players, the liking derived from them, and the form
+// in which a player's name is remembered.
+#include <cstdint>
 #include <limits>
 
+#include "bounds.h"
 #include "emotion_engine.h"
+#include "text.h"
 
 namespace tolvane::bot {
+namespace {
+
+// U+FFFE and U+FFFF are valid UTF-8 but no XML 1.0 character.
+bool isNonCharacter(std::string_view text, std::size_t i) {
+    return i + 2 < text.size() && static_cast<std::uint8_t>(text[i]) == 0xEF &&
+           static_cast<std::uint8_t>(text[i + 1]) == 0xBF && (static_cast<std::uint8_t>(text[i + 2]) & 0xFE) == 0xBE;
+}
+
+bool isC0OrDel(std::uint8_t c) { return c < 0x20 || c == 0x7F; }
+
+// True when rememberedName would change nothing: the common case, checked
+// without building a string.
+bool alreadyRemembered(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (isC0OrDel(static_cast<std::uint8_t>(bytes[i])) || isNonCharacter(bytes, i)) return false;
+    return isValidUtf8(bytes);
+}
+
+}  // namespace
+
+std::string rememberedName(std::string_view bytes) {
+    if (alreadyRemembered(bytes)) return std::string(bytes);
+    const std::string text = displayText(bytes);
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<std::uint8_t>(text[i]);
+        if (isC0OrDel(c)) {
+            // U+2400 + c, or U+2421 for DEL, in UTF-8: E2 90 80+c (E2 90 A1).
+            const std::uint8_t picture = c == 0x7F ? 0x21 : c;
+            out += '\xE2';
+            out += static_cast<char>(0x90 + (picture >> 6));
+            out += static_cast<char>(0x80 | (picture & 0x3F));
+        } else if (isNonCharacter(text, i)) {
+            out += "\xEF\xBF\xBD";  // U+FFFD
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
 
 Relation& EmotionEngine::relationFor(std::string_view name) {
-    auto it = character.relations.find(name);
-    if (it == character.relations.end()) it = character.relations.emplace(std::string(name), Relation{}).first;
-    return it->second;
+    if (alreadyRemembered(name)) {
+        auto it = character.relations.find(name);
+        if (it == character.relations.end()) it = character.relations.emplace(std::string(name), Relation{}).first;
+        return it->second;
+    }
+    return character.relations[rememberedName(name)];
 }
 
 void EmotionEngine::updateRelation(std::string_view name, float intensity, const PadPoint& point) {
     Relation& r = relationFor(name);
+    intensity = bounded(intensity, 0.0f, kIntensityLimit);
     if (intensity == 0) return;
     if (r.numExp < std::numeric_limits<int>::max()) r.numExp += 1;
     r.totalIntensity += intensity;
@@ -20,7 +70,7 @@ void EmotionEngine::updateRelation(std::string_view name, float intensity, const
     r.colour.p = (g * r.colour.p + intensity * point.p) / (intensity + g);
     r.colour.a = (g * r.colour.a + intensity * point.a) / (intensity + g);
     r.colour.d = (g * r.colour.d + intensity * point.d) / (intensity + g);
-    r.intensity = r.totalIntensity / static_cast<float>(r.numExp);
+    r.intensity = std::min(r.totalIntensity / static_cast<float>(r.numExp), kRelationLimit);
 }
 
 float EmotionEngine::likingOf(std::string_view name) {

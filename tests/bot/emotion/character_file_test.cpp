@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 
+#include "character_checks.h"
 #include "emotion_engine.h"
 #include "test_support.h"
 
@@ -209,6 +211,97 @@ TEST(SaveCharacter, FailedWriteLeavesTheOldFileAndNoLeftovers) {
 
     engine.character.path = (dir.path() / "no such folder" / "mara.xml").string();
     EXPECT_FALSE(engine.saveCharacter());
+}
+
+TEST(LoadCharacter, AbsurdValuesComeWithinTheSafetyBoundsAndAreSavedSo) {
+    testing::TempDir dir;
+    dir.write("odd.xml", R"(<character name="Odd">
+        <personality agreeableness="50" conscientiousness="-1e30" extraversion="0.5" neuroticism="2" openness="-3"/>
+        <mood p="-6.4e20" a="0.25" d="4"/>
+        <relation with="Bo" numExp="3" intensity="2e26" totalIntensity="1e38" p="-9" a="0.5" d="1e10"/>
+        <relation with="Cy" numExp="1" intensity="-4" totalIntensity="-4" p="0.1" a="0.2" d="0.3"/>
+    </character>)");
+    EmotionEngine engine;
+    ASSERT_TRUE(engine.loadCharacter(dir.path() / "odd.xml"));
+    const Character& c = engine.character;
+    EXPECT_EQ(c.personality, (Personality{0.5f, 1.0f, 1.0f, -1.0f, -1.0f}));
+    EXPECT_EQ(c.mood, (PadPoint{-kMoodLimit, 0.25f, kMoodLimit}));
+    EXPECT_EQ(c.relations.at("Bo"), (Relation{3, 4 * kIntensityLimit, kRelationLimit, {-1.0f, 0.5f, 1.0f}}));
+    EXPECT_EQ(c.relations.at("Cy"), (Relation{1, 0, 0, {0.1f, 0.2f, 0.3f}}));
+    EXPECT_FALSE(testing::characterProblem(c));
+
+    // Values set in memory by whoever plays the character are bounded as written.
+    engine.character.mood = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1e30f};
+    engine.character.relations["Bo"].intensity = std::numeric_limits<float>::infinity();
+    ASSERT_TRUE(engine.saveCharacter());
+    const auto problem = testing::characterFileProblem(dir.read("odd.xml"));
+    EXPECT_FALSE(problem) << *problem;
+    EmotionEngine again;
+    ASSERT_TRUE(again.loadCharacter(dir.path() / "odd.xml"));
+    EXPECT_EQ(again.character.mood, (PadPoint{0, kMoodLimit, -kMoodLimit}));
+    EXPECT_EQ(again.character.relations.at("Bo").intensity, kRelationLimit);
+}
+
+TEST(RememberedName, ControlCharactersBecomeTheirPicturesAndOtherBytesLatin1) {
+    struct Case {
+        std::string raw;
+        std::string remembered;
+    } cases[] = {
+        {"Bo", "Bo"},
+        {"\xc3\x85sa \"&<>", "\xc3\x85sa \"&<>"},  // UTF-8 and markup stay (the writer escapes markup)
+        {"A\rB",
+         "A\xe2\x90\x8d"
+         "B"},  // U+240D
+        {std::string("\0\t\n\x1f", 4), "\xe2\x90\x80\xe2\x90\x89\xe2\x90\x8a\xe2\x90\x9f"},
+        {"del\x7f", "del\xe2\x90\xa1"},                              // U+2421
+        {"\xe9t\xe9", "\xc3\xa9t\xc3\xa9"},                          // Latin-1
+        {"\xff\x85", "\xc3\xbf\xc2\x85"},                            // Latin-1; U+0085 is a character XML holds
+        {"\xef\xbf\xbe\xef\xbf\xbfx", "\xef\xbf\xbd\xef\xbf\xbdx"},  // non-characters
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rememberedName(c.raw), c.remembered) << c.raw;
+        EXPECT_EQ(rememberedName(c.remembered), c.remembered) << c.raw;
+    }
+}
+
+TEST(SaveCharacter, AnyNameStaysWellFormedAndIsRecognisedAfterLoading) {
+    const std::string names[] = {"Car\riage",
+                                 "Line\nfeed",
+                                 "Tab\t",
+                                 "\x01\x02\x1b[31m",
+                                 "\x7f",
+                                 "\xe9l\xe9ment",
+                                 "\xff\xfe\xfd",
+                                 "\xc2\x85"
+                                 "C1",
+                                 "\xef\xbf\xbf",
+                                 " blank ",
+                                 "a&b<c>\"d'",
+                                 std::string("nul\0in", 6)};
+    testing::TempDir dir;
+    EmotionEngine engine;
+    engine.character.name = "Ma\x01ra";
+    engine.character.path = (dir.path() / "mara.xml").string();
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        engine.updateRelation(names[i], 0.1f * static_cast<float>(i + 1), emotionPoint(Joy));
+    ASSERT_EQ(engine.character.relations.size(), std::size(names));
+    ASSERT_TRUE(engine.saveCharacter());
+    EXPECT_TRUE(testing::wellFormedXml(dir.read("mara.xml"))) << dir.read("mara.xml");
+
+    EmotionEngine again;
+    ASSERT_TRUE(again.loadCharacter(dir.path() / "mara.xml"));
+    EXPECT_EQ(again.character.name, "Ma\xe2\x90\x81ra");
+    EXPECT_EQ(again.character.relations.size(), std::size(names));
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        const Relation& r = again.relationFor(names[i]);
+        EXPECT_EQ(r.numExp, 1) << names[i];
+        EXPECT_NEAR(r.intensity, 0.1f * static_cast<float>(i + 1), 1e-6) << names[i];
+    }
+    EXPECT_EQ(again.character.relations.size(), std::size(names)) << "a lookup created a new relation";
+    // Saved again after loading, the file is the same: nothing drifts.
+    const std::string first = dir.read("mara.xml");
+    ASSERT_TRUE(again.saveCharacter());
+    EXPECT_EQ(dir.read("mara.xml"), first);
 }
 
 }  // namespace
