@@ -4,21 +4,21 @@
 #pragma once
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace tolvane {
 
-// "2025-03-01T14:05:09.042+0100": local time with milliseconds and the offset from UTC.
-std::string logTimestamp();
-
 class LogLines {
 public:
     using Stamp = std::function<std::string()>;
 
     // `out` is not owned and must outlive the log; nullptr writes nothing.
-    explicit LogLines(std::FILE* out, Stamp stamp = logTimestamp) : out_(out), stamp_(std::move(stamp)) {}
+    // Each line is stamped with the local time, as in
+    // "2025-03-01T14:05:09.042+0100", unless `stamp` is given.
+    explicit LogLines(std::FILE* out, Stamp stamp = {}) : out_(out), stamp_(std::move(stamp)) {}
 
     // Writes "<timestamp> <text>" and a newline. `text` is one line: callers
     // pass names and other outside text through printableText first.
@@ -26,8 +26,15 @@ public:
     bool enabled() const { return out_ != nullptr; }
 
 private:
+    // The local time now; the date, the time of day to the second and the
+    // zone are worked out only when the second changes.
+    void appendNow(std::string& into);
+
     std::FILE* out_;
     Stamp stamp_;
+    std::time_t second_ = -1;
+    std::string toSecond_;  // "2025-03-01T14:05:09"
+    std::string zone_;      // "+0100"
 };
 
 }  // namespace tolvane

@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tolvane {
@@ -56,6 +57,9 @@ std::string displayText(std::string_view bytes) {
 }
 
 std::string printableText(std::string_view bytes) {
+    // Printable ASCII, what names almost always are, shows as it is.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+        return std::string(bytes);
     const std::string text = displayText(bytes);
     std::string out;
     out.reserve(text.size());

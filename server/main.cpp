@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
     while (stopSignal() == 0) {
         if (terminal) {
             if (const std::optional<std::string> text = console.repaint(server)) {
+                std::fwrite(kClearTerminal.data(), 1, kClearTerminal.size(), stdout);
                 std::fwrite(text->data(), 1, text->size(), stdout);
                 std::fflush(stdout);
             }

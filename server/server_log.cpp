@@ -1,5 +1,7 @@
 // Log lines from the server's events. Names are passed through printableText,
-// so a line never carries a control character or an escape sequence.
+// so a line never carries a control character or an escape sequence. Each
+// line is put together in one string: a busy table logs a line every few
+// frames.
 #include "server_log.h"
 
 #include "text.h"
@@ -55,46 +57,88 @@ std::string requestName(std::uint8_t type) {
     }
 }
 
-std::string ServerLog::who(int player) const {
-    if (player < 0 || player >= server_.count) return "slot " + std::to_string(player);
-    const PlayerRecord& r = server_.slots[static_cast<std::size_t>(player)].record;
-    return printableText(r.nameView()) + " (slot " + std::to_string(player) + ")";
+void ServerLog::appendWho(std::string& line, int player) const {
+    if (player >= 0 && player < server_.count) {
+        line += printableText(server_.slots[static_cast<std::size_t>(player)].record.nameView());
+        line += " (slot ";
+        line += std::to_string(player);
+        line += ')';
+    } else {
+        line += "slot ";
+        line += std::to_string(player);
+    }
+}
+
+void ServerLog::appendSeated(std::string& line, int seated) const {
+    line += ", ";
+    line += std::to_string(seated);
+    line += " at the table";
 }
 
 void ServerLog::requestRefused(int player, std::uint8_t msgType, Refusal why) {
-    lines_.line("refused: " + requestName(msgType) + " from " + who(player) + ": " + std::string(refusalName(why)));
+    std::string line = "refused: ";
+    line.reserve(96);
+    line += requestName(msgType);
+    line += " from ";
+    appendWho(line, player);
+    line += ": ";
+    line += refusalName(why);
+    lines_.line(line);
 }
 
 void ServerLog::turnStarted(int player) {
-    const int actions =
-        player >= 0 && player < server_.count ? server_.slots[static_cast<std::size_t>(player)].actionsLeft : 0;
-    lines_.line("turn: " + who(player) + ", " + std::to_string(actions) + " actions");
+    std::string line = "turn: ";
+    line.reserve(64);
+    appendWho(line, player);
+    line += ", ";
+    const bool seated = player >= 0 && player < server_.count;
+    line += std::to_string(seated ? server_.slots[static_cast<std::size_t>(player)].actionsLeft : 0);
+    line += " actions";
+    lines_.line(line);
 }
 
 void ServerLog::playerJoined(int player) {
-    lines_.line("join: " + who(player) + ", " + std::to_string(server_.count) + " at the table");
+    std::string line = "join: ";
+    appendWho(line, player);
+    appendSeated(line, server_.count);
+    lines_.line(line);
 }
 
 void ServerLog::playerRenamed(int player, std::string_view name) {
-    lines_.line("name: " + who(player) + " is now " + printableText(name));
+    std::string line = "name: ";
+    appendWho(line, player);
+    line += " is now ";
+    line += printableText(name);
+    lines_.line(line);
 }
 
 void ServerLog::playerLeaving(int player) {
-    lines_.line("leave: " + who(player) + ", " + std::to_string(server_.count - 1) + " at the table");
+    std::string line = "leave: ";
+    appendWho(line, player);
+    appendSeated(line, server_.count - 1);
+    lines_.line(line);
 }
 
-void ServerLog::lobbyOpened() { lines_.line("lobby: open, " + std::to_string(server_.count) + " at the table"); }
+void ServerLog::lobbyOpened() {
+    std::string line = "lobby: open";
+    appendSeated(line, server_.count);
+    lines_.line(line);
+}
 
 void ServerLog::gameStarted() {
-    std::string names;
+    std::string line = "game start: " + std::to_string(server_.count) + " players: ";
     for (int i = 0; i < server_.count; ++i) {
-        if (i > 0) names += ", ";
-        names += printableText(server_.slots[static_cast<std::size_t>(i)].record.nameView());
+        if (i > 0) line += ", ";
+        line += printableText(server_.slots[static_cast<std::size_t>(i)].record.nameView());
     }
-    lines_.line("game start: " + std::to_string(server_.count) + " players: " + names);
+    lines_.line(line);
 }
 
-void ServerLog::gameOver(int winner) { lines_.line("game over: won by " + who(winner)); }
+void ServerLog::gameOver(int winner) {
+    std::string line = "game over: won by ";
+    appendWho(line, winner);
+    lines_.line(line);
+}
 
 void ServerLog::started() {
     for (const std::string& problem : server_.configProblems) lines_.line("config: " + problem);

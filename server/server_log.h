@@ -36,8 +36,10 @@ public:
     void started();
 
 private:
-    // "Greta (slot 1)", or "slot 9" for an index outside the table.
-    std::string who(int player) const;
+    // Appends "Greta (slot 1)", or "slot 9" for an index outside the table.
+    void appendWho(std::string& line, int player) const;
+    // Appends ", 3 at the table".
+    void appendSeated(std::string& line, int seated) const;
 
     const Server& server_;
     LogLines& lines_;

@@ -1,35 +1,58 @@
 // When the terminal's status screen is painted again.
 #include "status_console.h"
 
+#include <cstring>
+#include <type_traits>
+
 namespace tolvane::server {
+
+namespace {
+
+int actionsLeftOf(const Server& server) {
+    const bool seated = server.current >= 0 && server.current < server.count;
+    return seated ? server.slots[static_cast<std::size_t>(server.current)].actionsLeft : 0;
+}
+
+}  // namespace
 
 void StatusConsole::look(const Server& server, View& into) {
     into.count = server.count;
-    for (int i = 0; i < kMaxPlayers; ++i)
-        into.players[static_cast<std::size_t>(i)] =
-            i < server.count ? server.slots[static_cast<std::size_t>(i)].record : PlayerRecord{};
+    for (int i = 0; i < server.count; ++i)
+        into.players[static_cast<std::size_t>(i)] = server.slots[static_cast<std::size_t>(i)].record;
     into.started = server.started;
     into.listening = server.listening;
     into.port = server.port;
     into.problems = server.configProblems.size();
     into.inGame = server.inGame();
     into.onResultScreen = server.onResultScreen();
-    const bool seated = server.current >= 0 && server.current < server.count;
     into.current = server.current;
-    into.actionsLeft = seated ? server.slots[static_cast<std::size_t>(server.current)].actionsLeft : 0;
+    into.actionsLeft = actionsLeftOf(server);
+}
+
+bool StatusConsole::View::shows(const Server& server) const {
+    // The fields look() takes, compared where they are: this runs after
+    // every pass of the loop, a copy only when the screen is painted.
+    if (count != server.count || started != server.started || listening != server.listening || port != server.port ||
+        problems != server.configProblems.size() || inGame != server.inGame() ||
+        onResultScreen != server.onResultScreen() || current != server.current || actionsLeft != actionsLeftOf(server))
+        return false;
+    // A record is bytes without padding: comparing them compares every field.
+    static_assert(std::has_unique_object_representations_v<PlayerRecord>);
+    for (int i = 0; i < count; ++i)
+        if (std::memcmp(&players[static_cast<std::size_t>(i)], &server.slots[static_cast<std::size_t>(i)].record,
+                        sizeof(PlayerRecord)) != 0)
+            return false;
+    return true;
 }
 
 std::optional<std::string> StatusConsole::repaint(Server& server) {
     const std::uint32_t now = server.now();
     if (painted_ && elapsedMs(paintedAt_, now) < kRepaintMs) return std::nullopt;
-    look(server, seen_);
-    if (painted_ && seen_ == shown_) return std::nullopt;
-    shown_ = seen_;
+    if (painted_ && shown_.shows(server)) return std::nullopt;
+    look(server, shown_);
     painted_ = true;
     paintedAt_ = now;
-    std::string text(kClearTerminal);
-    text += server.statusScreen();
-    return text;
+    return server.statusScreen(&lines_);
 }
 
 }  // namespace tolvane::server

@@ -1,7 +1,7 @@
 // The status screen as the server program paints it on a terminal: built
 // only when something it shows has changed, and painted at most once every
-// kRepaintMs on the server's clock, so a busy table costs a few paints a
-// second rather than one for every frame.
+// kRepaintMs on the server's clock (a second, as often as a person reads it),
+// so a busy table costs one paint a second rather than one for every frame.
 #pragma once
 
 #include <array>
@@ -20,16 +20,16 @@ inline constexpr std::string_view kClearTerminal = "\x1b[2J\x1b[H";
 
 class StatusConsole {
 public:
-    static constexpr std::uint32_t kRepaintMs = 250;
+    static constexpr std::uint32_t kRepaintMs = 1000;
 
-    // What to write to the terminal now: the clear sequence and the whole
-    // screen. Nothing when the screen would show what it showed last time,
-    // or when the last paint is less than kRepaintMs old; a change held back
-    // that way is painted by a later call.
+    // The screen to write to the terminal now, after kClearTerminal. Nothing when the screen would show what it showed
+    // last time, or when the last paint is less than kRepaintMs old; a change held back that way is painted by a later
+    // call.
     std::optional<std::string> repaint(Server& server);
 
 private:
-    // Everything Server::statusScreen reads, so that equal views make equal screens.
+    // Everything Server::statusScreen reads, so that a server the view shows
+    // makes the same screen. Only the first `count` players are meaningful.
     struct View {
         int count = 0;
         std::array<PlayerRecord, kMaxPlayers> players{};
@@ -41,14 +41,15 @@ private:
         bool onResultScreen = false;
         int current = 0;
         int actionsLeft = 0;
-        bool operator==(const View&) const = default;
+
+        bool shows(const Server& server) const;
     };
     static void look(const Server& server, View& into);
 
     bool painted_ = false;
     std::uint32_t paintedAt_ = 0;
     View shown_;
-    View seen_;
+    StatusLines lines_;  // only the lines of players whose records changed are built again
 };
 
 }  // namespace tolvane::server

@@ -92,8 +92,8 @@ TEST(ServerLog, RequestNamesFollowTheMessagesPlayersSend) {
         EXPECT_EQ(requestName(c.type), c.name);
 }
 
-TEST(StatusConsole, PaintsWhatChangedAtMostEveryQuarterSecond) {
-    ServerHarness h;
+TEST(StatusConsole, PaintsWhatChangedAtMostOnceASecond) {
+    ServerHarness h(freeConfig());
     StatusConsole console;
     // Each step: what happens, then whether a paint is due and what it shows.
     struct Step {
@@ -102,30 +102,56 @@ TEST(StatusConsole, PaintsWhatChangedAtMostEveryQuarterSecond) {
         bool painted;
         const char* shows;
     };
+    const auto later = [&] { h.clock.advance(StatusConsole::kRepaintMs); };
     TestPlayer* first = nullptr;
+    TestPlayer* second = nullptr;
     const Step steps[] = {
         {"the first call paints", [] {}, true, "Awaiting connection"},
-        {"nothing changed", [&] { h.clock.advance(StatusConsole::kRepaintMs); }, false, nullptr},
+        {"nothing changed", later, false, nullptr},
         {"a player joins", [&] { first = &h.join(); }, true, "Player 1  Ready: no"},
         {"a message that changes nothing shown",
          [&] {
              first->send(MsgReady, {0});
              h.pass();
-             h.clock.advance(StatusConsole::kRepaintMs);
+             later();
          },
          false, nullptr},
-        {"a change too soon after the last paint",
+        {"the player is ready",
          [&] {
              first->send(MsgReady, {1});
              h.pass();
-             h.clock.advance(StatusConsole::kRepaintMs);
-             console.repaint(h.server);  // the paint of the step before
+             later();
+         },
+         true, "Player 1  Ready: yes"},
+        {"a change too soon after the last paint",
+         [&] {
              first->send(MsgName, {'A', 'd', 'a', 0});
              h.pass();
          },
          false, nullptr},
-        {"is painted once the time has come", [&] { h.clock.advance(StatusConsole::kRepaintMs); }, true,
-         "Ada  Ready: yes"},
+        {"is painted once the time has come", later, true, "Ada  Ready: yes"},
+        {"a second player joins and the game starts",
+         [&] {
+             second = &h.join();
+             second->send(MsgReady, {1});
+             h.passes(2);
+             later();
+         },
+         true, "\nTurn of Ada, 20 actions left\n"},
+        {"a building shows in the table",
+         [&] {
+             first->send(MsgBuild, {Guild});
+             h.pass();
+             later();
+         },
+         true, "bld 1 0 0 0 0 0 0\n"},
+        {"the first leaves and the second moves into its slot",
+         [&] {
+             first->wire().vanished = true;
+             h.pass();
+             later();
+         },
+         true, "Player 2  Ready: no\n"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -133,8 +159,7 @@ TEST(StatusConsole, PaintsWhatChangedAtMostEveryQuarterSecond) {
         const std::optional<std::string> text = console.repaint(h.server);
         ASSERT_EQ(text.has_value(), step.painted);
         if (!text) continue;
-        EXPECT_EQ(text->rfind(kClearTerminal, 0), 0u);
-        EXPECT_EQ(text->substr(kClearTerminal.size()), h.server.statusScreen());
+        EXPECT_EQ(*text, h.server.statusScreen()) << "the lines kept are those of the records now";
         EXPECT_NE(text->find(step.shows), std::string::npos) << *text;
     }
 }
