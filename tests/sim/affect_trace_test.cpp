@@ -4,7 +4,6 @@
 // bound to give; a study writes one trace file per game.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -21,13 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::TempDir;
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<json> records(const std::string& text) {
     std::vector<json> out;
@@ -83,7 +75,7 @@ class AffectTraceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::copy(testing::dataDir(), dir.path(), fs::copy_options::recursive);
-        const std::string delays = readText(dir.path() / "delays.xml");
+        const std::string delays = dir.read("delays.xml");
         dir.write("delays.xml", std::regex_replace(delays, std::regex(R"((delay|variance)="[0-9]+")"), "$1=\"0\""));
     }
     TempDir dir{"tolvane_trace"};
@@ -93,7 +85,7 @@ TEST_F(AffectTraceTest, ASeededGameHoldsEveryBuildAndStealWithItsEmotions) {
     std::ostringstream trace;
     TableSetup setup;
     setup.folder = dir.path();
-    setup.config = readText(dir.path() / "config.cfg") + "\nMinPlayers 3\n";
+    setup.config = dir.read("config.cfg") + "\nMinPlayers 3\n";
     setup.seed = 5;
     setup.trace = &trace;
     setup.traceGame = 7;
@@ -175,7 +167,7 @@ TEST_F(AffectTraceTest, AStudyWritesOneTraceFilePerGameNumberedAsItsRow) {
     for (const auto& e : fs::directory_iterator(traces.path())) files.insert(e.path().filename());
     EXPECT_EQ(files, (std::set<fs::path>{"game-1.jsonl", "game-3.jsonl"}));
     for (std::uint64_t game : rows) {
-        const std::vector<json> lines = records(readText(traceFile(traces.path(), game)));
+        const std::vector<json> lines = records(traces.read(traceFile({}, game)));
         ASSERT_FALSE(lines.empty());
         std::set<std::string> characters;
         for (const json& r : lines) {
