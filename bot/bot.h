@@ -78,6 +78,11 @@ public:
     void tick();
     // True once a character has been chosen (the console screen shows it).
     bool characterChosen() const { return engine.character.loaded(); }
+    // Why the bot plays without a character, or waits for one: one line for
+    // the console, empty while nothing is amiss. A bot with no usable
+    // character plays under the name the server gave its seat, is ready like
+    // any other, and saves nothing.
+    const std::string& characterNotice() const { return characterNotice_; }
     // Tells the server the bot quits, saves the character, closes the log.
     void exitHandler();
     // Rewrites the character file, unless the setup keeps the folder untouched.
@@ -165,6 +170,11 @@ public:
 private:
     // Bookkeeping and sending of a planned action, after its pause.
     void perform(const ActionPlan& plan);
+    // Chooses the character (or takes the one of the setup), names the bot
+    // and declares it ready; or, with no character to be had, declares it
+    // ready under its seat's name; or waits while every free character's
+    // name is borne by another player.
+    void settleCharacter();
 
     // One handler per frame type, for the pumps above.
     void onPlayerInfo(const Message& m);
@@ -195,6 +205,10 @@ private:
     DecisionLog* log_;
     Mt19937 delayRandom_;
     std::vector<State*> stack_;
+    std::string characterNotice_;
+    // The first MsgLobby greets the newcomer; every later one is a return to
+    // the lobby, which clears every ready flag.
+    bool greeted_ = false;
     std::unique_ptr<AffectTraceWriter> trace_;  // null when no trace is written
 };
 

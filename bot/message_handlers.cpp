@@ -5,6 +5,7 @@
 #include "affect_trace_writer.h"
 #include "bot.h"
 #include "frames.h"
+#include "text.h"
 
 namespace tolvane::bot {
 
@@ -86,19 +87,60 @@ void Bot::onPlayerInfo(const Message& m) {
     // so that it can differ from every name at the table.
     const int last = g.count() - 1;
     if (!g.characterPending || last < 0 || g.players[last].nameView().empty()) return;
+    settleCharacter();
+}
+
+void Bot::settleCharacter() {
+    GameModel& g = model;
+    const std::filesystem::path bots = setup_.folder / "bots";
     std::optional<std::string> name;
+    CharacterShortage shortage = CharacterShortage::None;
     if (setup_.character) {
-        engine.character = *setup_.character;
-        name = engine.character.name;
+        // The file of a character given by the driver is held like a chosen one.
+        const bool saved = setup_.saveCharacter && !setup_.character->path.empty();
+        if (!saved || engine.holdCharacterFile(setup_.character->path)) {
+            engine.character = *setup_.character;
+            name = engine.character.name;
+        } else {
+            shortage = CharacterShortage::AllHeld;
+        }
     } else {
         const auto players = std::span<const PlayerRecord>(g.players.data(), g.count());
-        name = engine.chooseCharacter(players, g.ownIndex, setup_.folder / "bots");
+        name = engine.chooseCharacter(players, g.ownIndex, bots, setup_.saveCharacter);
+        shortage = engine.shortage();
     }
     if (name) {
         send(FrameBuilder(MsgName).name(*name));
         send(FrameBuilder(MsgReady).byte(1));
         g.characterPending = false;
+        characterNotice_.clear();
+        return;
     }
+    const std::string folder = printableText(bots.string());
+    switch (shortage) {
+        case CharacterShortage::AllNamesTaken:
+            // Another player may yet rename: the next record is tried again.
+            characterNotice_ = "waiting for a character: every free one in " + folder +
+                               " bears the name of another player at the table";
+            return;
+        case CharacterShortage::NoFolder:
+            characterNotice_ = "no character to play: " + folder + " cannot be listed";
+            break;
+        case CharacterShortage::AllHeld:
+            characterNotice_ =
+                setup_.character
+                    ? "no character to play: " + printableText(setup_.character->name) + " is played by another bot"
+                    : "no character to play: every character in " + folder + " is played by another bot";
+            break;
+        default:
+            characterNotice_ = "no character to play: no file in " + folder +
+                               " holds a character the server accepts (an XML \"character\" element named with 1 to " +
+                               std::to_string(kNameFieldSize - 2) + " bytes)";
+            break;
+    }
+    characterNotice_ += "; playing as \"" + printableText(g.own().nameView()) + "\", nothing is saved";
+    send(FrameBuilder(MsgReady).byte(1));
+    g.characterPending = false;
 }
 
 void Bot::onGameStart(const Message&) {
@@ -136,7 +178,11 @@ void Bot::onGameOver(const Message&) {
     saveCharacter();
 }
 
-void Bot::onLobby(const Message&) { changeState(stateLobby); }
+void Bot::onLobby(const Message&) {
+    changeState(stateLobby);
+    if (greeted_ && !model.characterPending) send(FrameBuilder(MsgReady).byte(1));
+    greeted_ = true;
+}
 
 // ---- Actions of the current player ----
 

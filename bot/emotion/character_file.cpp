@@ -160,14 +160,23 @@ bool EmotionEngine::saveCharacter() const {
     return replaceFile(character.path, std::string_view(printer.CStr(), size));
 }
 
+bool EmotionEngine::holdCharacterFile(const std::filesystem::path& path) {
+    return characterLock_.take(path.string() + ".lock") != FileLock::Outcome::HeldElsewhere;
+}
+
 std::optional<std::string> EmotionEngine::chooseCharacter(std::span<const PlayerRecord> players, int ownIndex,
-                                                          const std::filesystem::path& botsDir) {
+                                                          const std::filesystem::path& botsDir, bool hold) {
     // The index mirrors the folder as it is now; files are read in name order
     // so that of two files holding the same character the later name wins.
     characterIndex.clear();
     std::error_code error;
     std::vector<std::filesystem::path> files;
-    for (std::filesystem::directory_iterator it(botsDir, error), end; !error && it != end; it.increment(error)) {
+    std::filesystem::directory_iterator it(botsDir, error);
+    if (error) {
+        shortage_ = CharacterShortage::NoFolder;
+        return std::nullopt;
+    }
+    for (std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
         const std::filesystem::path& path = it->path();
         // Regular files only: besides folders, this passes over pipes and
         // devices, which could block the reader.
@@ -183,16 +192,32 @@ std::optional<std::string> EmotionEngine::chooseCharacter(std::span<const Player
             characterIndex[rememberedName(root->Attribute("name"))] = file;
     }
 
+    // Another bot's lock is asked before the names at the table: a character
+    // borne by a player but held by no bot may become free again (the player
+    // may rename), one that another bot plays will not.
+    int namesTaken = 0;
+    int held = 0;
     for (const auto& [name, file] : characterIndex) {
         // MsgName carries the name and a NUL; the server refuses 20 bytes or more.
         if (name.size() + 1 >= static_cast<std::size_t>(kNameFieldSize)) continue;
+        if (hold && !holdCharacterFile(file)) {
+            ++held;
+            continue;
+        }
         bool taken = false;
         for (std::size_t i = 0; i < players.size(); ++i) {
             if (static_cast<int>(i) != ownIndex && players[i].nameView() == name) taken = true;
         }
-        if (taken) continue;
-        if (loadCharacter(file)) return character.name;
+        if (!taken && loadCharacter(file)) {
+            shortage_ = CharacterShortage::None;
+            return character.name;
+        }
+        releaseCharacterFile();
+        if (taken) ++namesTaken;
     }
+    shortage_ = namesTaken > 0 ? CharacterShortage::AllNamesTaken
+                : held > 0     ? CharacterShortage::AllHeld
+                               : CharacterShortage::NoUsableFile;
     return std::nullopt;
 }
 

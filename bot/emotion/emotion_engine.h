@@ -17,6 +17,7 @@
 #include "affect_trace.h"
 #include "character.h"
 #include "emotion_config.h"
+#include "file_lock.h"
 #include "game_view.h"
 #include "records.h"
 
@@ -93,6 +94,15 @@ inline constexpr float kLikingCashWeight = 3.0f;
 // target only while the target's lead, plus twice the liking, is not above 0.
 inline constexpr float kLikingBuildingWeight = 2.0f;
 
+// Why no character could be chosen.
+enum class CharacterShortage {
+    None,
+    NoFolder,       // the characters' folder cannot be listed
+    NoUsableFile,   // no file in it holds a character the server would accept
+    AllNamesTaken,  // every usable character's name is borne by another player
+    AllHeld,        // every usable character not so named is held by another bot
+};
+
 class EmotionEngine {
 public:
     EmotionEngine() = default;
@@ -158,14 +168,27 @@ public:
     float likingOf(std::string_view name);
 
     // Character files.
-    // Lists `botsDir`, then loads the first character whose name no other
-    // player bears (and is short enough for the server to accept). Returns
-    // the loaded character's name, which the caller then sends; nothing when
-    // no character is free.
+    // Lists `botsDir`, then loads the first character that is short enough
+    // for the server to accept, whose name no other player bears and, when
+    // `hold` is set, whose file no other bot holds; holds its file then (see
+    // holdCharacterFile). Returns the loaded character's name, which the
+    // caller then sends; nothing when no character is free, and shortage()
+    // then says why.
     std::optional<std::string> chooseCharacter(std::span<const PlayerRecord> players, int ownIndex,
-                                               const std::filesystem::path& botsDir = "./bots");
+                                               const std::filesystem::path& botsDir = "./bots", bool hold = false);
+    // Why the last chooseCharacter found nothing (CharacterShortage::None
+    // after a success, and before any choice).
+    CharacterShortage shortage() const { return shortage_; }
     // False when the file is missing, malformed or holds no "character".
     bool loadCharacter(const std::filesystem::path& path);
+    // Takes an advisory lock on "<path>.lock" beside the character file (the
+    // file itself is replaced by a rename at every save), held until another
+    // file is held, releaseCharacterFile(), or the engine or the process ends.
+    // False only when another bot holds it; a lock file that cannot be made
+    // at all (a folder the bot may not write, where it cannot save either)
+    // leaves the file unheld and counts as free.
+    bool holdCharacterFile(const std::filesystem::path& path);
+    void releaseCharacterFile() { characterLock_.release(); }
     // Writes the character back to its file (via a temporary file and a
     // rename). False when no character is loaded or the write failed.
     bool saveCharacter() const;
@@ -196,6 +219,9 @@ private:
     void joyRule(const AppraisalEvent& event, const EventEffect& effect, float x);
     void fortuneOfOthersRule(const AppraisalEvent& event, const EventEffect& effect);
     void praiseRule(const AppraisalEvent& event, const EventAgent& agent);
+
+    CharacterShortage shortage_ = CharacterShortage::None;
+    FileLock characterLock_;
 };
 
 }  // namespace tolvane::bot

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 
 #include "bot_fixture.h"
@@ -222,6 +224,144 @@ TEST(Frame, SurvivesAnyFrameInAnyState) {
     // Whatever happened, the tables hold at most eight players.
     EXPECT_LE(f.bot->model.count(), kMaxPlayers);
     EXPECT_LT(f.bot->model.ownIndex, kMaxPlayers);
+}
+
+// The frames a newcomer gets on joining as the second of two players.
+void joinAsSecond(BotFixture& f, const char* first = "Ann") {
+    f.deliver(makeMessage(MsgYourIndex, {1}));
+    f.deliver(playerInfo(2, 0, player(first)));
+    f.deliver(playerInfo(2, 1, player("Player 2")));
+    f.deliver(makeMessage(MsgLobby));
+    f.bot->tick();
+}
+
+TEST(Frame, EveryReturnToTheLobbyIsAnsweredWithReadyAgain) {
+    BotFixture f;
+    f.dir.write("bots/cleo.xml", R"(<character name="Cleo"><personality/></character>)");
+    joinAsSecond(f);
+    EXPECT_EQ(f.net.sentOf(MsgName).size(), 1u);
+    EXPECT_EQ(f.net.sentOf(MsgReady).size(), 1u) << "the greeting of a newcomer asks for nothing more";
+
+    // A game, then too few players: the server falls back to the lobby and
+    // clears every ready flag; and again while in the lobby.
+    f.deliver(makeMessage(MsgGameStart));
+    f.bot->tick();
+    for (std::size_t returns = 1; returns <= 2; ++returns) {
+        f.deliver(makeMessage(MsgLobby));
+        f.deliver(playerInfo(1, 0, player("Cleo")));
+        f.bot->tick();
+        EXPECT_TRUE(f.bot->isCurrentState(f.bot->stateLobby));
+        const auto ready = f.net.sentOf(MsgReady);
+        ASSERT_EQ(ready.size(), 1 + returns);
+        EXPECT_EQ(ready.back().at(0), 1);
+    }
+    EXPECT_EQ(f.net.sentOf(MsgName).size(), 1u) << "the name stays with the seat";
+}
+
+TEST(Frame, WithoutAUsableCharacterTheBotPlaysUnderItsSeatsNameAndSaysWhy) {
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&)> prepare;
+        const char* noticeHolds;
+    } cases[] = {
+        {"no bots/ folder", [](const TempDir&) {}, "cannot be listed"},
+        {"a file called bots", [](const TempDir& d) { d.write("bots", "not a folder"); }, "cannot be listed"},
+        {"truncated, empty and nameless files",
+         [](const TempDir& d) {
+             d.write("bots/cut.xml", R"(<character name="Cut"><personality extra)");
+             d.write("bots/empty.xml", "");
+             d.write("bots/blank.xml", R"(<character name=""/>)");
+             d.write("bots/anonymous.xml", R"(<character><mood p="0.1"/></character>)");
+         },
+         "holds a character the server accepts"},
+        {"only names of 19 bytes or more",
+         [](const TempDir& d) {
+             d.write("bots/long.xml", R"(<character name="NineteenBytesLong19"/>)");
+             d.write("bots/longer.xml", R"(<character name="Twenty Bytes Long 20"/>)");
+         },
+         "holds a character the server accepts"},
+    };
+    for (const Case& c : cases) {
+        BotFixture f;
+        c.prepare(f.dir);
+        joinAsSecond(f);
+        EXPECT_TRUE(f.net.sentOf(MsgName).empty()) << c.what;
+        const auto ready = f.net.sentOf(MsgReady);
+        ASSERT_EQ(ready.size(), 1u) << c.what;
+        EXPECT_EQ(ready[0].at(0), 1) << c.what;
+        EXPECT_FALSE(f.bot->characterChosen()) << c.what;
+        EXPECT_NE(f.bot->characterNotice().find(c.noticeHolds), std::string::npos) << f.bot->characterNotice();
+        EXPECT_NE(f.bot->characterNotice().find("playing as \"Player 2\""), std::string::npos)
+            << f.bot->characterNotice();
+
+        // A game ends, the bot leaves: no character file is written.
+        std::set<std::filesystem::path> files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(f.dir.path())) files.insert(e.path());
+        f.deliver(makeMessage(MsgGameStart));
+        f.deliver(makeMessage(MsgGameOver, {0}));
+        f.bot->tick();
+        f.bot->exitHandler();
+        std::set<std::filesystem::path> after;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(f.dir.path())) after.insert(e.path());
+        EXPECT_EQ(after, files) << c.what;
+    }
+}
+
+TEST(Frame, WhileEveryFreeNameIsBorneTheBotWaitsAndSaysSo) {
+    BotFixture f;
+    f.dir.write("bots/cleo.xml", R"(<character name="Cleo"/>)");
+    joinAsSecond(f, "Cleo");
+    EXPECT_TRUE(f.net.sentOf(MsgReady).empty());
+    EXPECT_NE(f.bot->characterNotice().find("waiting for a character"), std::string::npos);
+    f.deliver(playerInfo(2, 0, player("Ann")));
+    f.bot->tick();
+    EXPECT_EQ(f.net.sentOf(MsgName).size(), 1u);
+    EXPECT_EQ(f.net.sentOf(MsgReady).size(), 1u);
+    EXPECT_EQ(f.bot->characterNotice(), "");
+}
+
+// Bots sharing one folder in one process, each with its own connection.
+struct Neighbour {
+    explicit Neighbour(const TempDir& dir) {
+        BotSetup setup;
+        setup.folder = dir.path();
+        setup.log = &log;
+        bot = std::make_unique<Bot>(net, clock, setup);
+        bot->tick();
+    }
+    // Joins as the second of two players, next to a player not yet named.
+    std::string join() {
+        net.incoming.push_back(makeMessage(MsgYourIndex, {1}));
+        net.incoming.push_back(playerInfo(2, 0, player("Player 1")));
+        net.incoming.push_back(playerInfo(2, 1, player("Player 2")));
+        bot->tick();
+        return bot->engine.character.name;
+    }
+    FakeTransport net;
+    ManualClock clock;
+    StringLog log;
+    std::unique_ptr<Bot> bot;
+};
+
+TEST(Frame, ABotHoldsItsCharacterFileSoAnotherTakesTheNextFreeOne) {
+    TempDir dir;
+    dir.write("hosts.cfg", "127.0.0.1:9000\n");
+    dir.write("bots/a.xml", R"(<character name="Ada"/>)");
+    dir.write("bots/b.xml", R"(<character name="Bea"/>)");
+    auto first = std::make_unique<Neighbour>(dir);
+    Neighbour second(dir);
+    // Neither sees the other's name at its table: only the lock tells them apart.
+    EXPECT_EQ(first->join(), "Ada");
+    EXPECT_EQ(second.join(), "Bea");
+    Neighbour third(dir);
+    EXPECT_EQ(third.join(), "");
+    EXPECT_NE(third.bot->characterNotice().find("played by another bot"), std::string::npos);
+    EXPECT_EQ(third.net.sentOf(MsgReady).size(), 1u);
+
+    // The first bot goes: its character is free for the next one.
+    first.reset();
+    Neighbour fourth(dir);
+    EXPECT_EQ(fourth.join(), "Ada");
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Character files: choosing a free character in ./bots, loading, and saving
 // back without ever losing the old file.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <limits>
 
 #include "character_checks.h"
@@ -97,6 +100,89 @@ TEST_F(ChooseCharacterTest, MissingFolderChoosesNothing) {
     EXPECT_FALSE(choose(2).has_value());
     dir.write("bots", "a file, not a folder");
     EXPECT_FALSE(choose(2).has_value());
+}
+
+// Another process that holds a lock file until it is killed (or this one ends).
+class LockHolder {
+public:
+    explicit LockHolder(const fs::path& lockFile) {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(alive_) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(alive_[1]);
+            FileLock lock;
+            const char held = lock.take(lockFile) == FileLock::Outcome::Held ? 'y' : 'n';
+            (void)!::write(ready[1], &held, 1);
+            char byte;
+            (void)!::read(alive_[0], &byte, 1);  // end of file once the test process is gone
+            ::_exit(0);
+        }
+        ::close(alive_[0]);
+        char held = 0;
+        holds_ = pid_ > 0 && ::read(ready[0], &held, 1) == 1 && held == 'y';
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~LockHolder() {
+        kill();
+        ::close(alive_[1]);
+    }
+    bool holds() const { return holds_; }
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int alive_[2] = {-1, -1};
+    bool holds_ = false;
+};
+
+TEST_F(ChooseCharacterTest, AHeldFileIsPassedOverAndAKilledHoldersLockIsFreeAgain) {
+    dir.write("bots/one.xml", characterXml("C1"));
+    dir.write("bots/two.xml", characterXml("C2"));
+    LockHolder other(dir.path() / "bots" / "one.xml.lock");
+    ASSERT_TRUE(other.holds());
+
+    const auto choose = [&](EmotionEngine& e, bool hold) {
+        return e.chooseCharacter(std::span(players.data(), 2), 0, dir.path() / "bots", hold);
+    };
+    EXPECT_EQ(choose(engine, true), "C2");
+    EmotionEngine third;
+    EXPECT_FALSE(choose(third, true));
+    EXPECT_EQ(third.shortage(), CharacterShortage::AllHeld);
+    // Without holding, a file is only read: held or not, it is free to take.
+    EmotionEngine reader;
+    EXPECT_EQ(choose(reader, false), "C1");
+
+    other.kill();
+    EXPECT_EQ(choose(third, true), "C1");
+}
+
+TEST_F(ChooseCharacterTest, ShortageSaysWhyNothingWasChosen) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* takenName;  // borne by player 2, or null
+        CharacterShortage expected;
+    } cases[] = {
+        {{}, nullptr, CharacterShortage::NoFolder},
+        {{{"bots/notes.txt", characterXml("C1")}}, nullptr, CharacterShortage::NoUsableFile},
+        {{{"bots/long.xml", characterXml("NineteenBytesLong19")}}, nullptr, CharacterShortage::NoUsableFile},
+        {{{"bots/one.xml", characterXml("C1")}}, "C1", CharacterShortage::AllNamesTaken},
+        {{{"bots/one.xml", characterXml("C1")}}, nullptr, CharacterShortage::None},
+    };
+    for (const Case& c : cases) {
+        testing::TempDir folder;
+        for (const auto& [path, text] : c.files) folder.write(path, text);
+        players[1].setName(c.takenName ? c.takenName : "Player 2");
+        EmotionEngine fresh;
+        fresh.chooseCharacter(std::span(players.data(), 2), 0, folder.path() / "bots", true);
+        EXPECT_EQ(fresh.shortage(), c.expected) << (c.files.empty() ? "no folder" : c.files[0].first);
+    }
 }
 
 TEST(LoadCharacter, BadValuesKeepWhatWasThere) {
