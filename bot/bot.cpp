@@ -42,6 +42,11 @@ void Bot::changeState(State& state) {
 
 void Bot::send(const Message& frame) { transport_.send(frame); }
 
+void Bot::sendRequest(const Message& frame) {
+    send(frame);
+    model.awaitingReply = true;
+}
+
 void Bot::startUp() {
     // The owner has already arranged for exitHandler to run when the process ends.
     if (setup_.log) {

@@ -102,6 +102,8 @@ public:
 
     // Sends a frame composed with the frame builders (frames.h).
     void send(const Message& frame);
+    // Sends a request of the current player and waits for its MsgActions.
+    void sendRequest(const Message& frame);
 
     // Message handlers of the pump: each hands the frame to the handler of
     // its type. The play handler takes the frames of a running game and

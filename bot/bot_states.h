@@ -94,6 +94,7 @@ public:
     std::uint8_t target = 0;        // the jailed player the bot offered bail to
     Amounts counterOffer{};         // the last MsgCounterOffer, also one heard while jailed (never answered)
     std::uint32_t periodStart = 0;  // when the current waiting period began, on the bot's clock (ms)
+    bool answered = false;          // the bot has sent its answer (acceptance or refusal) in this deal
 };
 
 // The bot is jailed and another player offers bail.

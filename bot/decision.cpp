@@ -97,6 +97,12 @@ void _StatePlay::update() { bot_.decisionStep(); }
 void Bot::decisionStep() {
     GameModel& g = model;
     if (g.awaitingReply || !g.ownTurn()) return;
+    // Only a frame about another deal can bring the bot here with its own
+    // auction still open: it goes back to closing it.
+    if (g.ownAuctionOpen) {
+        changeState(stateAuctionWait);
+        return;
+    }
     bool taken = false;
     if (g.actionsLeft > 0) {
         log().printf("\n\nAction Ratings:\n");
@@ -115,10 +121,7 @@ void Bot::decisionStep() {
         taken = carryOut(chooseAction(ratings, g.count()));
     }
     g.firstDecisionOfTurn = false;
-    if (!taken) {
-        send(FrameBuilder(MsgEndTurn));
-        g.awaitingReply = true;
-    }
+    if (!taken) sendRequest(FrameBuilder(MsgEndTurn));
 }
 
 bool Bot::carryOut(int code) {
@@ -159,10 +162,7 @@ void Bot::perform(const ActionPlan& plan) {
         default:
             break;
     }
-    if (plan.frame) {
-        send(*plan.frame);
-        g.awaitingReply = true;
-    }
+    if (plan.frame) sendRequest(*plan.frame);
 }
 
 }  // namespace tolvane::bot

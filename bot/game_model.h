@@ -40,9 +40,15 @@ struct GameModel {
     std::uint8_t actionFlags = 0;
     std::uint8_t actionsLeft = 0;
     // Set by the bot when it has sent something the server answers: it then
-    // neither decides nor bids again until the answer (MsgActions, or the
-    // record of the negotiation) clears it.
+    // neither decides nor bids again until the answer clears it. A bid or a
+    // pledge is answered by the negotiation's record; a request of the
+    // current player (an action, a close, a bail answer, the end of the
+    // turn) only by MsgActions, which the server sends after the records the
+    // request changed, for every request, also a refused one.
     bool awaitingReply = false;
+    // The bot's own auction is open: opened, and neither closed nor ended
+    // with the turn. The bot takes no other action meanwhile.
+    bool ownAuctionOpen = false;
     // The next decision is the first of the bot's turn: only that one rates
     // bail, peek, conspiracy and auction.
     bool firstDecisionOfTurn = true;
@@ -66,6 +72,12 @@ struct GameModel {
     static bool inTable(int index) { return index >= 0 && index < kMaxPlayers; }
     bool ownTurn() const { return currentPlayer == ownIndex; }
     const PlayerRecord& own() const { return players[ownIndex % kMaxPlayers]; }
+
+    // A negotiation record arrived: it answers a bid or a pledge, never a
+    // request of the current player.
+    void recordArrived() {
+        if (!ownTurn()) awaitingReply = false;
+    }
 
     void subtractBelief(int player, int resource, int n);
     void addBelief(int player, int resource, int n);

@@ -145,6 +145,8 @@ void Bot::settleCharacter() {
 
 void Bot::onGameStart(const Message&) {
     changeState(statePlay);
+    model.awaitingReply = false;
+    model.ownAuctionOpen = false;
     if (trace_) trace_->startGame();
     for (int p = 0; p < model.count(); ++p) engine.relationFor(model.players[p].nameView());
 }
@@ -153,6 +155,7 @@ void Bot::onTurnStart(const Message& m) {
     GameModel& g = model;
     g.bailTried.fill(false);
     g.auctionClosedThisTurn = false;
+    g.ownAuctionOpen = false;
     g.currentPlayer = m.at(0);
     if (g.currentPlayer == g.ownIndex) g.firstDecisionOfTurn = true;
     engine.updateEmotions(1.0f);
@@ -168,9 +171,10 @@ void Bot::onRules(const Message& m) {
 }
 
 void Bot::onActions(const Message& m) {
-    model.actionFlags = m.at(0);
-    model.actionsLeft = m.at(1);
-    model.awaitingReply = false;
+    GameModel& g = model;
+    g.actionFlags = m.at(0);
+    g.actionsLeft = m.at(1);
+    g.awaitingReply = false;
 }
 
 void Bot::onGameOver(const Message&) {
@@ -213,11 +217,12 @@ void Bot::onSteal(const Message& m) {
 void Bot::onAuctionOpen(const Message& m) {
     GameModel& g = model;
     overlayRecord(g.auction, m.payload(), m.length());
-    if (g.auction.auctioneer == static_cast<std::int8_t>(g.ownIndex))
+    g.ownAuctionOpen = g.auction.auctioneer == static_cast<std::int8_t>(g.ownIndex);
+    if (g.ownAuctionOpen)
         changeState(stateAuctionWait);
     else
         changeState(stateAuctionOffer);
-    g.awaitingReply = false;
+    g.recordArrived();
 }
 
 void Bot::onAuctionBid(const Message& m) {
@@ -225,7 +230,7 @@ void Bot::onAuctionBid(const Message& m) {
     AuctionRecord fresh = g.auction;
     overlayRecord(fresh, m.payload(), m.length());
     if (g.auction.auctioneer == static_cast<std::int8_t>(g.ownIndex)) {
-        g.awaitingReply = false;
+        g.recordArrived();
         stateAuctionWait.bidArrived = true;
         engine.appraiseAuctionBids(view(), g.auction, fresh);
     }
@@ -255,7 +260,8 @@ void Bot::onAuctionClose(const Message& m) {
         if (w == g.ownIndex) engine.appraiseAuctionWon(view(), g.auction);
     }
     changeState(statePlay);
-    g.awaitingReply = false;
+    g.ownAuctionOpen = false;
+    g.recordArrived();
 }
 
 // ---- Bail ----
@@ -282,12 +288,19 @@ void Bot::onCounterOffer(const Message& m) {
 }
 
 void Bot::onBailAnswer(const Message& m) {
+    GameModel& g = model;
     if (isCurrentState(stateBailOffer)) {
         const _StateBailOffer& s = stateBailOffer;
-        engine.appraiseBailEnd(view(), m.length() >= 2, model.ownIndex, s.counterSent ? s.counter : s.asked);
+        engine.appraiseBailEnd(view(), m.length() >= 2, g.ownIndex, s.counterSent ? s.counter : s.asked);
     }
+    // A jailed player's answer (the bot's own names the jailed player, a
+    // deal ended by a leaver names nobody) makes the server send the current
+    // player its actions, unasked: the bot waits for them too.
+    const bool own = stateBail.answered && m.at(0) == stateBail.target;
+    if (g.ownTurn() && m.signedAt(0) >= 0 && !own) g.awaitingReply = true;
+    stateBail.answered = false;
     changeState(statePlay);
-    model.awaitingReply = false;
+    g.recordArrived();
 }
 
 // ---- Conspiracies ----
@@ -295,12 +308,12 @@ void Bot::onBailAnswer(const Message& m) {
 void Bot::onConspiracyOpen(const Message& m) {
     overlayRecord(model.conspiracy, m.payload(), m.length());
     changeState(stateConspireOffer);
-    model.awaitingReply = false;
+    model.recordArrived();
 }
 
 void Bot::onConspiracyPledge(const Message& m) {
     overlayRecord(model.conspiracy, m.payload(), m.length());
-    model.awaitingReply = false;
+    model.recordArrived();
 }
 
 void Bot::onConspiracyDecide(const Message& m) {
@@ -313,7 +326,7 @@ void Bot::onConspiracyDecide(const Message& m) {
             for (int r = 0; r < kResourceCount; ++r)
                 if (g.conspiracy.pledges[p][r] > 0) g.subtractBelief(p, r, g.conspiracy.pledges[p][r]);
     }
-    g.awaitingReply = false;
+    g.recordArrived();
 }
 
 }  // namespace tolvane::bot

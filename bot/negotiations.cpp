@@ -66,7 +66,7 @@ void _StateAuctionWait::update() {
                 winnerLiking = liking;
             }
         }
-        bot_.send(FrameBuilder(MsgAuctionClose).signedByte(winner));
+        bot_.sendRequest(FrameBuilder(MsgAuctionClose).signedByte(winner));
         g.auctionClosedThisTurn = true;
         return;
     }
@@ -80,10 +80,9 @@ void _StateAuctionWait::update() {
         waitRounds = std::max(waitRounds, kRoundsAfterBid);
         periodStart = bot_.clock().nowMs();
     } else {
-        bot_.send(FrameBuilder(MsgAuctionClose).signedByte(-1));
+        bot_.sendRequest(FrameBuilder(MsgAuctionClose).signedByte(-1));
         g.auctionClosedThisTurn = true;
         waitRounds = 0;
-        g.awaitingReply = true;
         bot_.engine.appraiseAuctionFail(bot_.view());
     }
     bidArrived = false;
@@ -137,13 +136,13 @@ void Bot::startBailDeal(int p) {
     for (int r = 0; r < kResourceCount; ++r) wanted[r] = static_cast<std::int8_t>(std::max<int>(0, -lacking[r]));
     const BudgetFill price = fillWithinBudget(model.rules, wanted, ask);
     if (price.value <= 0) return;
-    send(indexAndAmountsFrame(MsgBailOffer, p, price.amounts));
+    sendRequest(indexAndAmountsFrame(MsgBailOffer, p, price.amounts));
     changeState(stateBail);
     stateBail.target = static_cast<std::uint8_t>(p);
     stateBail.waitRounds = kBailWaitRounds;
     stateBail.periodStart = clock_.nowMs();
     stateBail.offerArrived = false;
-    model.awaitingReply = true;
+    stateBail.answered = false;
 }
 
 void _StateBail::update() {
@@ -157,9 +156,9 @@ void _StateBail::update() {
             if (periodOver(bot_.clock(), periodStart)) --waitRounds;
             return;
         }
-        bot_.send(FrameBuilder(MsgBailAnswer).byte(target));
+        bot_.sendRequest(FrameBuilder(MsgBailAnswer).byte(target));
         g.bailTried[target % kMaxPlayers] = true;
-        g.awaitingReply = true;
+        answered = true;
         return;
     }
     const Amounts spare = bot_.spare();
@@ -174,7 +173,10 @@ void _StateBail::update() {
     if (!useful) want += 1;
     offerArrived = false;
     if (want < static_cast<float>(offered)) {
-        bot_.send(indexAndAmountsFrame(MsgBailAnswer, target, counterOffer));
+        // The acceptance is a request like any other: nothing else is done
+        // before the server has answered it.
+        bot_.sendRequest(indexAndAmountsFrame(MsgBailAnswer, target, counterOffer));
+        answered = true;
         bot_.changeState(bot_.statePlay);
     }
 }

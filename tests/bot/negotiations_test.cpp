@@ -258,6 +258,65 @@ TEST_F(RequesterTest, TakesACounterOfferWorthMoreThanADraw) {
     EXPECT_TRUE(bot->isCurrentState(bot->statePlay));
 }
 
+// The server answers a bail deal of the current player with the deal's frames
+// first and MsgActions last; a bot must not act before that last frame, even
+// when the two arrive in different passes.
+TEST(RequesterWaits, NothingIsDoneBeforeTheServerHasAnsweredTheEndOfABailDeal) {
+    struct Case {
+        const char* what;
+        std::vector<Message> counter;  // the jailed player's counter-offer, which the bot accepts, if any
+        std::vector<Message> deal;     // the frames that end the deal, before MsgActions
+    } cases[] = {
+        {"the bot accepts a counter-offer",
+         {amountsMessage(MsgCounterOffer, {1, 2, 0, 1, 0})},
+         {amountsMessage(MsgBailAnswer, {1, 0, 2, 0, 1, 0}), playerInfo(3, 0, player("Me", {2, 1, 2, 1}))}},
+        {"the jailed player refuses", {}, {amountsMessage(MsgBailAnswer, {0})}},
+        {"the jailed player accepts the offer", {}, {amountsMessage(MsgBailAnswer, {0, 0, 1, 0, 0, 0})}},
+    };
+    for (const Case& c : cases) {
+        Requester f;
+        ASSERT_EQ(f.net.sentOf(MsgBailOffer).size(), 1u);
+        f.deliver(makeMessage(MsgActions, {ActionEndTurn | ActionBail, 2}));  // the answer to the offer
+        f.bot->tick();
+        for (const Message& m : c.counter) f.deliver(m);
+        f.bot->tick();
+        f.net.sent.clear();
+        // The acceptance, if any, is all the bot sends until the deal's frames...
+        for (int pass = 0; pass < 3; ++pass) f.bot->tick();
+        for (const Message& m : c.deal) f.deliver(m);
+        for (int pass = 0; pass < 3; ++pass) f.bot->tick();
+        std::vector<std::uint8_t> types;
+        for (const Message& m : f.net.sent) types.push_back(m.type());
+        const std::vector<std::uint8_t> answer =
+            c.counter.empty() ? std::vector<std::uint8_t>{} : std::vector<std::uint8_t>{MsgBailAnswer};
+        EXPECT_EQ(types, answer) << c.what;
+        // ...and MsgActions have come.
+        f.deliver(makeMessage(MsgActions, {ActionEndTurn, 1}));
+        f.bot->tick();
+        f.bot->tick();
+        EXPECT_GT(f.net.sent.size(), answer.size()) << c.what << ": the bot acts once answered";
+    }
+}
+
+TEST_F(AuctioneerTest, FramesOfAnotherDealTakeNoActionWhileTheOwnAuctionIsOpen) {
+    bot->model.actionsLeft = 2;
+    bot->model.actionFlags = ActionEndTurn | ActionBuild | ActionAuction;
+    bot->model.players[0].res = {5, 5, 5, 5};
+    bot->ratings.chosenBuilding = Guild;
+    deliver(makeMessage(MsgActions, {ActionEndTurn | ActionBuild | ActionAuction, 2}));  // the answer to the opening
+    // A bail deal another player left open ends, and the server sends the
+    // current player its actions again.
+    deliver(amountsMessage(MsgBailAnswer, {2, 0, 1, 0, 0, 0}));
+    deliver(makeMessage(MsgActions, {ActionEndTurn | ActionBuild | ActionAuction, 2}));
+    for (int period = 0; period < 8; ++period) {
+        bot->tick();
+        clock.advance(kWaitPeriodMs);
+    }
+    std::vector<std::uint8_t> types;
+    for (const Message& m : net.sent) types.push_back(m.type());
+    EXPECT_EQ(types, std::vector<std::uint8_t>{MsgAuctionClose}) << "the auction is closed before anything else";
+}
+
 // ---- Conspiracies ----
 
 struct Conspiracy : BotFixture {
