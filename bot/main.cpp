@@ -150,8 +150,14 @@ int main(int argc, char** argv) {
         return cli.fail("no server answered at " + tried);
     }
     ConsoleScreen screen;
+    std::string notice;
     while (stopSignal() == 0) {
         bot.tick();
+        // Why the bot plays without a character (or waits for one), once each time it changes.
+        if (bot.characterNotice() != notice) {
+            notice = bot.characterNotice();
+            if (!notice.empty()) std::fprintf(stderr, "bot: %s\n", notice.c_str());
+        }
         if (terminal && bot.characterChosen()) {
             if (const std::optional<std::string> text = screen.redraw(bot.engine)) {
                 std::fwrite(text->data(), 1, text->size(), stdout);
