@@ -44,13 +44,15 @@ std::string loadFiles(const DataFolder& folder, const std::string& host, BotFile
         into = *found;
         return {};
     };
+    // The emotion parameters, the pauses and the chat lines have built-in
+    // defaults (no pauses, no chat): a bot without those files still plays.
     fs::path path;
-    if (std::string missing = locate("emoConfig.xml", path); !missing.empty()) return missing;
-    if (!loadEmotionConfig(files.emotion, path)) return path.string() + ": cannot be read as XML";
-    if (std::string missing = locate("delays.xml", path); !missing.empty()) return missing;
-    if (!files.delays.loadDelays(path)) return path.string() + ": cannot be read as XML";
-    if (std::string missing = locate("chat.xml", path); !missing.empty()) return missing;
-    if (!files.chat.loadChat(path)) return path.string() + ": cannot be read as a chat file";
+    if (locate("emoConfig.xml", path).empty() && !loadEmotionConfig(files.emotion, path))
+        return path.string() + ": cannot be read as XML";
+    if (locate("delays.xml", path).empty() && !files.delays.loadDelays(path))
+        return path.string() + ": cannot be read as XML";
+    if (locate("chat.xml", path).empty() && !files.chat.loadChat(path))
+        return path.string() + ": cannot be read as a chat file";
     if (!host.empty()) {
         std::istringstream in(host);
         files.hosts = parseHosts(in);
