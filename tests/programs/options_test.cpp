@@ -1,0 +1,192 @@
+// The programs' command lines, as a table: what each option does, and the
+// one line on standard error and the exit status of a bad option, a missing
+// file or a server that cannot be reached.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "bot_table.h"
+#include "net.h"
+#include "program_run.h"
+#include "rules.h"
+
+namespace tolvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Everything a bot reads, in a folder of its own (no shipped data is beside
+// the programs of a build folder).
+void botFiles(const TempDir& dir) {
+    fs::copy(dataDir() / "bots", dir.path() / "bots");
+    fs::copy_file(dataDir() / "chat.xml", dir.path() / "chat.xml");
+    fs::copy_file(dataDir() / "emoConfig.xml", dir.path() / "emoConfig.xml");
+    dir.write("delays.xml", kNoDelays);
+}
+
+struct Case {
+    const char* what;
+    const char* program;
+    // "{dir}" stands for the run's folder, "{busy}" for a port in use, "{free}" for a port nobody listens on.
+    std::vector<std::string> args;
+    std::function<void(const TempDir&)> prepare;
+    int status;
+    // Text standard output holds.
+    std::string out;
+    // Text of the one line on standard error, after "<program>: "; empty
+    // when standard error must stay empty.
+    std::string err = {};
+};
+
+std::string expand(std::string arg, const TempDir& dir, std::uint16_t busy, std::uint16_t free) {
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{dir}", dir.path().string()},
+                                     {"{busy}", std::to_string(busy)},
+                                     {"{free}", std::to_string(free)}}) {
+        const std::size_t at = arg.find(key);
+        if (at != std::string::npos) arg.replace(at, key.size(), value);
+    }
+    return arg;
+}
+
+TEST(ProgramOptions, EachOptionAndEachFailure) {
+    auto busyListener = Listener::listenOn(0, 1, true);
+    ASSERT_TRUE(busyListener);
+    const std::uint16_t busy = busyListener->port();
+    const std::uint16_t free = freePort();
+    const auto none = [](const TempDir&) {};
+    const auto config = [](std::string text) { return [text](const TempDir& d) { d.write("config.cfg", text); }; };
+    const auto botHosts = [free](const TempDir& d) {
+        botFiles(d);
+        d.write("hosts.cfg", "127.0.0.1:" + std::to_string(free) + "\n");
+    };
+
+    const Case cases[] = {
+        {"server help", "server", {"--help"}, none, 0, "--check"},
+        {"server version", "server", {"--version"}, none, 0, "server (Tolvane) "},
+        {"server unknown option", "server", {"--verbose"}, none, 2, "", "--verbose"},
+        {"server stray argument", "server", {"8080"}, none, 2, "", "8080"},
+        {"server port out of range", "server", {"--port", "70000"}, none, 2, "", "--port"},
+        {"server port not a number", "server", {"--port", "many"}, none, 2, "", "--port"},
+        {"server folder missing", "server", {"--dir", "{dir}/nowhere"}, none, 2, "", "nowhere"},
+        {"server configuration missing",
+         "server",
+         {"--config", "absent.cfg"},
+         none,
+         1,
+         "",
+         "absent.cfg: cannot be read"},
+        {"server log unwritable", "server", {"--log", "{dir}/no/such/folder/log"}, none, 1, "", "cannot be written"},
+        {"server port in use", "server", {"--port", "{busy}"}, none, 1, "", "cannot listen on port {busy}"},
+        {"check: built-in defaults without a file", "server", {"--check"}, none, 0, "\nTradeTax 10000\n"},
+        {"check: the folder's file",
+         "server",
+         {"--check", "--dir", "{dir}"},
+         config("ActionsPerTurn 4\n"),
+         0,
+         "\nActionsPerTurn 4\n"},
+        {"check: --port over the file's Port",
+         "server",
+         {"--check", "--port", "9100"},
+         config("Port 9001\n"),
+         0,
+         "\nPort 9100\n"},
+        {"check: --config in place of the folder's",
+         "server",
+         {"--check", "--config", "other.cfg"},
+         [](const TempDir& d) {
+             d.write("config.cfg", "StartCards 5\n");
+             d.write("other.cfg", "StartCards 6\n");
+         },
+         0,
+         "\nStartCards 6\n"},
+        {"check: a line that cannot be read",
+         "server",
+         {"--check"},
+         config("StartCards seven\n"),
+         1,
+         "problem: config.cfg line 1: \"seven\" is not an integer; line skipped\n"},
+        {"check: a table that can never start",
+         "server",
+         {"--check"},
+         config("MinPlayers 9\n"),
+         1,
+         "problem: MinPlayers 9 is more than the 8 players who can sit"},
+        {"bot help", "bot", {"--help"}, none, 0, "--character"},
+        {"bot version", "bot", {"--version"}, none, 0, "bot (Tolvane) "},
+        {"bot unknown option", "bot", {"--verbose"}, none, 2, "", "--verbose"},
+        {"bot without its files", "bot", {}, none, 1, "", "emoConfig.xml: not found in ."},
+        {"bot folder without hosts.cfg", "bot", {"--dir", "{dir}"}, botFiles, 1, "", "hosts.cfg: not found in {dir}"},
+        {"bot host without a port", "bot", {"--host", "127.0.0.1"}, botFiles, 1, "", "--host takes ADDR:PORT"},
+        {"bot host by name", "bot", {"--host", "localhost:8080"}, botFiles, 1, "", "--host takes ADDR:PORT"},
+        {"bot character unknown",
+         "bot",
+         {"--host", "127.0.0.1:{free}", "--character", "Nobody"},
+         botFiles,
+         1,
+         "",
+         "no character named \"Nobody\""},
+        {"bot: no server answers hosts.cfg", "bot", {}, botHosts, 1, "", "no server answered at 127.0.0.1:{free}"},
+        {"bot: no server answers --host",
+         "bot",
+         {"--host", "127.0.0.2:{free}"},
+         botHosts,
+         1,
+         "",
+         "no server answered at 127.0.0.2:{free}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir("tolvane_options");
+        c.prepare(dir);
+        std::vector<std::string> args;
+        for (const std::string& a : c.args) args.push_back(expand(a, dir, busy, free));
+        const RunResult r = runToEnd(binDir() / c.program, args, dir);
+        ASSERT_TRUE(r.status.has_value()) << "still running: " << r.out << r.err;
+        EXPECT_EQ(*r.status, c.status) << r.out << r.err;
+        EXPECT_NE(r.out.find(expand(c.out, dir, busy, free)), std::string::npos) << r.out;
+        if (c.err.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(linesOf(r.err).size(), 1u) << r.err;
+            EXPECT_EQ(r.err.rfind(std::string(c.program) + ": ", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(expand(c.err, dir, busy, free)), std::string::npos) << r.err;
+            // Only the log lines written before the failure, if any.
+            for (const std::string& line : linesOf(r.out)) EXPECT_TRUE(isLogLine(line)) << line;
+        }
+    }
+}
+
+// The options at work: the server reads its folder's configuration but listens
+// on --port and logs into --log; a bot plays the character given at the
+// server given, and writes its decisions into its folder.
+TEST(ProgramOptions, TakeEffectWhenTheProgramsRun) {
+    TempDir serverDir("tolvane_options_server");
+    TempDir botDir("tolvane_options_bot");
+    const std::uint16_t port = freePort();
+    serverDir.write("config.cfg", "Port " + std::to_string(freePort()) + "\nMinPlayers 3\n");
+    const fs::path log = serverDir.path() / "table.log";
+    ChildProcess server(binDir() / "server", botDir.path(), "server",
+                        {"--dir", serverDir.path().string(), "--port", std::to_string(port), "--log", log.string()});
+    TestClient probe;
+    ASSERT_TRUE(probe.connect(port, 10s));
+    const std::optional<Message> rules = probe.receiveType(MsgRules);
+    ASSERT_TRUE(rules);
+    EXPECT_EQ(Rules::decode(rules->payload()).minPlayers, 3) << "the folder's configuration";
+    Watcher watcher(port);
+    ASSERT_TRUE(watcher.connected);
+    botFiles(botDir);
+    ChildProcess bot(
+        binDir() / "bot", serverDir.path(), "bot",
+        {"--dir", botDir.path().string(), "--host", "127.0.0.1:" + std::to_string(port), "--character", "Perpetua"});
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    ASSERT_TRUE(watcher.runUntil([&] { return watcher.names().count("Perpetua") == 1; }, deadline))
+        << serverDir.read("bot.out");
+    EXPECT_TRUE(waitUntil([&] { return serverDir.read("table.log").find("is now Perpetua") != std::string::npos; }, 5s))
+        << serverDir.read("table.log");
+    EXPECT_TRUE(fs::exists(botDir.path() / "log0.txt")) << "the decision log goes to the bot's folder";
+    EXPECT_EQ(botDir.read("server.out"), "") << "the log went to the file";
+}
+
+}  // namespace
+}  // namespace tolvane::testing
