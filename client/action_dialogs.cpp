@@ -13,13 +13,15 @@ namespace tolvane::client {
 
 buildDialog::buildDialog(MyFrame1* frame) : ClientDialog(frame, "Build", wxCAPTION), model_(frame->state()) {
     SetEscapeId(kCancelId);
-    auto* table = new wxFlexGridSizer(2, 4, 12);
+    // What each building does stands beside it: a tooltip would cover the
+    // button below and take its click.
+    auto* table = new wxFlexGridSizer(3, 4, 12);
     table->Add(label(this, ""));
     table->Add(label(this, "Wood/Stone/Clay/Iron"));
+    table->Add(label(this, ""));
     for (int b = 0; b < kBuildingCount; ++b) {
         const auto& row = model_.rows()[static_cast<std::size_t>(b)];
         auto* choose = new wxButton(this, buildingControlId(b), ui(row.name));
-        choose->SetToolTip(kBuildingTooltips[static_cast<std::size_t>(b)]);
         choose->Enable(row.enabled);
         choose->Bind(wxEVT_BUTTON, [this, b](wxCommandEvent&) {
             send(BuildModel::build(b));
@@ -27,9 +29,13 @@ buildDialog::buildDialog(MyFrame1* frame) : ClientDialog(frame, "Build", wxCAPTI
         });
         table->Add(choose, 0, wxEXPAND);
         table->Add(label(this, row.cost), 0, wxALIGN_CENTER_VERTICAL);
+        wxStaticText* what = label(this, kBuildingTooltips[static_cast<std::size_t>(b)]);
+        what->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+        table->Add(what, 0, wxALIGN_CENTER_VERTICAL);
     }
     table->Add(label(this, ""));
     table->Add(cancelButton());
+    table->Add(label(this, ""));
     auto* main = new wxBoxSizer(wxVERTICAL);
     main->Add(table, 1, wxEXPAND | wxALL, 8);
     SetSizerAndFit(main);
@@ -48,6 +54,7 @@ buyDialog::buyDialog(MyFrame1* frame) : ClientDialog(frame, "Buy"), model_(frame
             model_.setAmount(k, value);
             cost_->SetLabel(ui(model_.costText()));
             buy_->Enable(model_.buyEnabled());
+            refit();
         });
         table->Add(field);
         table->Add(label(this, resourceName(k)), 0, wxALIGN_CENTER_VERTICAL);
@@ -109,6 +116,7 @@ void tradeDialog::show() {
     balance_->SetLabel(ui(model_.balanceText()));
     tax_->SetLabel(ui(model_.taxText()));
     trade_->Enable(model_.tradeEnabled());
+    refit();
 }
 
 // ---- steal
@@ -142,6 +150,7 @@ void stealDialog::selectionChanged() {
     model_.select(resource_->GetSelection(), victim_ != nullptr ? victim_->GetSelection() : -1);
     success_->SetLabel(ui(model_.successText()));
     busted_->SetLabel(ui(model_.bustedText()));
+    refit();
 }
 
 // ---- peek
@@ -170,8 +179,7 @@ peekDialog::peekDialog(MyFrame1* frame) : ClientDialog(frame, "Peek"), model_(fr
         send(model_.peek());
         peek_->Enable(model_.peekEnabled());
         for (std::size_t r = 0; r < stocks_.size(); ++r) stocks_[r]->SetLabel(ui(model_.rows()[r].stock));
-        Layout();
-        GetSizer()->SetSizeHints(this);
+        refit();
     });
     wxBoxSizer* buttons = row({peek_, cancelButton()});
     auto* main = new wxBoxSizer(wxVERTICAL);

@@ -37,6 +37,14 @@ Amounts toAmounts(const std::array<int, kResourceCount>& values) {
 
 std::string amountsText(int a, int b, int c, int d) { return format("%d / %d / %d / %d", a, b, c, d); }
 
+std::string amountsWithNames(const std::array<int, kResourceCount>& amounts) {
+    std::vector<std::string> parts;
+    for (int k = 0; k < kResourceCount; ++k)
+        if (const int n = amounts[static_cast<std::size_t>(k)]; n != 0)
+            parts.push_back(format("%d ", n) + resourceName(k));
+    return parts.empty() ? "nothing" : join(parts, ", ");
+}
+
 // ---- build
 
 BuildModel::BuildModel(const ClientState& state) {
@@ -166,7 +174,7 @@ Message StealModel::steal() const { return FrameBuilder(MsgSteal).signedByte(res
 
 // ---- peek
 
-PeekModel::PeekModel(const ClientState& state) : state_(state), allowance_(state.own().bld[Tower]) {
+PeekModel::PeekModel(ClientState& state) : state_(state), allowance_(state.own().bld[Tower]) {
     for (auto& p : otherPlayers(state)) rows_.push_back({std::move(p), false, ""});
 }
 
@@ -186,8 +194,13 @@ std::string PeekModel::title() const { return format("Spy on (%d left)", allowan
 
 Message PeekModel::peek() {
     peekEnabled_ = false;
-    for (Row& r : rows_)
-        if (r.ticked) r.stock = amountsText(state_.player(r.player.index).res);
+    for (Row& r : rows_) {
+        if (!r.ticked) continue;
+        const PlayerRecord& seen = state_.player(r.player.index);
+        r.stock = amountsText(seen.res);
+        if (state_.isPlayer(r.player.index))
+            state_.peeked[static_cast<std::size_t>(r.player.index)] = ClientState::Sighting{r.player.name, seen.res};
+    }
     return makeMessage(MsgPeek);
 }
 

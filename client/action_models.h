@@ -1,6 +1,7 @@
 // The five action dialogs without a toolkit (build, buy, trade, steal, peek):
 // what each shows, which of its buttons may be pressed, and the request it
-// sends. They read the client's state and never change it.
+// sends. They read the client's state; only a peek writes to it, what it
+// showed.
 //
 // Every model here and in the other model headers keeps a reference to the
 // ClientState it was made with and must not outlive it; the main window owns
@@ -35,11 +36,18 @@ int highestIndexNamed(const ClientState& state, const std::string& name);
 // Field values as the four signed bytes of an amounts payload, in resource
 // order; each value is kept modulo 256, so -1 and -2 travel as 0xFF and 0xFE.
 Amounts toAmounts(const std::array<int, kResourceCount>& values);
-// "%d / %d / %d / %d"
+// "%d / %d / %d / %d", for rows under a "Wood / Stone / Clay / Iron" header.
 std::string amountsText(int a, int b, int c, int d);
 template <typename Array>
 std::string amountsText(const Array& a) {
     return amountsText(a[0], a[1], a[2], a[3]);
+}
+// The non-zero amounts with their resource names, in resource order:
+// "2 Wood, 1 Iron"; "nothing" when every amount is 0.
+std::string amountsWithNames(const std::array<int, kResourceCount>& amounts);
+template <typename Array>
+std::string amountsWithNames(const Array& a) {
+    return amountsWithNames(std::array<int, kResourceCount>{a[0], a[1], a[2], a[3]});
 }
 
 class BuildModel {
@@ -144,20 +152,21 @@ public:
         bool ticked = false;
         std::string stock;  // filled by peek()
     };
-    explicit PeekModel(const ClientState& state);
+    explicit PeekModel(ClientState& state);
     const std::vector<Row>& rows() const { return rows_; }
     // Row `row`'s box was clicked into state `ticked`; returns the state it
     // ends in (a tick beyond the allowance, one per Tower, is taken back).
     bool toggle(int row, bool ticked);
     std::string title() const;
     bool peekEnabled() const { return peekEnabled_; }
-    // Disables itself, fills the ticked rows and returns MsgPeek.
+    // Disables itself, fills the ticked rows, keeps what they show in the
+    // state's sightings (for the players panel) and returns MsgPeek.
     Message peek();
 
 private:
     int ticked() const;
 
-    const ClientState& state_;
+    ClientState& state_;
     int allowance_ = 0;
     std::vector<Row> rows_;
     bool peekEnabled_ = true;

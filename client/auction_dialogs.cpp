@@ -26,7 +26,7 @@ auctionDialog::auctionDialog(MyFrame1* frame) : ClientDialog(frame, "Auction"), 
         main->Add(row, 0, wxALL, 8);
     }
     main->Add(label(this, "Select Ressources to offer"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
-    wxBoxSizer* fields = resourceFields(amounts_, [this](int k) { return model_.spinMax(k); });
+    auto* fields = resourceFields(amounts_, [this](int k) { return model_.spinMax(k); });
     for (int k = 0; k < kResourceCount; ++k)
         onSpin(amounts_[static_cast<std::size_t>(k)], [this, k](int value) {
             model_.setAmount(k, value);
@@ -37,29 +37,29 @@ auctionDialog::auctionDialog(MyFrame1* frame) : ClientDialog(frame, "Auction"), 
         send(model_.open());
         show();
     });
-    auction_->Disable();
     wxButton* cancel = button(this, kCancelId, "Cancel", [this] {
         if (auto m = model_.cancel()) send(*m);
         close();
     });
-    main->Add(row({auction_, cancel}), 0, wxALL, 8);
+    main->Add(row({auction_, cancel}), 0, wxLEFT | wxRIGHT | wxTOP, 8);
+    hint_ = label(this, "");
+    main->Add(hint_, 0, wxALL, 8);
     auto* table = new wxFlexGridSizer(3, 4, 12);
-    table->Add(label(this, "Player", 120));
+    table->Add(label(this, "Player"));
     table->Add(label(this, "Offer"));
     table->Add(label(this, ""));
     for (std::size_t r = 0; r < model_.rows().size(); ++r) {
         const auto& row = model_.rows()[r];
         table->Add(label(this, row.player.name), 0, wxALIGN_CENTER_VERTICAL);
-        offers_.push_back(label(this, row.offer, 100));
+        offers_.push_back(label(this, row.offer));
         table->Add(offers_.back(), 0, wxALIGN_CENTER_VERTICAL);
-        wxButton* accept = sendButton(
-            wxID_ANY, "Accept", [this, r] { return model_.accept(static_cast<int>(r)); }, 50);
-        accept->Disable();
+        wxButton* accept = sendButton(wxID_ANY, "Accept", [this, r] { return model_.accept(static_cast<int>(r)); });
         accepts_.push_back(accept);
         table->Add(accept);
     }
     main->Add(table, 0, wxALL, 8);
-    SetSizerAndFit(main);
+    SetSizer(main);
+    show();
 }
 
 void auctionDialog::show() {
@@ -69,11 +69,13 @@ void auctionDialog::show() {
         field->Enable(model_.fieldEnabled(k));
     }
     auction_->Enable(model_.auctionEnabled());
+    // Under the button rather than on it: a tooltip would hide the bids.
+    hint_->SetLabel(ui(model_.hint()));
     for (std::size_t r = 0; r < offers_.size(); ++r) {
         offers_[r]->SetLabel(ui(model_.rows()[r].offer));
         accepts_[r]->Enable(model_.rows()[r].acceptEnabled);
     }
-    Layout();
+    refit();
 }
 
 bool auctionDialog::handleMessage(const Message& m) {
@@ -88,18 +90,13 @@ auctionOfferDialog::auctionOfferDialog(MyFrame1* frame) : ClientDialog(frame, "A
     auto* main = new wxBoxSizer(wxVERTICAL);
     main->Add(label(this, model_.heading() + "\n" + model_.valueText()), 0, wxALL, 8);
     if (model_.showsLot()) {
-        auto* lot = new wxFlexGridSizer(2, 4, 12);
-        lot->Add(label(this, ""));
-        lot->Add(label(this, "Wood / Stone / Clay / Iron"));
-        lot->Add(label(this, ""));
-        lot->Add(label(this, model_.lotText()));
-        main->Add(lot, 0, wxALL, 8);
+        main->Add(resourceTable(model_.lotCells()), 0, wxALL, 8);
         main->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     }
-    main->Add(playerTable("Bid", -1, model_.rows(), &AuctionOfferModel::Row::bid, bids_), 0, wxALL, 8);
+    main->Add(playerTable("Bid", model_.rows(), &AuctionOfferModel::Row::bid, bids_), 0, wxALL, 8);
     main->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     main->Add(label(this, "Make your offer"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
-    wxBoxSizer* fields = resourceFields(amounts_, [this](int k) { return model_.spinMax(k); });
+    auto* fields = resourceFields(amounts_, [this](int k) { return model_.spinMax(k); });
     for (int k = 0; k < kResourceCount; ++k) amounts_[static_cast<std::size_t>(k)]->Enable(model_.fieldEnabled(k));
     main->Add(fields, 0, wxALL, 8);
     wxButton* offer =
@@ -112,7 +109,7 @@ auctionOfferDialog::auctionOfferDialog(MyFrame1* frame) : ClientDialog(frame, "A
 bool auctionOfferDialog::handleMessage(const Message& m) {
     const DialogReaction r = model_.handleMessage(m);
     for (std::size_t i = 0; i < bids_.size(); ++i) bids_[i]->SetLabel(ui(model_.rows()[i].bid));
-    Layout();
+    refit();
     return react(r);
 }
 

@@ -36,8 +36,8 @@ bailDialog::bailDialog(MyFrame1* frame) : ClientDialog(frame, "Bail"), model_(fr
     send_->Disable();
     main->Add(send_, 0, wxLEFT | wxRIGHT, 8);
     auto* offerRow = new wxBoxSizer(wxHORIZONTAL);
-    caption_ = label(this, model_.offerCaption(), 126);
-    offer_ = label(this, "", 60);
+    caption_ = label(this, model_.offerCaption());
+    offer_ = label(this, "");
     offerRow->Add(caption_, 0, wxRIGHT, 8);
     offerRow->Add(offer_);
     main->Add(offerRow, 0, wxALL, 8);
@@ -61,7 +61,7 @@ void bailDialog::show() {
     accept_->Enable(model_.acceptEnabled());
     caption_->SetLabel(ui(model_.offerCaption()));
     offer_->SetLabel(ui(model_.offerText()));
-    Layout();
+    refit();
 }
 
 bool bailDialog::handleMessage(const Message& m) {

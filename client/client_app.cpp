@@ -1,15 +1,33 @@
 #include "client_app.h"
 
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
+
+#include <csignal>
+
 #include "main_frame.h"
 
 namespace tolvane::client {
 
 bool TolvaneClient::OnInit() {
+    // Asked to stop, the window closes as if the person had closed it, so a
+    // practice game it started stops too.
+    SetSignalHandler(SIGTERM, [](int) {
+        if (auto* frame = dynamic_cast<MyFrame1*>(wxTheApp->GetTopWindow())) frame->quit();
+    });
+    // The toolkit's own complaints (a settings file that cannot be written)
+    // go to standard error, not into a box that pops up at exit.
+    delete wxLog::SetActiveTarget(new wxLogStderr());
+    // The window's size and place are kept in $XDG_CONFIG_HOME (~/.config),
+    // which may not exist yet.
+    SetAppName("tolvane");
+    wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
+    const wxString settings = wxStandardPaths::Get().GetUserConfigDir();
+    if (!wxFileName::DirExists(settings)) wxFileName::Mkdir(settings, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     frame_ = new MyFrame1(nullptr);
     frame_->Show(true);
     SetTopWindow(frame_);
-    if (frame_->connectToServer()) return true;
-    wxMessageBox("Couldn't connect to server. Check hosts.cfg and try again.", "Connection error", wxOK, frame_);
+    if (frame_->connectToServer() || frame_->offerPracticeGame()) return true;
     frame_->Destroy();
     return false;
 }

@@ -1,4 +1,5 @@
-// The application object: shows the main window and connects to a server.
+// The application object: shows the main window and connects to a server,
+// or offers a practice game when none answers.
 #pragma once
 
 #include <wx/wx.h>

@@ -2,6 +2,7 @@
 // whole-number fields.
 #include "dialogs.h"
 #include "main_frame.h"
+#include "main_window_model.h"
 #include "wx_text.h"
 
 namespace tolvane::client {
@@ -58,15 +59,28 @@ wxBoxSizer* ClientDialog::row(std::initializer_list<wxButton*> buttons) {
     return sizer;
 }
 
-wxBoxSizer* ClientDialog::resourceFields(std::array<wxSpinCtrl*, kResourceCount>& fields,
-                                         const std::function<int(int)>& max) {
-    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+wxFlexGridSizer* ClientDialog::resourceFields(std::array<wxSpinCtrl*, kResourceCount>& fields,
+                                              const std::function<int(int)>& max) {
+    auto* table = new wxFlexGridSizer(kResourceCount, 2, 4);
+    for (int k = 0; k < kResourceCount; ++k) table->Add(label(this, resourceName(k)));
     for (int k = 0; k < kResourceCount; ++k) {
         wxSpinCtrl* field = spin(this, resourceControlId(k), max(k), 40);
         fields[static_cast<std::size_t>(k)] = field;
-        sizer->Add(field, 0, wxRIGHT, 4);
+        table->Add(field);
     }
-    return sizer;
+    return table;
+}
+
+wxFlexGridSizer* ClientDialog::resourceTable(const std::array<std::string, kResourceCount>& cells) {
+    auto* table = new wxFlexGridSizer(kResourceCount, 2, 12);
+    for (int k = 0; k < kResourceCount; ++k) table->Add(label(this, resourceName(k)));
+    for (const std::string& cell : cells) table->Add(label(this, cell), 0, wxALIGN_CENTER_HORIZONTAL);
+    return table;
+}
+
+void ClientDialog::refit() {
+    Layout();
+    GetSizer()->SetSizeHints(this);
 }
 
 bool ClientDialog::react(const DialogReaction& r) {

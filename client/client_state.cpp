@@ -26,6 +26,12 @@ int ClientState::ownStock(int resource) const {
     return resource >= 0 && resource < kResourceCount ? own().res[static_cast<std::size_t>(resource)] : 0;
 }
 
+const ClientState::Sighting* ClientState::sighting(int index) const {
+    if (!isPlayer(index)) return nullptr;
+    const std::optional<Sighting>& s = peeked[static_cast<std::size_t>(index)];
+    return s && s->name == name(index) ? &*s : nullptr;
+}
+
 void ClientState::storePlayerInfo(const Message& m) {
     if (m.length() < 2) return;
     playerCount = m.at(0);

@@ -1,11 +1,14 @@
 // The client's copy of the game: every player's public record, the own
 // index, whose turn it is, the allowed actions, the rules, and the open
-// auction and conspiracy. Filled from server messages; read by the main
-// window and every dialog.
+// auction and conspiracy; and what the window remembers beside them: where
+// the game stands, what peeks showed and the own request awaiting its
+// outcome. Filled from server messages; read by the main window and every
+// dialog.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "protocol.h"
@@ -30,6 +33,32 @@ struct ClientState {
     AuctionRecord auction;
     ConspiracyRecord conspiracy;
 
+    // Where the game stands, as the server's messages tell it.
+    enum class Phase : std::uint8_t { Connecting, Lobby, Playing, GameOver, Disconnected };
+    Phase phase = Phase::Connecting;
+    // MsgActions has come since the current turn began, so actionsLeft and
+    // actionMask are this turn's.
+    bool actionsFresh = false;
+    // A turn has begun in this game; the records sent before it are the deal.
+    bool turnBegun = false;
+    // Whether each player was in jail at some time since the current turn
+    // began: a player the next turn start passes over sat out in jail.
+    std::array<bool, kMaxPlayers> jailedThisTurn{};
+    // What a peek showed of a player, kept under the name it was taken for.
+    struct Sighting {
+        std::string name;
+        std::array<std::uint8_t, kResourceCount> res{};
+    };
+    std::array<std::optional<Sighting>, kMaxPlayers> peeked;
+    // The own MsgTrade or MsgBuyResources until the server's answer tells
+    // whether it was carried out.
+    std::optional<Message> pendingRequest;
+    // The player the last MsgGameOver named, until the next game; -1 when none.
+    int winner = -1;
+    // The same player until the log has told how the game was won (that
+    // player's next record shows whether a Palace won it).
+    int announcedWinner = -1;
+
     // Players actually in the game (the count byte is never trusted beyond 8).
     int count() const { return playerCount < kMaxPlayers ? playerCount : kMaxPlayers; }
     bool isPlayer(int index) const { return index >= 0 && index < kMaxPlayers; }
@@ -43,6 +72,9 @@ struct ClientState {
     // How many of a resource the own player holds; 0 outside the four.
     int ownStock(int resource) const;
     bool isOwnTurn() const { return currentPlayer == ownIndex; }
+    // The last peek's sighting of a player, while the player still bears the
+    // name it was taken under.
+    const Sighting* sighting(int index) const;
 
     // Copies of message payloads over the records, byte for byte: bytes the
     // payload does not reach keep what the record held.

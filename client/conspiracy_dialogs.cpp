@@ -22,7 +22,7 @@ preConspireDialog::preConspireDialog(MyFrame1* frame) : ClientDialog(frame, "Con
     choices->Add(label(this, "Target Building"), 0, wxALIGN_CENTER_VERTICAL);
     choices->Add(building_, 1, wxEXPAND);
     main->Add(choices, 0, wxEXPAND | wxALL, 8);
-    cost_ = label(this, model_.costText(), 100);
+    cost_ = label(this, model_.costText());
     main->Add(cost_, 0, wxLEFT | wxRIGHT, 8);
     ok_ = button(this, kConspireOkId, "OK", [this] {
         if (auto m = model_.ok()) {
@@ -40,6 +40,7 @@ preConspireDialog::preConspireDialog(MyFrame1* frame) : ClientDialog(frame, "Con
     building_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
         model_.chooseBuilding(utf8(building_->GetStringSelection()));
         cost_->SetLabel(ui(model_.costText()));
+        refit();
     });
 }
 
@@ -62,8 +63,7 @@ void preConspireDialog::targetChosen() {
     }
     cost_->SetLabel(ui(model_.costText()));
     ok_->Enable(model_.okEnabled());
-    Layout();
-    GetSizer()->SetSizeHints(this);
+    refit();
 }
 
 // ---- pledges
@@ -71,16 +71,18 @@ void preConspireDialog::targetChosen() {
 conspireDialog::conspireDialog(MyFrame1* frame) : ClientDialog(frame, "Conspire"), model_(frame->state()) {
     auto* main = new wxBoxSizer(wxVERTICAL);
     main->Add(label(this, model_.heading()), 0, wxALL, 8);
-    main->Add(playerTable("Wood / Stone / Clay/ Iron", 120, model_.rows(), &ConspireModel::Row::pledge, pledges_), 0,
-              wxALL, 8);
+    main->Add(playerTable("Wood / Stone / Clay / Iron", model_.rows(), &ConspireModel::Row::pledge, pledges_), 0, wxALL,
+              8);
     main->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     auto* missing = new wxFlexGridSizer(2, 4, 12);
-    missing->Add(label(this, "Missing", 120));
+    missing->Add(label(this, "Missing"));
     missing_ = label(this, model_.missingText());
     missing->Add(missing_);
     main->Add(missing, 0, wxALL, 8);
-    wxBoxSizer* fields = resourceFields(amounts_, [this](int k) { return model_.spinMax(k); });
-    fields->Add(button(this, kOfferButtonId, "Offer", [this] { send(ConspireModel::pledge(values(amounts_))); }));
+    auto* fields = new wxBoxSizer(wxHORIZONTAL);
+    fields->Add(resourceFields(amounts_, [this](int k) { return model_.spinMax(k); }), 0, wxRIGHT, 8);
+    fields->Add(button(this, kOfferButtonId, "Offer", [this] { send(ConspireModel::pledge(values(amounts_))); }), 0,
+                wxALIGN_BOTTOM);
     main->Add(fields, 0, wxALL, 8);
     if (model_.isInitiator()) {
         accept_ = button(this, kAcceptButtonId, "Accept", [this] { send(ConspireModel::decide(true)); });
@@ -96,7 +98,7 @@ bool conspireDialog::handleMessage(const Message& m) {
     for (std::size_t i = 0; i < pledges_.size(); ++i) pledges_[i]->SetLabel(ui(model_.rows()[i].pledge));
     missing_->SetLabel(ui(model_.missingText()));
     if (accept_ != nullptr) accept_->Enable(model_.acceptEnabled());
-    Layout();
+    refit();
     return react(r);
 }
 

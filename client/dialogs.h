@@ -46,17 +46,23 @@ protected:
     // "Cancel" that closes the dialog without sending anything.
     wxButton* cancelButton(int minWidth = -1);
     static wxBoxSizer* row(std::initializer_list<wxButton*> buttons);
-    // One whole-number field per resource, side by side; field k runs from 0
-    // to `max(k)` and has the resource's control id.
-    wxBoxSizer* resourceFields(std::array<wxSpinCtrl*, kResourceCount>& fields, const std::function<int(int)>& max);
+    // One whole-number field per resource, side by side under the resource's
+    // name; field k runs from 0 to `max(k)` and has the resource's control id.
+    wxFlexGridSizer* resourceFields(std::array<wxSpinCtrl*, kResourceCount>& fields,
+                                    const std::function<int(int)>& max);
+    // The names of the four resources over a row of cells.
+    wxFlexGridSizer* resourceTable(const std::array<std::string, kResourceCount>& cells);
+    // Sizes the dialog to its contents after a text changed, so that no text
+    // is cut.
+    void refit();
     static std::array<int, kResourceCount> values(const std::array<wxSpinCtrl*, kResourceCount>& fields);
     // A header row, then each player's name and a text that changes later;
     // the labels of those texts are appended to `texts`, in row order.
     template <typename Row>
-    wxFlexGridSizer* playerTable(const char* textHeader, int nameMinWidth, const std::vector<Row>& rows,
-                                 std::string Row::*text, std::vector<wxStaticText*>& texts) {
+    wxFlexGridSizer* playerTable(const char* textHeader, const std::vector<Row>& rows, std::string Row::*text,
+                                 std::vector<wxStaticText*>& texts) {
         auto* table = new wxFlexGridSizer(2, 4, 12);
-        table->Add(label(this, "Player", nameMinWidth));
+        table->Add(label(this, "Player"));
         table->Add(label(this, textHeader));
         for (const auto& r : rows) {
             table->Add(label(this, r.player.name));
@@ -81,11 +87,13 @@ public:
 
 private:
     void show();
+    void changeName();
     LobbyModel model_;
     std::array<wxStaticText*, kMaxPlayers> names_{};
     std::array<wxStaticText*, kMaxPlayers> statuses_{};
     wxTextCtrl* nameField_ = nullptr;
     wxButton* ready_ = nullptr;
+    wxStaticText* notice_ = nullptr;
 };
 
 class buildDialog : public ClientDialog {
@@ -155,6 +163,7 @@ private:
     std::array<wxCheckBox*, kResourceCount> wanted_{};
     std::array<wxSpinCtrl*, kResourceCount> amounts_{};
     wxButton* auction_ = nullptr;
+    wxStaticText* hint_ = nullptr;
     std::vector<wxStaticText*> offers_;
     std::vector<wxButton*> accepts_;
 };

@@ -9,7 +9,7 @@ namespace tolvane::client {
 lobbyDialog::lobbyDialog(MyFrame1* frame) : ClientDialog(frame, "Lobby"), model_(frame->state()) {
     auto* table = new wxFlexGridSizer(3, 2, 12);
     table->Add(label(this, ""));
-    table->Add(label(this, "Player", 150));
+    table->Add(label(this, "Player"));
     table->Add(label(this, ""));
     for (int i = 0; i < kMaxPlayers; ++i) {
         table->Add(label(this, format("%d", i)));
@@ -20,23 +20,39 @@ lobbyDialog::lobbyDialog(MyFrame1* frame) : ClientDialog(frame, "Lobby"), model_
     }
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     nameField_ = new wxTextCtrl(this, kLobbyNameFieldId, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+    // Wide enough for the longest name the server takes, in the field's font.
+    const int textWidth = nameField_->GetTextExtent(wxString('W', kMaxNameBytes + 1)).GetWidth();
+    nameField_->SetMinSize(wxSize(textWidth + nameField_->GetSizeFromTextSize(0).GetWidth(), -1));
     auto* change = new wxButton(this, kLobbyChangeNameId, "Change Name");
     ready_ = new wxButton(this, kLobbyReadyId, "Ready");
     row->Add(nameField_, 1, wxRIGHT, 4);
     row->Add(change, 0, wxRIGHT, 4);
     row->Add(ready_, 0);
+    notice_ = label(this, "");
+    notice_->SetForegroundColour(*wxRED);
+    notice_->Hide();
     auto* main = new wxBoxSizer(wxVERTICAL);
     main->Add(table, 1, wxEXPAND | wxALL, 8);
-    main->Add(row, 0, wxEXPAND | wxALL, 8);
+    main->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
+    main->Add(notice_, 0, wxALL, 8);
     SetSizer(main);
     show();
 
-    auto changeName = [this](wxCommandEvent&) {
-        if (auto m = LobbyModel::changeName(utf8(nameField_->GetValue()))) send(*m);
-    };
-    change->Bind(wxEVT_BUTTON, changeName);
-    nameField_->Bind(wxEVT_TEXT_ENTER, changeName);
+    change->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { changeName(); });
+    nameField_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { changeName(); });
     ready_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { send(LobbyModel::ready(state())); });
+}
+
+void lobbyDialog::changeName() {
+    const std::string text = utf8(nameField_->GetValue());
+    // The request goes out all the same; the person learns why the table
+    // will keep the old name.
+    const std::optional<std::string> problem = LobbyModel::nameProblem(text);
+    notice_->SetLabel(problem ? ui(*problem) : wxString());
+    notice_->Wrap(GetClientSize().GetWidth() - 16);
+    notice_->Show(problem.has_value());
+    if (auto m = LobbyModel::changeName(text)) send(*m);
+    refit();
 }
 
 void lobbyDialog::show() {
@@ -45,8 +61,7 @@ void lobbyDialog::show() {
         statuses_[i]->SetLabel(ui(model_.rows()[i].status));
     }
     ready_->SetLabel(ui(model_.readyLabel()));
-    Layout();
-    GetSizer()->SetSizeHints(this);
+    refit();
 }
 
 bool lobbyDialog::handleMessage(const Message& m) {

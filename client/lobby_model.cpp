@@ -36,6 +36,19 @@ std::optional<Message> LobbyModel::changeName(std::string_view text) {
     return FrameBuilder(MsgName).name(text).message();
 }
 
+std::optional<std::string> LobbyModel::nameProblem(std::string_view text) {
+    if (text.size() > static_cast<std::size_t>(kMaxNameBytes))
+        return format(
+            "The server takes names of up to %d characters (letters with accents count as two); this "
+            "one has %d, so your name stays as it was.",
+            kMaxNameBytes, static_cast<int>(text.size()));
+    // The server refuses what would show as a control character, as the
+    // core's sanitiser would have to replace it.
+    if (text.find('\0') != std::string_view::npos || printableText(text) != displayText(text))
+        return std::string("The server takes no names with control characters; your name stays as it was.");
+    return std::nullopt;
+}
+
 Message LobbyModel::ready(const ClientState& state) {
     return FrameBuilder(MsgReady).byte(state.own().ready == 0 ? 1 : 0);
 }

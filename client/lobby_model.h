@@ -11,6 +11,10 @@
 
 namespace tolvane::client {
 
+// The longest name the server takes, in bytes: the name and its terminating
+// zero must stay shorter than the record's 20-byte field.
+inline constexpr int kMaxNameBytes = kNameFieldSize - 2;
+
 class LobbyModel {
 public:
     struct Row {
@@ -30,6 +34,9 @@ public:
     // MsgName with the typed text and a terminating zero; nothing for an
     // empty field.
     static std::optional<Message> changeName(std::string_view text);
+    // Why the server will keep the old name instead of this one (too long,
+    // or holding a control character); nothing when it takes it.
+    static std::optional<std::string> nameProblem(std::string_view text);
     // MsgReady asking for the opposite of the own ready flag.
     static Message ready(const ClientState& state);
 

@@ -1,11 +1,20 @@
 #include "main_frame.h"
 
+#include <wx/display.h>
+#include <wx/generic/msgdlgg.h>
+#include <wx/numdlg.h>
+#include <wx/persist/toplevel.h>
 #include <wx/statline.h>
+#include <wx/stdpaths.h>
 
 #include <fstream>
 
 #include "dialogs.h"
-#include "startup_files.h"
+#include "event_lines.h"
+#include "players_panel.h"
+#include "practice_game.h"
+#include "practice_setup.h"
+#include "text_format.h"
 #include "wx_text.h"
 
 namespace tolvane::client {
@@ -15,6 +24,13 @@ namespace {
 // Each connect attempt gives up after this long, so an unreachable entry in
 // hosts.cfg cannot freeze the window.
 constexpr long kConnectTimeoutSeconds = 3;
+// How often and how long a practice game's client tries its new server.
+constexpr int kPracticeRetryMs = 200;
+constexpr int kPracticeTries = 50;
+constexpr int kDefaultBots = 3;
+constexpr int kHoverMs = 250;
+
+const wxString kPracticeTitle = "Play against bots";
 
 wxColour colourOf(LogColour c) {
     switch (c) {
@@ -28,20 +44,34 @@ wxColour colourOf(LogColour c) {
     return *wxBLACK;
 }
 
+// A message box of this program's own (wx's generic dialog rather than the
+// desktop's), so that the test build of the client can find and press its
+// buttons like those of any other dialog.
+int messageBox(wxWindow* parent, const wxString& text, const wxString& caption, long style,
+               const wxString& yes = wxString(), const wxString& no = wxString()) {
+    wxGenericMessageDialog box(parent, text, caption, style);
+    if (!yes.empty()) box.SetYesNoLabels(yes, no);
+    return box.ShowModal();
+}
+
+void setLabel(wxWindow* w, const std::string& text) {
+    const wxString label = ui(text);
+    if (w->GetLabel() != label) w->SetLabel(label);
+}
+
 }  // namespace
 
 MyFrame1::MyFrame1(wxWindow* parent)
-    : wxFrame(parent, wxID_ANY, "Tolvane", wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE) {
-    chatLines_ = loadChatLines("chat.xml");
-
-    auto* menuBar = new wxMenuBar;
-    auto* fileMenu = new wxMenu;
-    fileMenu->Append(kExitMenuId, "Exit");
-    menuBar->Append(fileMenu, "File");
-    SetMenuBar(menuBar);
-    Bind(wxEVT_MENU, &MyFrame1::onExit, this, kExitMenuId);
-
+    : wxFrame(parent, wxID_ANY, "Tolvane", wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE),
+      handshake_(this, kHandshakeTimerId),
+      practiceTimer_(this, kPracticeTimerId),
+      hoverTimer_(this, kHoverTimerId) {
+    chat_ = readChatLines("chat.xml");
+    buildMenu();
     buildLayout();
+    if (!chat_.warning.empty()) appendLog(chat_.warning, LogColour::Red);
+    refreshActions();
+    refreshPlayers();
 
     socket_ = new wxSocketClient(wxSOCKET_NOWAIT_READ | wxSOCKET_WAITALL_WRITE);
     socket_->SetEventHandler(*this, kSocketId);
@@ -50,42 +80,74 @@ MyFrame1::MyFrame1(wxWindow* parent)
     socket_->Notify(true);
     Bind(wxEVT_SOCKET, &MyFrame1::onSocket, this, kSocketId);
     Bind(wxEVT_BUTTON, &MyFrame1::onButton, this);
+    Bind(wxEVT_TIMER, &MyFrame1::onHandshakeTimeout, this, kHandshakeTimerId);
+    Bind(wxEVT_TIMER, &MyFrame1::onPracticeTimer, this, kPracticeTimerId);
+    Bind(wxEVT_TIMER, &MyFrame1::onHoverTimer, this, kHoverTimerId);
+    hoverTimer_.Start(kHoverMs);
+    Bind(wxEVT_CLOSE_WINDOW, &MyFrame1::onClose, this);
+    placeOnScreen();
 }
 
 MyFrame1::~MyFrame1() {
+    handshake_.Stop();
+    practiceTimer_.Stop();
+    hoverTimer_.Stop();
     if (socket_ != nullptr) {
         if (socket_->IsConnected()) sendMessage(quitMessage());
         socket_->Notify(false);
         socket_->Destroy();
         socket_ = nullptr;
     }
+    practice_.reset();
+}
+
+void MyFrame1::buildMenu() {
+    auto* menuBar = new wxMenuBar;
+    auto* fileMenu = new wxMenu;
+    fileMenu->Append(kPracticeMenuId, kPracticeTitle + "...", "Start a server and bots on this computer and join them");
+    fileMenu->AppendSeparator();
+    fileMenu->Append(kExitMenuId, "Exit");
+    menuBar->Append(fileMenu, "File");
+    SetMenuBar(menuBar);
+    CreateStatusBar();
+    Bind(wxEVT_MENU, &MyFrame1::onExit, this, kExitMenuId);
+    Bind(wxEVT_MENU, &MyFrame1::onPracticeMenu, this, kPracticeMenuId);
 }
 
 void MyFrame1::buildLayout() {
-    auto* top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(buildOverview(), 1, wxEXPAND | wxALL, 4);
-    top->Add(buildValues(), 0, wxEXPAND | wxALL, 4);
+    // The players panel takes the whole width, so that its rows fit on a
+    // small screen too; the prices stand beside the log. Made in the order
+    // they are shown, top to bottom.
+    wxSizer* players = buildPlayers();
+    banner_ = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "banner");
+    banner_->SetFont(banner_->GetFont().Scaled(1.4f).Bold());
     auto* bottom = new wxBoxSizer(wxHORIZONTAL);
     bottom->Add(buildChat(), 1, wxEXPAND | wxALL, 4);
+    bottom->Add(buildValues(), 0, wxEXPAND | wxALL, 4);
     bottom->Add(buildActions(), 0, wxEXPAND | wxALL, 4);
     auto* main = new wxBoxSizer(wxVERTICAL);
-    main->Add(top, 0, wxEXPAND);
+    main->Add(players, 0, wxEXPAND | wxALL, 4);
+    main->Add(banner_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
     main->Add(bottom, 1, wxEXPAND);
     SetSizerAndFit(main);
 }
 
-wxSizer* MyFrame1::buildOverview() {
-    auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Overview");
+wxSizer* MyFrame1::buildPlayers() {
+    auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Players");
     wxWindow* box = group->GetStaticBox();
-    auto* table = new wxFlexGridSizer(2, 2, 8);
-    table->AddGrowableCol(1);
-    table->Add(label(box, "Name", 100));
-    table->Add(label(box, "Buildings", 350));
-    for (int i = 0; i < kMaxPlayers; ++i) {
-        nameLabels_[static_cast<std::size_t>(i)] = label(box, "");
-        buildingLabels_[static_cast<std::size_t>(i)] = label(box, "");
-        table->Add(nameLabels_[static_cast<std::size_t>(i)]);
-        table->Add(buildingLabels_[static_cast<std::size_t>(i)]);
+    auto* table = new wxFlexGridSizer(kPanelColumns, 2, 12);
+    table->AddGrowableCol(3);
+    table->AddGrowableCol(4);
+    for (const char* header : {"", "Player", "Cash", "Resources", "Buildings", "Status"}) {
+        wxStaticText* l = label(box, header);
+        l->SetFont(l->GetFont().Bold());
+        table->Add(l);
+    }
+    for (auto& row : panel_) {
+        for (wxStaticText*& cell : row) {
+            cell = label(box, "");
+            table->Add(cell);
+        }
     }
     group->Add(table, 1, wxEXPAND | wxALL, 4);
     return group;
@@ -120,23 +182,24 @@ wxSizer* MyFrame1::buildValues() {
 wxSizer* MyFrame1::buildChat() {
     auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Chat and Messages");
     wxWindow* box = group->GetStaticBox();
-    log_ = new wxTextCtrl(box, wxID_ANY, "", wxDefaultPosition, wxSize(-1, 180),
+    log_ = new wxTextCtrl(box, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
                           wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2, wxDefaultValidator, "log");
+    // Ten lines of the log at the least, in whatever font the desktop uses.
+    log_->SetMinSize(wxSize(-1, 10 * log_->GetCharHeight()));
     group->Add(log_, 1, wxEXPAND | wxALL, 4);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     chatChoice_ = new wxChoice(box, wxID_ANY);
-    for (const auto& line : chatLines_) chatChoice_->Append(ui(line));
-    if (!chatLines_.empty()) chatChoice_->SetSelection(0);
+    for (const auto& line : chat_.lines) chatChoice_->Append(ui(line));
+    if (!chat_.lines.empty()) chatChoice_->SetSelection(0);
+    if (!chat_.warning.empty()) chatChoice_->SetToolTip(ui(chat_.warning));
     row->Add(chatChoice_, 1, wxEXPAND | wxRIGHT, 4);
-    auto* send = new wxButton(box, kSendButtonId, "Send");
-    send->SetMinSize(wxSize(40, -1));
-    row->Add(send, 0);
+    row->Add(new wxButton(box, kSendButtonId, "Send"), 0);
     group->Add(row, 0, wxEXPAND | wxALL, 4);
     return group;
 }
 
 wxSizer* MyFrame1::buildActions() {
-    auto* group = new wxStaticBoxSizer(wxVERTICAL, this, ui(actionsTitle(2)));
+    auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Actions");
     actionsBox_ = group->GetStaticBox();
     for (int b = 0; b < kActionButtonCount; ++b) {
         const auto& info = kActionButtons[static_cast<std::size_t>(b)];
@@ -146,21 +209,184 @@ wxSizer* MyFrame1::buildActions() {
     return group;
 }
 
+void MyFrame1::placeOnScreen() {
+    // The layout's size, with room for a longer log, within the display; a
+    // size and place the person chose before come back from the settings.
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0 : static_cast<unsigned>(display)).GetClientArea();
+    const wxSize fit = GetSize();
+    SetSize(wxSize(std::min(area.width, std::max(fit.x, area.width * 2 / 3)),
+                   std::min(area.height, std::max(fit.y, area.height * 3 / 4))));
+    Centre();
+    wxPersistentRegisterAndRestore(this, "MainWindow");
+}
+
+// ---- connecting
+
 bool MyFrame1::connectToServer() {
     std::ifstream file("hosts.cfg");
-    if (!file) return false;
-    for (const HostEntry& entry : readHostEntries(file)) {
-        wxIPV4address address;
-        if (!address.Hostname(ui(entry.host)) || !address.Service(ui(entry.port))) continue;
-        socket_->Connect(address, false);
-        if (socket_->WaitOnConnect(kConnectTimeoutSeconds, 0) && socket_->IsConnected()) return true;
-        socket_->Close();
+    if (!file) {
+        connectionProblem_ = "There is no hosts.cfg in this folder.";
+        return false;
+    }
+    hosts_ = readHostEntries(file);
+    nextHost_ = 0;
+    if (connectNextHost()) return true;
+    connectionProblem_ = hosts_.empty() ? "hosts.cfg lists no server." : "No server listed in hosts.cfg answered.";
+    return false;
+}
+
+bool MyFrame1::connectNextHost() {
+    while (nextHost_ < hosts_.size()) {
+        const HostEntry& entry = hosts_[nextHost_++];
+        if (connectTo(entry.host, entry.port)) return true;
     }
     return false;
 }
 
+bool MyFrame1::connectTo(const std::string& host, const std::string& port) {
+    wxIPV4address address;
+    if (!address.Hostname(ui(host)) || !address.Service(ui(port))) return false;
+    socket_->Connect(address, false);
+    if (!socket_->WaitOnConnect(kConnectTimeoutSeconds, 0) || !socket_->IsConnected()) {
+        socket_->Close();
+        return false;
+    }
+    server_ = host + ":" + port;
+    heardFromServer_ = false;
+    reader_.clear();
+    state_.phase = ClientState::Phase::Connecting;
+    handshake_.StartOnce(kHandshakeSeconds * 1000);
+    refreshActions();
+    return true;
+}
+
+void MyFrame1::disconnect() {
+    handshake_.Stop();
+    if (socket_->IsConnected()) sendMessage(quitMessage());
+    socket_->Close();
+    reader_.clear();
+}
+
+void MyFrame1::onHandshakeTimeout(wxTimerEvent&) {
+    if (heardFromServer_) return;
+    giveUpOnServer(format("took the connection but sent nothing for %d seconds", kHandshakeSeconds));
+}
+
+void MyFrame1::giveUpOnServer(const std::string& why) {
+    handshake_.Stop();
+    socket_->Close();
+    appendLog(server_ + " " + why + ": it is not a Tolvane server\n", LogColour::Red);
+    if (connectNextHost()) return;
+    connectionProblem_ = "No server listed in hosts.cfg answered.";
+    if (!offerPracticeGame()) Close(true);
+}
+
+bool MyFrame1::offerPracticeGame() {
+    // The desktop's own box: the window test presses its default button.
+    wxMessageDialog box(this,
+                        "Couldn't connect to server. Check hosts.cfg and try again.\n\n" + ui(connectionProblem_) +
+                            "\n\nYou can play a practice game against bots on this computer instead.",
+                        "Connection error", wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
+    box.SetYesNoLabels(kPracticeTitle + "...", "Quit");
+    if (box.ShowModal() != wxID_YES) return false;
+    return startPracticeGame();
+}
+
+// ---- the practice game
+
+bool MyFrame1::startPracticeGame() {
+    wxNumberEntryDialog ask(this, "How many bots do you want to play against?", "Bots:", kPracticeTitle, kDefaultBots,
+                            kMinPracticeBots, kMaxPracticeBots);
+    if (ask.ShowModal() != wxID_OK) return false;
+    const int bots = static_cast<int>(ask.GetValue());
+
+    std::string error;
+    const std::filesystem::path exeDir =
+        std::filesystem::path(utf8(wxStandardPaths::Get().GetExecutablePath())).parent_path();
+    const std::optional<PracticeGame::Setup> setup = PracticeGame::locate(exeDir, error);
+    if (setup) {
+        // The game this window played ends here: its server hears the quit.
+        disconnect();
+        practiceTimer_.Stop();
+        practice_.reset();
+        practice_ = PracticeGame::start(*setup, bots, error);
+    }
+    if (!practice_) {
+        messageBox(this, "The practice game could not be started.\n\n" + ui(error), kPracticeTitle,
+                   wxOK | wxICON_ERROR);
+        return false;
+    }
+    state_ = ClientState{};
+    refreshPlayers();
+    refreshActions();
+    appendLog(format("Starting a practice game against %d bot%s on port %d\n", bots, bots == 1 ? "" : "s",
+                     practice_->port()));
+    practiceWaited_ = 0;
+    practiceTimer_.Start(kPracticeRetryMs);
+    return true;
+}
+
+void MyFrame1::onPracticeTimer(wxTimerEvent&) {
+    if (!practice_) return practiceTimer_.Stop();
+    std::string error;
+    if (!practice_->serverRunning()) {
+        error = "The server program ended at once.";
+    } else if (connectTo("127.0.0.1", std::to_string(practice_->port()))) {
+        practiceTimer_.Stop();
+        server_ = "the practice server";
+        if (practice_->startBots(error)) return;
+    } else if (++practiceWaited_ < kPracticeTries) {
+        return;
+    } else {
+        error = "The server did not take connections.";
+    }
+    practiceTimer_.Stop();
+    practice_.reset();
+    messageBox(this, "The practice game could not be started.\n\n" + ui(error), kPracticeTitle, wxOK | wxICON_ERROR);
+}
+
+void MyFrame1::onPracticeMenu(wxCommandEvent&) {
+    if (mayLeaveGame()) startPracticeGame();
+}
+
+// ---- leaving
+
+bool MyFrame1::mayLeaveGame() {
+    if (state_.phase != ClientState::Phase::Playing || !socket_->IsConnected()) return true;
+    return messageBox(this,
+                      "The game is still running. If you leave, you cannot come back to it, and the others play "
+                      "on without you.",
+                      "Leave the game?", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, "Leave", "Stay") == wxID_YES;
+}
+
+void MyFrame1::onClose(wxCloseEvent& event) {
+    if (event.CanVeto() && !mayLeaveGame()) {
+        event.Veto();
+        return;
+    }
+    event.Skip();
+}
+
+void MyFrame1::onExit(wxCommandEvent&) { Close(); }
+
+void MyFrame1::quit() {
+    for (wxWindow* w : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(w);
+        if (dialog != nullptr && dialog->IsModal()) {
+            dialog->EndModal(wxID_CANCEL);
+            CallAfter(&MyFrame1::quit);
+            return;
+        }
+    }
+    Close(true);
+}
+
+// ---- sending and receiving
+
 int MyFrame1::sendMessage(const Message& m) {
     if (socket_ == nullptr) return 0;
+    noteSentRequest(state_, m);
     socket_->Write(m.data(), static_cast<wxUint32>(m.size()));
     return static_cast<int>(socket_->LastWriteCount());
 }
@@ -172,16 +398,38 @@ void MyFrame1::appendLog(const std::string& text, LogColour colour) {
 }
 
 void MyFrame1::onSocket(wxSocketEvent& event) {
+    if (event.GetSocketEvent() == wxSOCKET_LOST) return onConnectionLost();
     if (event.GetSocketEvent() != wxSOCKET_INPUT) return;
     std::uint8_t buffer[1024];
     for (;;) {
         socket_->Read(buffer, sizeof buffer);
         const auto n = socket_->LastReadCount();
         if (n == 0) break;
+        if (!heardFromServer_) {
+            heardFromServer_ = true;
+            handshake_.Stop();
+        }
         reader_.append(buffer, n);
         if (n < sizeof buffer) break;
     }
     dispatchPending();
+}
+
+void MyFrame1::onConnectionLost() {
+    socket_->Close();
+    if (!heardFromServer_) return giveUpOnServer("closed the connection without a word");
+    practice_.reset();
+    carryOut(connectionLost(state_), nullptr);
+    // A dialog waiting for the server waits in vain; the box comes once its
+    // modal loop has ended.
+    if (activeDialog_ != nullptr && activeDialog_->IsModal()) activeDialog_->EndModal(kCancelId);
+    CallAfter([this] {
+        messageBox(this,
+                   "The connection to " + ui(server_) +
+                       " was lost, so this game cannot go on.\n\nTo play again, start a practice game from the File "
+                       "menu, or start the client again.",
+                   "Connection lost", wxOK | wxICON_WARNING);
+    });
 }
 
 void MyFrame1::dispatchLater() { CallAfter(&MyFrame1::dispatchPending); }
@@ -193,17 +441,15 @@ void MyFrame1::dispatchPending() {
 
 void MyFrame1::dispatch(const Message& m) {
     if (activeHandler_ != nullptr) activeHandler_->handleMessage(m);
-    carryOut(applyMessage(state_, m, activeHandler_ != nullptr, chatLines_), m);
+    carryOut(applyMessage(state_, m, activeHandler_ != nullptr, chat_.lines), &m);
 }
 
-void MyFrame1::carryOut(const WindowUpdate& u, const Message& m) {
+void MyFrame1::carryOut(const WindowUpdate& u, const Message* m) {
     if (u.clearLog) log_->Clear();
-    if (u.disableActions)
-        for (wxButton* b : actionButtons_) b->Disable();
     for (const LogLine& line : u.lines) appendLog(line.text, line.colour);
-    if (u.playersChanged) refreshPlayers();
+    refreshPlayers();
     if (u.pricesChanged) refreshPrices();
-    if (u.actionsChanged) refreshActions();
+    refreshActions();
     switch (u.dialog) {
         case DialogToOpen::Lobby:
             runModal<lobbyDialog>();
@@ -212,29 +458,48 @@ void MyFrame1::carryOut(const WindowUpdate& u, const Message& m) {
             runModal<auctionOfferDialog>();
             break;
         case DialogToOpen::Bail:
-            runModal<bailDialog>(&m);
+            runModal<bailDialog>(m);
             break;
         case DialogToOpen::Conspiracy:
-            runModal<conspireDialog>(&m);
+            runModal<conspireDialog>(m);
             break;
         case DialogToOpen::None:
             break;
     }
     if (u.gameOverText) {
         dispatchLater();
-        wxMessageBox(ui(*u.gameOverText), "Game over", wxOK, this);
+        messageBox(this, ui(*u.gameOverText), "Game over", wxOK);
         sendMessage(gameOverAcknowledged());
     }
 }
 
+// ---- what the window shows
+
 void MyFrame1::refreshPlayers() {
     const PlayerDisplay d = playerDisplay(state_);
-    valuesBox_->SetLabel(ui(d.valuesTitle));
-    for (int i = 0; i < d.rows; ++i) {
-        nameLabels_[static_cast<std::size_t>(i)]->SetLabel(ui(d.names[static_cast<std::size_t>(i)]));
-        buildingLabels_[static_cast<std::size_t>(i)]->SetLabel(ui(d.buildings[static_cast<std::size_t>(i)]));
+    setLabel(valuesBox_, d.valuesTitle);
+    for (std::size_t k = 0; k < kResourceCount; ++k) setLabel(stockLabels_[k], d.stock[k]);
+
+    const std::vector<PlayerRow> rows = playersPanel(state_);
+    for (std::size_t i = 0; i < panel_.size(); ++i) {
+        auto& cells = panel_[i];
+        const bool shown = i < rows.size();
+        for (wxStaticText* cell : cells) cell->Show(shown);
+        if (!shown) continue;
+        const PlayerRow& row = rows[i];
+        const std::array<const std::string*, kPanelColumns> texts = {&row.marker,    &row.name,      &row.cash,
+                                                                     &row.resources, &row.buildings, &row.status};
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            setLabel(cells[c], *texts[c]);
+            wxFont font = cells[c]->GetParent()->GetFont();
+            cells[c]->SetFont(row.current ? font.Bold() : font);
+        }
+        // A peek's sighting is an old picture: shown greyed.
+        cells[3]->SetForegroundColour(row.peeked ? wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT)
+                                                 : cells[0]->GetParent()->GetForegroundColour());
+        cells[5]->SetForegroundColour(row.status == "In jail" ? *wxRED : cells[0]->GetParent()->GetForegroundColour());
     }
-    for (std::size_t k = 0; k < kResourceCount; ++k) stockLabels_[k]->SetLabel(ui(d.stock[k]));
+    setLabel(banner_, turnBanner(state_));
     growToFit();
 }
 
@@ -250,15 +515,25 @@ void MyFrame1::growToFit() {
 
 void MyFrame1::refreshPrices() {
     const PriceDisplay d = priceDisplay(state_.rules);
-    for (std::size_t k = 0; k < kResourceCount; ++k) priceLabels_[k]->SetLabel(ui(d.prices[k]));
-    for (std::size_t b = 0; b < kBuildingCount; ++b) costLabels_[b]->SetLabel(ui(d.costs[b]));
+    for (std::size_t k = 0; k < kResourceCount; ++k) setLabel(priceLabels_[k], d.prices[k]);
+    for (std::size_t b = 0; b < kBuildingCount; ++b) setLabel(costLabels_[b], d.costs[b]);
     growToFit();
 }
 
 void MyFrame1::refreshActions() {
-    const ActionsDisplay d = actionsDisplay(state_);
-    actionsBox_->SetLabel(ui(d.title));
-    for (std::size_t b = 0; b < kActionButtonCount; ++b) actionButtons_[b]->Enable(d.enabled[b]);
+    actions_ = actionsDisplay(state_);
+    setLabel(actionsBox_, actions_.title);
+    for (std::size_t b = 0; b < kActionButtonCount; ++b) actionButtons_[b]->Enable(actions_.enabled[b]);
+    setLabel(banner_, turnBanner(state_));
+}
+
+void MyFrame1::onHoverTimer(wxTimerEvent&) {
+    const wxPoint pointer = wxGetMousePosition();
+    std::string text;
+    for (std::size_t b = 0; b < kActionButtonCount; ++b)
+        if (actionButtons_[b]->GetScreenRect().Contains(pointer) && !actions_.hints[b].empty())
+            text = std::string(kActionButtons[b].label) + ": " + actions_.hints[b];
+    if (GetStatusBar() != nullptr && GetStatusBar()->GetStatusText() != ui(text)) SetStatusText(ui(text));
 }
 
 void MyFrame1::onButton(wxCommandEvent& event) {
@@ -301,8 +576,8 @@ void MyFrame1::onButton(wxCommandEvent& event) {
             event.Skip();
             break;
     }
+    // A peek shows in the players panel.
+    refreshPlayers();
 }
-
-void MyFrame1::onExit(wxCommandEvent&) { Close(); }
 
 }  // namespace tolvane::client

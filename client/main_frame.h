@@ -1,12 +1,15 @@
-// The main window: the game overview, prices and costs, the event log and
-// chat, the action buttons. It owns the server connection and the client's
-// state, applies every received message and runs every dialog.
+// The main window: the players panel, prices and costs, the turn banner, the
+// event log and chat, the action buttons. It owns the server connection and
+// the client's state, applies every received message, runs every dialog,
+// and runs a practice game against bots when asked.
 #pragma once
 
 #include <wx/socket.h>
+#include <wx/timer.h>
 #include <wx/wx.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,8 +17,11 @@
 #include "client_state.h"
 #include "main_window_model.h"
 #include "message_handler.h"
+#include "startup_files.h"
 
 namespace tolvane::client {
+
+class PracticeGame;
 
 // `MyFrame1` is this game's fixed name for the main window; it keeps its spelling.
 class MyFrame1 : public wxFrame {
@@ -24,8 +30,23 @@ public:
     ~MyFrame1() override;
 
     // Connects to the first server in "hosts.cfg" (in the working folder)
-    // that answers within a few seconds; false when none does.
+    // that answers within a few seconds; false when none does. A server that
+    // takes the connection but sends nothing is left after kHandshakeSeconds
+    // for the next entry, and the log says so.
     bool connectToServer();
+    // Asks how many bots, then starts a server and the bots on this machine
+    // and joins them. False when the person cancelled or the game could not
+    // be started (a box said why).
+    bool startPracticeGame();
+    // Tells the person that no server could be reached, and why, and offers
+    // a practice game instead; false when the person declines it.
+    bool offerPracticeGame();
+
+    // Closes the window without asking, once every dialog it runs has
+    // ended: a dialog lives on runModal's stack and must not be destroyed
+    // with the window.
+    void quit();
+
     // Writes the frame in one write; returns the bytes written (0 without a
     // socket).
     int sendMessage(const Message& m);
@@ -42,45 +63,83 @@ public:
     void runModal(const Message* opening = nullptr) {
         Dialog dialog(this);
         activeHandler_ = &dialog;
+        activeDialog_ = &dialog;
         if (opening != nullptr) dialog.handleMessage(*opening);
         dispatchLater();
         dialog.ShowModal();
         activeHandler_ = nullptr;
+        activeDialog_ = nullptr;
     }
 
+    static constexpr int kHandshakeSeconds = 5;
+
 private:
+    void buildMenu();
     void buildLayout();
-    wxSizer* buildOverview();
+    wxSizer* buildPlayers();
     wxSizer* buildValues();
     wxSizer* buildChat();
     wxSizer* buildActions();
+    void placeOnScreen();
 
+    bool connectNextHost();
+    bool connectTo(const std::string& host, const std::string& port);
+    void disconnect();
     void onSocket(wxSocketEvent& event);
+    void onHandshakeTimeout(wxTimerEvent& event);
+    // The server at server_ is no game server (`why`): the next entry of
+    // hosts.cfg is tried, and when none is left a practice game offered.
+    void giveUpOnServer(const std::string& why);
+    void onPracticeTimer(wxTimerEvent& event);
+    // Shows in the status bar why the action button under the pointer is
+    // disabled (a tooltip would cover the button below it).
+    void onHoverTimer(wxTimerEvent& event);
+    void onConnectionLost();
     void onButton(wxCommandEvent& event);
     void onExit(wxCommandEvent& event);
+    void onPracticeMenu(wxCommandEvent& event);
+    void onClose(wxCloseEvent& event);
+    // True when nothing runs that leaving would end, or the person agreed.
+    bool mayLeaveGame();
 
     // Frames already read but not yet handled are handled from the event
     // loop that runs next (a modal loop opening now, for instance).
     void dispatchLater();
     void dispatchPending();
     void dispatch(const Message& m);
-    void carryOut(const WindowUpdate& update, const Message& m);
+    void carryOut(const WindowUpdate& update, const Message* m);
     void refreshPlayers();
     void refreshPrices();
     void refreshActions();
     void growToFit();
 
     ClientState state_;
-    std::vector<std::string> chatLines_;
+    ChatLines chat_;
     wxSocketClient* socket_ = nullptr;
     FrameReader reader_;
     // Points into runModal's stack frame while a dialog runs; not owned.
     MessageHandler* activeHandler_ = nullptr;
+    wxDialog* activeDialog_ = nullptr;
+
+    // The hosts.cfg entries and the next one to try.
+    std::vector<HostEntry> hosts_;
+    std::size_t nextHost_ = 0;
+    std::string server_;             // "host:port" of the connection, for messages
+    std::string connectionProblem_;  // why connecting failed, for the person
+    bool heardFromServer_ = false;
+    wxTimer handshake_;
+    // A practice game this window started; stopped with the window.
+    std::unique_ptr<PracticeGame> practice_;
+    wxTimer practiceTimer_;
+    int practiceWaited_ = 0;
+    wxTimer hoverTimer_;
+    ActionsDisplay actions_;
 
     wxStaticBox* valuesBox_ = nullptr;
     wxStaticBox* actionsBox_ = nullptr;
-    std::array<wxStaticText*, kMaxPlayers> nameLabels_{};
-    std::array<wxStaticText*, kMaxPlayers> buildingLabels_{};
+    wxStaticText* banner_ = nullptr;
+    static constexpr int kPanelColumns = 6;
+    std::array<std::array<wxStaticText*, kPanelColumns>, kMaxPlayers> panel_{};
     std::array<wxStaticText*, kResourceCount> priceLabels_{};
     std::array<wxStaticText*, kResourceCount> stockLabels_{};
     std::array<wxStaticText*, kBuildingCount> costLabels_{};

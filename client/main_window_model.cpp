@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "event_lines.h"
 #include "frames.h"
 #include "text_format.h"
 
@@ -24,6 +25,17 @@ std::string resourceName(int index) {
 
 std::string buildingName(int index) {
     return index >= 0 && index < kBuildingCount ? std::string(kBuildingNames[static_cast<std::size_t>(index)]) : "";
+}
+
+std::string buildingWithArticle(int index) {
+    switch (index) {
+        case Walls:
+            return buildingName(index);
+        case Palace:
+            return "the " + buildingName(index);
+        default:
+            return "a " + buildingName(index);
+    }
 }
 
 std::string actorText(const ClientState& state) { return state.isOwnTurn() ? "You" : state.name(state.currentPlayer); }
@@ -95,25 +107,48 @@ struct Incoming {
 };
 
 void onPlayerInfo(Incoming& in) {
+    const int index = in.m.at(1);
+    const PlayerRecord before = in.state.player(index);
     in.state.storePlayerInfo(in.m);
     in.update.playersChanged = true;
+    if (!in.state.isPlayer(index)) return;
+    if (in.state.players[static_cast<std::size_t>(index)].jailed != 0)
+        in.state.jailedThisTurn[static_cast<std::size_t>(index)] = true;
+    for (std::string& line : recordChangeLines(in.state, index, before)) in.log(std::move(line));
 }
 
-void onGameStart(Incoming& in) { in.update.clearLog = true; }
+void onGameStart(Incoming& in) {
+    in.update.clearLog = true;
+    ClientState& s = in.state;
+    s.phase = ClientState::Phase::Playing;
+    s.turnBegun = false;
+    s.actionsFresh = false;
+    s.peeked = {};
+    s.pendingRequest.reset();
+    s.announcedWinner = -1;
+    s.winner = -1;
+    in.update.actionsChanged = true;
+}
 
 void onTurnStart(Incoming& in) {
+    ClientState& s = in.state;
     const int player = in.m.at(0);
-    in.state.currentPlayer = static_cast<std::uint8_t>(player);
+    for (std::string& line : jailSkipLines(s, s.currentPlayer, player)) in.log(std::move(line));
+    s.currentPlayer = static_cast<std::uint8_t>(player);
+    s.phase = ClientState::Phase::Playing;
+    s.turnBegun = true;
+    s.actionsFresh = false;
+    for (std::size_t i = 0; i < kMaxPlayers; ++i) s.jailedThisTurn[i] = s.players[i].jailed != 0;
     in.update.disableActions = true;
-    if (player == in.state.ownIndex)
+    if (player == s.ownIndex)
         in.log("Your turn!\n", LogColour::Red);
     else
-        in.log(in.state.name(player) + "'s turn!\n", LogColour::Blue);
+        in.log(s.name(player) + "'s turn!\n", LogColour::Blue);
 }
 
 void onYourIndex(Incoming& in) { in.state.ownIndex = in.m.at(0); }
 
-void onBuild(Incoming& in) { in.log(actorText(in.state) + " built a " + buildingName(in.m.at(0)) + "\n"); }
+void onBuild(Incoming& in) { in.log(actorText(in.state) + " built " + buildingWithArticle(in.m.at(0)) + "\n"); }
 
 void onAuctionOpen(Incoming& in) {
     if (in.dialogOpen) return;
@@ -129,14 +164,30 @@ void onRules(Incoming& in) {
 }
 
 void onActions(Incoming& in) {
+    if (auto line = refusedRequestLine(in.state)) in.log(std::move(*line));
     in.state.actionMask = in.m.at(0);
     in.state.actionsLeft = in.m.signedAt(1);
+    in.state.actionsFresh = true;
     in.update.actionsChanged = true;
 }
 
-void onGameOver(Incoming& in) { in.update.gameOverText = in.state.name(in.m.at(0)) + " has won the game"; }
+void onGameOver(Incoming& in) {
+    const int winner = in.m.at(0);
+    in.state.phase = ClientState::Phase::GameOver;
+    in.state.actionsFresh = false;
+    in.state.winner = in.state.isPlayer(winner) ? winner : -1;
+    in.state.announcedWinner = in.state.winner;
+    in.update.disableActions = true;
+    in.update.actionsChanged = true;
+    in.update.gameOverText = in.state.name(winner) + " has won the game";
+}
 
-void onLobby(Incoming& in) { in.update.dialog = DialogToOpen::Lobby; }
+void onLobby(Incoming& in) {
+    in.state.phase = ClientState::Phase::Lobby;
+    in.state.actionsFresh = false;
+    in.update.actionsChanged = true;
+    in.update.dialog = DialogToOpen::Lobby;
+}
 
 void onAuctionClose(Incoming& in) { in.log(auctionCloseLine(in.state, in.m.at(0))); }
 
@@ -207,24 +258,22 @@ WindowUpdate applyMessage(ClientState& state, const Message& m, bool dialogOpen,
     return update;
 }
 
-std::string buildingsText(const PlayerRecord& player) {
-    std::vector<std::string> parts;
-    for (int b = 0; b < kBuildingCount; ++b) {
-        const int n = player.bld[static_cast<std::size_t>(b)];
-        if (n >= 1) parts.push_back(buildingName(b) + format(" (%d)", n));
-    }
-    return join(parts, ", ");
+WindowUpdate connectionLost(ClientState& state) {
+    WindowUpdate update;
+    if (state.phase == ClientState::Phase::Disconnected) return update;
+    state.phase = ClientState::Phase::Disconnected;
+    state.actionsFresh = false;
+    state.pendingRequest.reset();
+    update.disableActions = true;
+    update.actionsChanged = true;
+    update.lines.push_back({"The connection to the server was lost\n", LogColour::Red});
+    return update;
 }
 
 PlayerDisplay playerDisplay(const ClientState& state) {
     PlayerDisplay d;
     const PlayerRecord& own = state.own();
     d.valuesTitle = format("Values and Prices (Cash: %d$)", own.cash);
-    d.rows = state.count();
-    for (int i = 0; i < d.rows; ++i) {
-        d.names[static_cast<std::size_t>(i)] = state.name(i);
-        d.buildings[static_cast<std::size_t>(i)] = buildingsText(state.player(i));
-    }
     for (std::size_t k = 0; k < kResourceCount; ++k) d.stock[k] = format("%d", own.res[k]);
     return d;
 }
@@ -247,14 +296,76 @@ std::string initialPriceLabel(int resource) { return resourceName(resource) + " 
 
 std::string actionsTitle(int actionsLeft) { return format("Actions (%d left)", actionsLeft); }
 
+bool actionsLive(const ClientState& state) {
+    return state.phase == ClientState::Phase::Playing && state.isOwnTurn() && state.actionsFresh;
+}
+
+namespace {
+
+// Why no button can be pressed while the own player may not act.
+std::string waitingHint(const ClientState& state) {
+    switch (state.phase) {
+        case ClientState::Phase::Connecting:
+            return "Not in a game yet";
+        case ClientState::Phase::Lobby:
+            return "The game has not started yet";
+        case ClientState::Phase::GameOver:
+            return "The game is over";
+        case ClientState::Phase::Disconnected:
+            return "The connection to the server is lost";
+        case ClientState::Phase::Playing:
+            break;
+    }
+    if (!state.isOwnTurn()) return "Wait for your turn";
+    return "Waiting for the server";
+}
+
+// Why the server does not allow a button during the own turn, read from the
+// own record and the table.
+std::string refusalHint(const ClientState& state, ActionButton button) {
+    const PlayerRecord& own = state.own();
+    switch (button) {
+        case ButtonBuy:
+            return "You have no cash";
+        case ButtonAuction:
+            return "You hold no resources to offer";
+        case ButtonBuild:
+            return "You cannot afford any building you may build";
+        case ButtonSteal:
+            return own.bld[Guild] == 0 ? "Stealing needs a Guild" : "No steals left this turn";
+        case ButtonPeek:
+            return own.bld[Tower] == 0 ? "Peeking needs a Tower" : "The rules allow no peeking";
+        case ButtonTrade:
+            return own.bld[Harbor] == 0 ? "Trading needs a Harbor" : "Trading is not allowed now";
+        case ButtonBail:
+            return "Nobody else is in jail";
+        case ButtonConspire:
+            return state.count() < 3 ? "A conspiracy needs three players or more" : "Nobody else owns a building";
+        case ButtonDone:
+        case kActionButtonCount:
+            break;
+    }
+    return "The turn cannot be ended now";
+}
+
+}  // namespace
+
 ActionsDisplay actionsDisplay(const ClientState& state) {
     // Bit k of the mask drives this button.
     static constexpr std::array<ActionButton, 8> kByBit = {ButtonBuild, ButtonTrade, ButtonAuction, ButtonSteal,
                                                            ButtonDone,  ButtonPeek,  ButtonBail,    ButtonConspire};
     ActionsDisplay d;
-    d.title = actionsTitle(state.actionsLeft);
-    d.enabled[ButtonBuy] = state.own().cash > 0;
-    for (std::size_t bit = 0; bit < kByBit.size(); ++bit) d.enabled[kByBit[bit]] = (state.actionMask >> bit) & 1;
+    const bool live = actionsLive(state);
+    d.title = live ? actionsTitle(state.actionsLeft) : "Actions";
+    if (live) {
+        d.enabled[ButtonBuy] = state.own().cash > 0;
+        for (std::size_t bit = 0; bit < kByBit.size(); ++bit) d.enabled[kByBit[bit]] = (state.actionMask >> bit) & 1;
+    }
+    for (int b = 0; b < kActionButtonCount; ++b) {
+        const auto button = static_cast<ActionButton>(b);
+        if (!d.enabled[static_cast<std::size_t>(b)])
+            d.hints[static_cast<std::size_t>(b)] = live ? refusalHint(state, button) : waitingHint(state);
+    }
     return d;
 }
 

@@ -1,7 +1,8 @@
 // What the main window shows and does, without a toolkit: the sentence each
-// message adds to the event log, which dialog a message opens, the player
-// overview, the prices and costs, the action buttons and the messages the
-// buttons send.
+// message adds to the event log, which dialog a message opens, the prices
+// and costs, the action buttons with the reason a button is disabled, and
+// the messages the buttons send. The players panel and the turn banner are
+// in players_panel.h.
 #pragma once
 
 #include <array>
@@ -28,6 +29,8 @@ enum class DialogToOpen { None, Lobby, AuctionOffer, Bail, Conspiracy };
 // The consequences of one message for the main window, in the order the
 // window carries them out: clear the log, disable the buttons, append the
 // lines, refresh the displays, then open a dialog or the "Game over" box.
+// The players panel, the turn banner and the actions group are refreshed
+// after every message; the flags say what else changed.
 struct WindowUpdate {
     bool clearLog = false;
     bool disableActions = false;
@@ -47,10 +50,17 @@ struct WindowUpdate {
 WindowUpdate applyMessage(ClientState& state, const Message& m, bool dialogOpen,
                           const std::vector<std::string>& chatLines);
 
+// The connection to the server ended (closed by the server, or the server
+// went away): nothing can be played any more. Only the first call changes
+// anything; it adds a line to the log.
+WindowUpdate connectionLost(ClientState& state);
+
 // The log sentences, one per kind of event; an empty string where the
 // message carries an outcome the window does not know.
 // "You" on the own turn, else the current player's name.
 std::string actorText(const ClientState& state);
+// "a Guild", "Walls", "the Palace": what follows "built" in the log.
+std::string buildingWithArticle(int index);
 // MsgSteal: resource, victim, outcome (1 stolen, 0 failed, -1 caught).
 std::string stealLine(const ClientState& state, const Message& m);
 // `accepted` is the index of the accepted bidder; one at or past the player
@@ -62,14 +72,9 @@ std::string bailAnswerLine(const std::string& actor, const ClientState& state, c
 // The conspiracy carried out, from the state's conspiracy record.
 std::string conspiracyLine(const ClientState& state);
 
-// Overview and the values group.
-std::string buildingsText(const PlayerRecord& player);
+// The title of the values group and the own stock under the prices.
 struct PlayerDisplay {
     std::string valuesTitle;
-    int rows = 0;  // rows 0..rows-1 are refreshed, the rest keep their text
-    // Filled for rows 0..rows-1 only.
-    std::array<std::string, kMaxPlayers> names;
-    std::array<std::string, kMaxPlayers> buildings;
     std::array<std::string, kResourceCount> stock;
 };
 PlayerDisplay playerDisplay(const ClientState& state);
@@ -112,9 +117,16 @@ inline constexpr std::array<ActionButtonInfo, kActionButtonCount> kActionButtons
     {"Done", kActionDoneId},
 }};
 
+// Whether the own player may act now: a game runs, it is the own turn and
+// that turn's MsgActions has come.
+bool actionsLive(const ClientState& state);
 struct ActionsDisplay {
+    // "Actions (%d left)" while the own player may act, else "Actions".
     std::string title;
+    // All false unless the own player may act; then as the server allows.
     std::array<bool, kActionButtonCount> enabled{};
+    // Why a disabled button cannot be pressed now; empty for an enabled one.
+    std::array<std::string, kActionButtonCount> hints;
 };
 ActionsDisplay actionsDisplay(const ClientState& state);
 std::string actionsTitle(int actionsLeft);

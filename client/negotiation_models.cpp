@@ -21,7 +21,7 @@ Amounts readAmounts(const Message& m, int offset) {
 std::optional<std::string> bidText(const Amounts& bid, const Rules& rules, bool inCash) {
     if (bid[0] == kNoInterest) return "No interest";
     if (bid[0] < 0) return std::nullopt;
-    return inCash ? format("%d$", cashValue(rules, bid)) : amountsText(bid);
+    return inCash ? format("%d$", cashValue(rules, bid)) : amountsWithNames(bid);
 }
 
 }  // namespace
@@ -50,9 +50,27 @@ void AuctionModel::setAmount(int resource, int value) {
 
 bool AuctionModel::opened() const { return state_.auction.auctioneer > kNotOpened; }
 
+bool AuctionModel::offersSomething() const {
+    return std::any_of(amounts_.begin(), amounts_.end(), [](int v) { return v > 0; });
+}
+
+bool AuctionModel::wantsSomething() const {
+    return std::any_of(wanted_.begin(), wanted_.end(), [](bool w) { return w; });
+}
+
+std::string AuctionModel::hint() const {
+    if (opened()) return "The lot is out: accept a bid, or Cancel to end without a sale";
+    const bool offers = offersSomething();
+    const bool wants = !showsWanted_ || wantsSomething();
+    if (!offers && !wants) return "Choose what to offer and tick what you want in return";
+    if (!offers) return "Choose what to offer";
+    if (!wants) return "Tick what you want in return";
+    return "";
+}
+
 void AuctionModel::update() {
-    const bool offers = std::any_of(amounts_.begin(), amounts_.end(), [](int v) { return v > 0; });
-    const bool wants = std::any_of(wanted_.begin(), wanted_.end(), [](bool w) { return w; });
+    const bool offers = offersSomething();
+    const bool wants = wantsSomething();
     // Once the lot is out the auction cannot be opened a second time.
     auctionEnabled_ = !opened() && offers && (!showsWanted_ || wants);
 }
@@ -101,9 +119,11 @@ const Amounts& AuctionOfferModel::lot() const {
     return state_.isPlayer(auctioneer) ? state_.auction.offers[static_cast<std::size_t>(auctioneer)] : kNoLot;
 }
 
-std::string AuctionOfferModel::lotText() const {
+std::array<std::string, kResourceCount> AuctionOfferModel::lotCells() const {
+    std::array<std::string, kResourceCount> cells;
     const Amounts& l = lot();
-    return amountsText(std::max<int>(l[0], 0), std::max<int>(l[1], 0), std::max<int>(l[2], 0), std::max<int>(l[3], 0));
+    for (std::size_t k = 0; k < kResourceCount; ++k) cells[k] = l[k] < 0 ? "wanted" : format("%d", l[k]);
+    return cells;
 }
 
 bool AuctionOfferModel::fieldEnabled(int resource) const {
@@ -188,7 +208,7 @@ DialogReaction BailModel::handleMessage(const Message& m) {
         if (m.at(0) >= state_.count()) return {};
         counterpart_ = m.at(0);
         received_ = readAmounts(m, 1);
-        offerText_ = amountsText(received_);
+        offerText_ = amountsWithNames(received_);
         return {};
     }
     if (m.type() != MsgBailAnswer) return {};

@@ -49,6 +49,8 @@ public:
     bool wanted(int resource) const { return wanted_[static_cast<std::size_t>(resource)]; }
     bool fieldEnabled(int resource) const { return !wanted(resource); }
     bool auctionEnabled() const { return auctionEnabled_; }
+    // What the auctioneer still has to do; empty once "Auction" can be pressed.
+    std::string hint() const;
     const std::vector<Row>& rows() const { return rows_; }
 
     // A resource outside 0..3 is ignored; amounts are clamped to the stock.
@@ -66,6 +68,8 @@ public:
 
 private:
     void update();
+    bool offersSomething() const;
+    bool wantsSomething() const;
 
     ClientState& state_;
     bool showsWanted_;
@@ -87,8 +91,9 @@ public:
     std::string heading() const { return heading_; }
     std::string valueText() const { return valueText_; }
     bool showsLot() const { return !state_.rules.sellInCash; }
-    // The lot's amounts, a wanted resource (-1) shown as 0.
-    std::string lotText() const;
+    // The lot's amount of each resource, "wanted" for one the auctioneer
+    // asks for in return (-1).
+    std::array<std::string, kResourceCount> lotCells() const;
     const std::vector<Row>& rows() const { return rows_; }
     int spinMax(int resource) const { return state_.ownStock(resource); }
     // Open for every resource under the buyInCash rule, else only for the

@@ -26,4 +26,13 @@ std::vector<HostEntry> readHostEntries(std::istream& in);
 // order; empty when the file is missing or not XML.
 std::vector<std::string> loadChatLines(const std::filesystem::path& path);
 
+// The chat lines and, when there are none, the log line that says why: the
+// file is missing, cannot be read as XML, or holds no line. Empty when the
+// file gave lines.
+struct ChatLines {
+    std::vector<std::string> lines;
+    std::string warning;
+};
+ChatLines readChatLines(const std::filesystem::path& path);
+
 }  // namespace tolvane::client

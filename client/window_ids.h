@@ -20,6 +20,10 @@ inline constexpr int kActionConspireId = 1037;
 inline constexpr int kActionDoneId = 1038;
 inline constexpr int kSocketId = 1039;
 inline constexpr int kSendButtonId = 1054;
+inline constexpr int kPracticeMenuId = 1055;
+inline constexpr int kHandshakeTimerId = 1056;
+inline constexpr int kPracticeTimerId = 1057;
+inline constexpr int kHoverTimerId = 1058;
 
 // The lobby.
 inline constexpr int kLobbyReadyId = 1027;

@@ -1,5 +1,8 @@
 #include "lobby_model.h"
 
+#include <optional>
+#include <string>
+
 #include "client_fixture.h"
 
 namespace tolvane::testing {
@@ -70,6 +73,36 @@ TEST_F(LobbyModelTest, NameRequestCarriesTheTextAndAZero) {
     const auto longName = LobbyModel::changeName(std::string(300, 'y'));
     EXPECT_EQ(longName->length(), 127);
     EXPECT_EQ(longName->at(126), 0);
+}
+
+TEST_F(LobbyModelTest, NamesTheServerRefusesAreExplained) {
+    struct Case {
+        std::string name;
+        bool refused;
+        const char* says;  // a part of the explanation
+    };
+    const Case cases[] = {
+        {"Zed", false, ""},
+        {std::string(18, 'x'), false, ""},
+        {"J\xC3\xB6rg Sch\xC3\xA4"
+         "fer-Ber",
+         false, ""},  // 18 bytes in 16 letters
+        {std::string(19, 'x'), true, "up to 18 characters"},
+        {"J\xC3\xB6rg Sch\xC3\xA4"
+         "fer-Berg",
+         true, "this one has 19"},
+        {"Tab\tbed", true, "control characters"},
+        {"Esc\x1B", true, "control characters"},
+        {"C1 \xC2\x85", true, "control characters"},  // NEL, a C1 control in UTF-8
+        {"Latin \x85", true, "control characters"},   // the same as a Latin-1 byte
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::string> problem = LobbyModel::nameProblem(c.name);
+        EXPECT_EQ(problem.has_value(), c.refused) << c.name;
+        if (problem) {
+            EXPECT_NE(problem->find(c.says), std::string::npos) << *problem;
+        }
+    }
 }
 
 TEST_F(LobbyModelTest, ReadyAsksForTheOppositeOfTheOwnFlag) {

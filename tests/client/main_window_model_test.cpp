@@ -1,6 +1,7 @@
 #include "main_window_model.h"
 
 #include "client_fixture.h"
+#include "players_panel.h"
 #include "text_format.h"
 
 namespace tolvane::testing {
@@ -40,7 +41,9 @@ TEST_F(MainWindowModelTest, EventSentencesNameTheActor) {
         const char* expected;
     };
     const Case cases[] = {
-        {0, makeMessage(MsgBuild, {5}), "You built a Walls\n"},
+        {0, makeMessage(MsgBuild, {5}), "You built Walls\n"},
+        {1, makeMessage(MsgBuild, {Harbor}), "Bob built a Harbor\n"},
+        {1, makeMessage(MsgBuild, {Palace}), "Bob built the Palace\n"},
         {1, makeMessage(MsgBuild, {0}), "Bob built a Guild\n"},
         {1, makeMessage(MsgBuild, {9}), "Bob built a \n"},
         {0, makeMessage(MsgSteal, {2, 1, 1}), "You successfully stole Clay from Bob\n"},
@@ -146,14 +149,15 @@ TEST_F(MainWindowModelTest, PlayerInfoIsStoredAndShown) {
     own().res = {0, 5, 0, 9};
     const PlayerDisplay d = playerDisplay(state);
     EXPECT_EQ(d.valuesTitle, "Values and Prices (Cash: 12$)");
-    EXPECT_EQ(d.rows, 4);
-    EXPECT_EQ(d.names[3], "Eve");
-    EXPECT_EQ(d.buildings[3], "Guild (1), Walls (2)");
     EXPECT_EQ(d.stock, (std::array<std::string, 4>{"0", "5", "0", "9"}));
+    const std::vector<PlayerRow> rows = playersPanel(state);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[3].name, "Eve");
+    EXPECT_EQ(rows[3].buildings, "Guild (1), Walls (2)");
 
     // An index outside the table changes nothing but the count.
     apply(playerInfoMessage(9, 8, p));
-    EXPECT_EQ(playerDisplay(state).rows, 8);
+    EXPECT_EQ(playersPanel(state).size(), 8u);
 }
 
 TEST_F(MainWindowModelTest, NamesAreShownAsUtf8WithLatin1Fallback) {
@@ -166,6 +170,8 @@ TEST_F(MainWindowModelTest, NamesAreShownAsUtf8WithLatin1Fallback) {
 }
 
 TEST_F(MainWindowModelTest, ActionsFollowTheMaskAndBuyTheCash) {
+    apply(makeMessage(MsgGameStart));
+    apply(makeMessage(MsgTurnStart, {0}));
     own().cash = 3;
     apply(makeMessage(MsgActions, {ActionEndTurn, 2}));
     ActionsDisplay d = actionsDisplay(state);

@@ -74,8 +74,37 @@ TEST_F(NegotiationModelsTest, AuctionForResourcesNamesWhatIsWanted) {
     auction.handleMessage(FrameBuilder(MsgAuctionBid).record(bids));
     EXPECT_EQ(auction.rows()[0].offer, "No offer");
     EXPECT_FALSE(auction.rows()[0].acceptEnabled);
-    EXPECT_EQ(auction.rows()[1].offer, "0 / 0 / 0 / 2");
+    EXPECT_EQ(auction.rows()[1].offer, "2 Iron");
     EXPECT_EQ(payloadOf(auction.accept(1)), bytes({2}));
+}
+
+TEST_F(NegotiationModelsTest, AuctioneerIsToldWhatIsMissingBeforeTheLotCanGoOut) {
+    struct Case {
+        bool buyInCash;
+        int offered;  // Wood put up
+        bool wantIron;
+        bool open;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {false, 0, false, false, "Choose what to offer and tick what you want in return"},
+        {false, 0, true, false, "Choose what to offer"},
+        {false, 1, false, false, "Tick what you want in return"},
+        {false, 1, true, false, ""},
+        {true, 0, false, false, "Choose what to offer"},
+        {true, 1, false, false, ""},
+        {true, 1, false, true, "The lot is out: accept a bid, or Cancel to end without a sale"},
+    };
+    own().res = {2, 0, 0, 0};
+    for (const Case& c : cases) {
+        state.rules.buyInCash = c.buyInCash;
+        AuctionModel auction(state);
+        auction.setAmount(Wood, c.offered);
+        auction.setWanted(Iron, c.wantIron);
+        if (c.open) auction.open();
+        EXPECT_EQ(auction.hint(), c.hint) << c.buyInCash << c.offered << c.wantIron;
+        EXPECT_EQ(auction.auctionEnabled(), std::string(c.hint).empty());
+    }
 }
 
 TEST_F(NegotiationModelsTest, BidderSeesTheLotAndTheBids) {
@@ -89,7 +118,7 @@ TEST_F(NegotiationModelsTest, BidderSeesTheLotAndTheBids) {
     EXPECT_EQ(offer.heading(), "Bob is auctioning ressources");
     EXPECT_EQ(offer.valueText(), "for a total value of $4");
     EXPECT_TRUE(offer.showsLot());
-    EXPECT_EQ(offer.lotText(), "2 / 0 / 1 / 0");
+    EXPECT_EQ(offer.lotCells(), (std::array<std::string, 4>{"2", "0", "1", "wanted"}));
     ASSERT_EQ(offer.rows().size(), 2u);
     EXPECT_EQ(offer.rows()[0].player.name, "Ann");
     EXPECT_EQ(offer.rows()[1].player.name, "Cyd");
@@ -102,8 +131,11 @@ TEST_F(NegotiationModelsTest, BidderSeesTheLotAndTheBids) {
     bids.offers[0] = {0, 0, 0, 1};
     bids.offers[2] = {-2, 0, 0, 0};
     EXPECT_FALSE(offer.handleMessage(FrameBuilder(MsgAuctionBid).record(bids)).close);
-    EXPECT_EQ(offer.rows()[0].bid, "0 / 0 / 0 / 1");
+    EXPECT_EQ(offer.rows()[0].bid, "1 Iron");
     EXPECT_EQ(offer.rows()[1].bid, "No interest");
+    bids.offers[0] = {0, 0, 0, 0};  // a bid of nothing is a bid
+    offer.handleMessage(FrameBuilder(MsgAuctionBid).record(bids));
+    EXPECT_EQ(offer.rows()[0].bid, "nothing");
     bids.offers[2] = {-1, -1, -1, -1};  // an unset bid keeps the last text
     offer.handleMessage(FrameBuilder(MsgAuctionBid).record(bids));
     EXPECT_EQ(offer.rows()[1].bid, "No interest");
@@ -145,7 +177,7 @@ TEST_F(NegotiationModelsTest, OfferingFaceChoosesAJailedPlayer) {
     EXPECT_EQ(payloadOf(bail.sendOffer()), bytes({3, 0, 0, 0, 2}));
 
     bail.handleMessage(makeMessage(MsgCounterOffer, {3, 1, 0, 0, 0}));
-    EXPECT_EQ(bail.offerText(), "1 / 0 / 0 / 0");
+    EXPECT_EQ(bail.offerText(), "1 Wood");
     EXPECT_TRUE(bail.acceptEnabled());
     EXPECT_EQ(payloadOf(*bail.accept()), bytes({3, 1, 0, 0, 0}));
     EXPECT_EQ(payloadOf(*bail.cancel()), bytes({3}));

@@ -41,5 +41,28 @@ TEST(ChatLinesTest, ReadsChatChoicesOfTheFirstElementInOrder) {
     EXPECT_TRUE(loadChatLines(dir.path() / "broken.xml").empty());
 }
 
+TEST(ChatLinesTest, AFileWithoutLinesSaysWhy) {
+    TempDir dir("chatlines");
+    dir.write("chat.xml", "<chat><chatChoice>Hello</chatChoice></chat>\n");
+    dir.write("empty.xml", "<chat><note/></chat>\n");
+    dir.write("broken.xml", "<chat><chatChoice>open");
+    struct Case {
+        const char* file;
+        std::size_t lines;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"chat.xml", 1, ""},
+        {"missing.xml", 0, "No missing.xml was found: the chat has no lines to send\n"},
+        {"broken.xml", 0, "broken.xml could not be read as XML: the chat has no lines to send\n"},
+        {"empty.xml", 0, "empty.xml holds no chat lines: the chat has none to send\n"},
+    };
+    for (const Case& c : cases) {
+        const ChatLines chat = readChatLines(dir.path() / c.file);
+        EXPECT_EQ(chat.lines.size(), c.lines) << c.file;
+        EXPECT_EQ(chat.warning, c.warning);
+    }
+}
+
 }  // namespace
 }  // namespace tolvane::testing

@@ -12,7 +12,8 @@
 //   op % 6 == 1  one whole server frame: type, length (0..127), payload
 //   op % 6 == 2  a click in the open dialog: a choice byte and its operands
 //   op % 6 == 3  a main-window button: which (0..8 actions, 9 Send, 10 Exit)
-//   op % 6 == 4  the open dialog closed by its "Cancel" or close box
+//   op % 6 == 4  the open dialog closed by its "Cancel" or close box; with
+//                none open, the connection lost
 //   op % 6 == 5  the same as 1 (frames are what most seeds are made of)
 // Setting FUZZ_CLIENT_REPORT prints what each input reached.
 #include <cstddef>
@@ -28,9 +29,11 @@
 #include "action_models.h"
 #include "client_state.h"
 #include "conspiracy_models.h"
+#include "event_lines.h"
 #include "lobby_model.h"
 #include "main_window_model.h"
 #include "negotiation_models.h"
+#include "players_panel.h"
 #include "protocol.h"
 #include "text.h"
 
@@ -140,7 +143,10 @@ public:
                     pressButton(in.take() % (kActionButtonCount + 2), in);
                     break;
                 case 4:
-                    cancel();
+                    if (dialog_)
+                        cancel();
+                    else
+                        for (const LogLine& line : connectionLost(state_).lines) checkText(line.text, "lost line");
                     break;
             }
             unwind();
@@ -157,8 +163,11 @@ public:
     }
 
 private:
+    // As MyFrame1::sendMessage: the window follows the requests whose
+    // outcome only the records tell.
     void send(const Message& m) {
         checkFrame(m);
+        noteSentRequest(state_, m);
         ++sent_;
     }
     void send(const std::optional<Message>& m) {
@@ -295,10 +304,13 @@ private:
     }
 
     void clickIn(Lobby&, std::uint8_t choice, Input& in) {
-        if (choice % 2 == 0)
-            send(LobbyModel::changeName(in.takeText(in.take())));
-        else
+        if (choice % 2 == 0) {
+            const std::string name = in.takeText(in.take());
+            if (auto problem = LobbyModel::nameProblem(name)) checkText(*problem, "name problem");
+            send(LobbyModel::changeName(name));
+        } else {
             send(LobbyModel::ready(state_));
+        }
     }
     void clickIn(Build& d, std::uint8_t choice, Input&) {
         const int b = choice % kBuildingCount;
@@ -415,11 +427,17 @@ private:
     void check() {
         const PlayerDisplay p = playerDisplay(state_);
         checkText(p.valuesTitle, "values title");
-        for (int i = 0; i < p.rows; ++i) {
-            checkText(p.names[static_cast<std::size_t>(i)], "overview name");
-            checkText(p.buildings[static_cast<std::size_t>(i)], "overview buildings");
+        for (const PlayerRow& row : playersPanel(state_)) {
+            checkText(row.name, "panel name");
+            checkText(row.resources, "panel resources");
+            checkText(row.buildings, "panel buildings");
+            checkText(row.status, "panel status");
         }
-        checkText(actionsDisplay(state_).title, "actions title");
+        checkText(turnBanner(state_), "turn banner");
+        const ActionsDisplay a = actionsDisplay(state_);
+        checkText(a.title, "actions title");
+        for (const std::string& hint : a.hints) checkText(hint, "button hint");
+        if (state_.announcedWinner != -1 && !inTable(state_.announcedWinner)) fail("announced winner");
         if (dialog_) std::visit([this](const auto& d) { checkDialog(d); }, *dialog_);
     }
 
@@ -447,6 +465,7 @@ private:
         }
     }
     void checkDialog(const Auction& d) {
+        checkText(d.model.hint(), "auction hint");
         for (const auto& r : d.model.rows()) {
             if (!inTable(r.player.index)) fail("auction row");
             checkText(r.player.name, "auction name");
@@ -455,7 +474,7 @@ private:
     }
     void checkDialog(const AuctionOffer& d) {
         checkText(d.model.heading(), "offer heading");
-        checkText(d.model.lotText(), "offer lot");
+        for (const std::string& cell : d.model.lotCells()) checkText(cell, "offer lot");
         for (const auto& r : d.model.rows()) {
             if (!inTable(r.player.index)) fail("offer row");
             checkText(r.bid, "offer bid");

@@ -1,13 +1,16 @@
-// A test build of the client that plays one turn by itself, the way a person
-// would: it moves the pointer and clicks and types through the X server
-// (wxUIActionSimulator). It renames in the lobby, presses "Ready", builds a
-// Guild, auctions one resource, presses "Done", and writes what the window
-// shows at each stage into text files in its working folder for the test to
-// check.
+// A test build of the client that plays by itself, the way a person would:
+// it moves the pointer and clicks and types through the X server
+// (wxUIActionSimulator). It renames in the lobby, presses "Ready", then plays
+// the scenario the test chose (a turn with a build and an auction by
+// default), and writes what the window shows at each stage into text files
+// in its working folder for the test to check.
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/wx.h>
+// After wx.h: the generic message dialog builds on the toolkit's own.
+#include <wx/generic/msgdlgg.h>
 
 #include <chrono>
 #include <filesystem>
@@ -45,11 +48,12 @@ wxDialog* anyShownDialog() {
     return nullptr;
 }
 
-// The first control of this kind below `root` that shows `text`.
+// The first control of this kind below `root` that shows `text` (a button's
+// mnemonic marker left out: the toolkit labels "OK" as "&OK").
 template <typename Control>
 Control* find(wxWindow* root, const wxString& text) {
     for (wxWindow* child : root->GetChildren()) {
-        if (auto* c = dynamic_cast<Control*>(child); c != nullptr && c->GetLabel() == text) return c;
+        if (auto* c = dynamic_cast<Control*>(child); c != nullptr && c->GetLabelText() == text) return c;
         if (Control* c = find<Control>(child, text)) return c;
     }
     return nullptr;
@@ -65,6 +69,8 @@ bool shows(wxWindow* root, const wxString& text) {
 // Every text the window shows, in window order: group titles, labels,
 // buttons (with their state) and the event log.
 void describe(wxWindow* root, std::ostream& out) {
+    if (auto* box = dynamic_cast<wxGenericMessageDialog*>(root))
+        out << "message: " << box->GetMessage().utf8_string() << "\n";
     for (wxWindow* child : root->GetChildren()) {
         if (dynamic_cast<wxStaticBox*>(child) != nullptr)
             out << "group: " << child->GetLabel().utf8_string() << "\n";
@@ -155,9 +161,11 @@ private:
                                   : std::filesystem::exists("conspirator.scenario") ? conspiratorStages()
                                   : std::filesystem::exists("bailer.scenario")      ? bailerStages()
                                   : std::filesystem::exists("actor.scenario")       ? actorStages()
+                                  : std::filesystem::exists("practice.scenario")    ? practiceStages()
+                                  : std::filesystem::exists("lost.scenario")        ? lostStages()
                                                                                     : turnStages();
         for (Stage& s : play) all.push_back(std::move(s));
-        all.push_back(leavingStage());
+        for (Stage& s : leavingStages()) all.push_back(std::move(s));
         return all;
     }
 
@@ -179,7 +187,12 @@ private:
                  wxDialog* lobby = shownDialog("Lobby");
                  return lobby != nullptr && shows<wxStaticText>(lobby, "Alice");
              },
-             [this] { click(shownDialog("Lobby")->FindWindow(kLobbyReadyId)); }},
+             [this] {
+                 // Each lobby's window, log included (a game start clears the
+                 // log): lobby.txt, then lobby2.txt for a second game.
+                 snapshot(std::filesystem::exists("lobby.txt") ? "lobby2.txt" : "lobby.txt");
+                 click(shownDialog("Lobby")->FindWindow(kLobbyReadyId));
+             }},
             {"game started", [this] { return shownDialog("Lobby") == nullptr && logHas(" turn!\n"); }, [] {}},
         };
     }
@@ -362,6 +375,89 @@ private:
         return all;
     }
 
+    static wxSpinCtrl* firstSpin(wxWindow* root) {
+        for (wxWindow* child : root->GetChildren()) {
+            if (auto* spin = dynamic_cast<wxSpinCtrl*>(child)) return spin;
+            if (wxSpinCtrl* spin = firstSpin(child)) return spin;
+        }
+        return nullptr;
+    }
+
+    // The practice game the person started when no server answered runs;
+    // the person starts another one from the menu, against one bot, leaving
+    // the first, and plays it to the end, pressing "Done" on every turn.
+    std::vector<Stage> practiceStages() {
+        std::vector<Stage> all = {
+            {"practice menu",
+             [this] {
+                 if (shownDialog("Leave the game?") != nullptr) return true;
+                 // F10 opens the menu bar, Down takes the first item of "File".
+                 const int step = waited_ % 12;
+                 if (step == 0) clickToFocus(wxWindow::FindWindowByName("log", frame_));
+                 if (step == 3) sim_.Char(WXK_F10);
+                 if (step == 6) sim_.Char(WXK_DOWN);
+                 if (step == 9) sim_.Char(WXK_RETURN);
+                 return false;
+             },
+             [this] {
+                 snapshot("first-game.txt");
+                 click(findButton(shownDialog("Leave the game?"), "Leave"));
+             }},
+            {"bots asked", [] { return shownDialog("Play against bots") != nullptr; },
+             [this] { clickToFocus(firstSpin(shownDialog("Play against bots"))); }},
+            {"count focused", [this] { return focused(firstSpin(shownDialog("Play against bots"))); },
+             [this] {
+                 sim_.Char(WXK_DOWN);
+                 sim_.Char(WXK_DOWN);
+             }},
+            {"one bot", [] { return firstSpin(shownDialog("Play against bots"))->GetValue() == 1; },
+             [this] { click(findButton(shownDialog("Play against bots"), "OK")); }},
+        };
+        for (Stage& s : lobbyStages()) all.push_back(std::move(s));
+        std::vector<Stage> rest = {
+            {"game over",
+             [this] {
+                 if (shownDialog("Game over") != nullptr) return true;
+                 wxButton* done = findButton(frame_, "Done");
+                 if (done->IsEnabled() && waited_ % 10 == 0) {
+                     if (!midgame_) {
+                         midgame_ = true;
+                         snapshot("practice-turn.txt");
+                     }
+                     click(done);
+                 }
+                 return false;
+             },
+             [this] {
+                 std::ofstream out("game-over.txt");
+                 describe(shownDialog("Game over"), out);
+                 out.close();
+                 click(findButton(shownDialog("Game over"), "OK"));
+             }},
+            {"acknowledged", [this] { return shownDialog("Game over") == nullptr && logHas(" won the game\n"); },
+             [this] { snapshot("practice.txt"); }},
+        };
+        for (Stage& s : rest) all.push_back(std::move(s));
+        return all;
+    }
+
+    // The server goes away during the own turn: the person reads the box and
+    // looks at the window.
+    std::vector<Stage> lostStages() {
+        return {
+            {"own turn", [this] { return findButton(frame_, "Done")->IsEnabled(); },
+             [this] { snapshot("playing.txt"); }},
+            {"connection lost", [] { return shownDialog("Connection lost") != nullptr; },
+             [this] {
+                 std::ofstream out("lost-box.txt");
+                 describe(shownDialog("Connection lost"), out);
+                 out.close();
+                 click(findButton(shownDialog("Connection lost"), "OK"));
+             }},
+            {"box read", [] { return shownDialog("Connection lost") == nullptr; }, [this] { snapshot("lost.txt"); }},
+        };
+    }
+
     std::vector<Stage> turnStages() {
         return {
             {"build enabled", [this] { return findButton(frame_, "Build")->IsEnabled(); },
@@ -389,11 +485,17 @@ private:
                  return d != nullptr && (!d->FindWindow(kAuctionOpenId)->IsEnabled()) &&
                         (shows<wxStaticText>(d, "No interest") || enabledAccept(d) != nullptr || ++waitedForBid_ > 50);
              },
+             [] {
+                 // Written whole under a temporary name: the test waits for
+                 // it to take a picture of the dialog.
+                 std::ofstream out("auction.txt.tmp");
+                 describe(shownDialog("Auction"), out);
+                 out.close();
+                 std::filesystem::rename("auction.txt.tmp", "auction.txt");
+             }},
+            {"dialog screenshot taken", [] { return std::filesystem::exists("dialogshot.done"); },
              [this] {
                  wxDialog* d = shownDialog("Auction");
-                 std::ofstream out("auction.txt");
-                 describe(d, out);
-                 out.close();
                  wxButton* accept = enabledAccept(d);
                  click(accept != nullptr ? accept : findButton(d, "Cancel"));
              }},
@@ -411,20 +513,30 @@ private:
         };
     }
 
-    // A person leaving closes what is open, then the window.
-    Stage leavingStage() {
-        return {"closed dialogs",
-                [this] {
-                    if (wxDialog* d = anyShownDialog()) {
-                        if (wxButton* cancel = findButton(d, "Cancel")) click(cancel);
-                        return false;
-                    }
-                    return true;
-                },
-                [this] {
-                    timer_.Stop();
-                    frame_->Close();
-                }};
+    // A person leaving closes what is open, then the window, and agrees to
+    // leave a game that runs.
+    std::vector<Stage> leavingStages() {
+        return {
+            {"closed dialogs",
+             [this] {
+                 if (wxDialog* d = anyShownDialog()) {
+                     if (wxButton* cancel = findButton(d, "Cancel"))
+                         click(cancel);
+                     else if (wxButton* ok = findButton(d, "OK"))
+                         click(ok);
+                     return false;
+                 }
+                 return true;
+             },
+             // Not from within this tick: the timer ticks on in a modal loop
+             // only when the loop did not start inside its own handler.
+             [this] { frame_->CallAfter([this] { frame_->Close(); }); }},
+            {"leaving confirmed", [] { return shownDialog("Leave the game?") != nullptr; },
+             [this] {
+                 timer_.Stop();
+                 click(findButton(shownDialog("Leave the game?"), "Leave"));
+             }},
+        };
     }
 
     // The stage counts as done before it acts: a click may run a modal loop in
@@ -457,6 +569,7 @@ private:
     int waited_ = 0;
     std::size_t afterDone_ = 0;
     int waitedForBid_ = 0;
+    bool midgame_ = false;
 };
 
 class DrivenClient : public TolvaneClient {

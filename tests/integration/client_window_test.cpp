@@ -1,12 +1,14 @@
-// The client's real window on an Xvfb display, against the real server and a
-// real bot: a test build of the client renames itself in the lobby, presses
-// "Ready", builds a Guild, auctions a resource to the bot, presses "Done", and
-// reports what its window shows.
+// The client's real window on an Xvfb display, against the real server and
+// real bots: a test build of the client renames itself in the lobby, presses
+// "Ready", and plays what each test asks (a turn with a build and an
+// auction, a practice game to its end, a game whose server goes away...),
+// reporting what its window shows.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -76,6 +78,9 @@ struct VirtualDisplay {
     std::string name;
 
     explicit VirtualDisplay(const fs::path& dir) {
+        // The windows started on this display keep their settings (size and
+        // place) in the test's folder.
+        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         auto p = std::make_unique<ChildProcess>(
             kXvfb, dir, "xvfb",
             std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"});
@@ -102,7 +107,11 @@ TEST(ClientWindowTest, PersonRenamesGetsReadyAndPlaysATurnAgainstABot) {
     const std::string hosts = "127.0.0.1:" + std::to_string(port) + "\n";
     dir.write("server/config.cfg", calmGameConfig(port));
     // Entries that cannot connect are passed over without a word.
-    dir.write("client/hosts.cfg", "127.0.0.1:" + std::to_string(freePort()) + "\nlocalhost\n" + hosts);
+    // A program that takes connections but never speaks is left after a while.
+    auto silent = Listener::listenOn(0, 8, true);
+    ASSERT_TRUE(silent.has_value());
+    dir.write("client/hosts.cfg", "127.0.0.1:" + std::to_string(freePort()) +
+                                      "\nlocalhost\n127.0.0.1:" + std::to_string(silent->port()) + "\n" + hosts);
     dir.write("bot/hosts.cfg", hosts);
     dir.write("bot/delays.xml", noDelays(readAll(dataDir() / "delays.xml")));
     fs::copy_file(dataDir() / "chat.xml", dir.path() / "client/chat.xml");
@@ -122,7 +131,7 @@ TEST(ClientWindowTest, PersonRenamesGetsReadyAndPlaysATurnAgainstABot) {
     const auto reached = [&](const std::string& stage) {
         return readAll(client / "ui-report.txt").find("stage: " + stage + "\n") != std::string::npos;
     };
-    ASSERT_TRUE(waitUntil([&] { return reached("renamed"); }, 20s)) << readAll(client / "ui-report.txt");
+    ASSERT_TRUE(waitUntil([&] { return reached("renamed"); }, 30s)) << readAll(client / "ui-report.txt");
     ChildProcess bot(binDir() / "bot", dir.path() / "bot", "bot");
 
     ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "midgame.txt"); }, 30s))
@@ -137,16 +146,39 @@ TEST(ClientWindowTest, PersonRenamesGetsReadyAndPlaysATurnAgainstABot) {
             fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
     dir.write("client/screenshot.done", "");
 
+    // The picture of a negotiation: the auctioneer's dialog with the bot's answer.
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "auction.txt"); }, 30s))
+        << readAll(client / "ui-report.txt");
+    const fs::path dialogShot = dir.path() / "dialog.png";
+    const std::string grabDialog =
+        "xdotool search --onlyvisible --name '^Auction$' | head -n 1 | xargs -I{} import -window {} '" +
+        dialogShot.string() + "' >/dev/null 2>&1";
+    if (std::system(grabDialog.c_str()) == 0)
+        if (const char* keep = std::getenv("TOLVANE_SCREENSHOT_DIALOG"))
+            fs::copy_file(dialogShot, keep, fs::copy_options::overwrite_existing);
+    dir.write("client/dialogshot.done", "");
+
     ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "final.txt"); }, 30s)) << readAll(client / "ui-report.txt");
 
+    const std::string lobby = readAll(client / "lobby.txt");
     const std::string turn = readAll(client / "turn.txt");
     const std::string midgame = readAll(client / "midgame.txt");
     const std::string final = readAll(client / "final.txt");
 
+    // In the lobby: the silent entry was left with a word why, and the panel
+    // shows who is ready.
+    EXPECT_NE(lobby.find(":" + std::to_string(silent->port()) +
+                         " took the connection but sent nothing for 5 seconds: it is not a Tolvane server\n"),
+              std::string::npos)
+        << lobby;
+    EXPECT_NE(lobby.find("label: In the lobby: press Ready to start\n"), std::string::npos) << lobby;
+    EXPECT_NE(lobby.find("label: Not ready\n"), std::string::npos) << lobby;
+
     // The own turn: the lobby is gone, the log was cleared at the game start,
     // the prices came with the rules and the server allows building.
     EXPECT_NE(turn.find("log:\nYour turn!\n"), std::string::npos) << turn;
-    EXPECT_NE(turn.find("label: Alice\n"), std::string::npos) << turn;
+    EXPECT_NE(turn.find("label: Alice (you)\n"), std::string::npos) << turn;
+    EXPECT_NE(turn.find("label: Your turn: 2 actions left\n"), std::string::npos) << turn;
     EXPECT_NE(turn.find("label: Wood $1\nlabel: Stone $2\nlabel: Clay $2\nlabel: Iron $3\n"), std::string::npos)
         << turn;
     EXPECT_NE(turn.find("group: Actions (2 left)\n"), std::string::npos) << turn;
@@ -155,8 +187,14 @@ TEST(ClientWindowTest, PersonRenamesGetsReadyAndPlaysATurnAgainstABot) {
     EXPECT_NE(turn.find("button: Peek (disabled)\n"), std::string::npos) << turn;
     EXPECT_NE(turn.find("button: Buy (disabled)\n"), std::string::npos) << turn;  // no cash yet
 
-    // After the build: the Guild stands in the overview, one action is left.
-    EXPECT_NE(midgame.find("label: Alice\nlabel: Guild (1)\n"), std::string::npos) << midgame;
+    // After the build: the Guild stands in the own row of the players panel,
+    // marked as the current player's, with the own cash and stock; one
+    // action is left.
+    EXPECT_TRUE(std::regex_search(midgame, std::regex("label: \u25B6\nlabel: Alice \\(you\\)\nlabel: [0-9]+\\$\n"
+                                                      "label: Wood [0-9]+, Stone [0-9]+, Clay [0-9]+, Iron [0-9]+\n"
+                                                      "label: Guild \\(1\\)\n")))
+        << midgame;
+    EXPECT_NE(midgame.find("label: Your turn: 1 action left\n"), std::string::npos) << midgame;
     EXPECT_NE(midgame.find("group: Actions (1 left)\n"), std::string::npos) << midgame;
     EXPECT_NE(midgame.find("Your turn!\nYou built a Guild\n"), std::string::npos) << midgame;
 
@@ -164,6 +202,8 @@ TEST(ClientWindowTest, PersonRenamesGetsReadyAndPlaysATurnAgainstABot) {
     // and the log tells how it ended.
     const std::string auction = readAll(client / "auction.txt");
     EXPECT_NE(auction.find("button: Auction (disabled)\n"), std::string::npos) << auction;
+    EXPECT_NE(auction.find("label: The lot is out: accept a bid, or Cancel to end without a sale\n"), std::string::npos)
+        << auction;
     EXPECT_NE(auction.find("label: Player\nlabel: Offer\n"), std::string::npos) << auction;
     const auto closed = std::min(final.find("The auction was unsuccessful\n"), final.find("You accepted "));
     EXPECT_NE(closed, std::string::npos) << final;
@@ -175,8 +215,12 @@ TEST(ClientWindowTest, PersonRenamesGetsReadyAndPlaysATurnAgainstABot) {
     EXPECT_LT(closed, nextTurn) << final;
     for (const char* button : {"Buy", "Auction", "Build", "Steal", "Peek", "Trade", "Bail out", "Conspire", "Done"})
         EXPECT_NE(final.find(std::string("button: ") + button + " (disabled)\n"), std::string::npos) << button;
+    // The banner names the bot, and the actions title keeps no stale count.
+    EXPECT_TRUE(std::regex_search(final, std::regex("label: [^\n]+'s turn\n"))) << final;
+    EXPECT_NE(final.find("group: Actions\n"), std::string::npos) << final;
 
-    // Leaving closes the window, which ends the program.
+    // Leaving closes the window, once the person has agreed to leave the
+    // running game, which ends the program.
     EXPECT_TRUE(waitUntil([&] { return !window.running(); }, 15s)) << readAll(client / "ui-report.txt");
 }
 
@@ -311,8 +355,9 @@ TEST_F(ScriptedTableTest, PersonPledgesToAnotherPlayersConspiracy) {
         << pledged;
     const std::string after = readAll(client / "conspiracy.txt");
     EXPECT_NE(after.find("Uli's Guild was destroyed by Tess, Alice\n"), std::string::npos) << after;
-    // Uli has no building left.
-    EXPECT_NE(after.find("label: Uli\ngroup: Values and Prices"), std::string::npos) << after;
+    // Uli has no building left: the panel's last row has his name and cash
+    // only, and the turn banner follows it.
+    EXPECT_TRUE(std::regex_search(after, std::regex("label: Uli\nlabel: [0-9]+\\$\nlabel: Tess's turn\n"))) << after;
     EXPECT_TRUE(waitUntil([&] { return !window->running(); }, 15s)) << report();
 }
 
@@ -371,11 +416,131 @@ TEST_F(ScriptedTableTest, PersonBuildsPeeksStealsAndTrades) {
               std::string::npos)
         << trade;
     const std::string after = readAll(client / "actor.txt");
-    EXPECT_NE(after.find("label: Alice\nlabel: Guild (1), Harbor (1), Tower (1)\n"), std::string::npos) << after;
+    EXPECT_TRUE(std::regex_search(after, std::regex("label: Alice \\(you\\)\nlabel: 0\\$\nlabel: Wood 1, Stone 0, "
+                                                    "Clay 0, Iron 0\nlabel: Guild \\(1\\), Harbor \\(1\\), "
+                                                    "Tower \\(1\\)\n")))
+        << after;
     EXPECT_NE(after.find("You successfully stole Wood from Tess\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("You traded 3 Wood to the bank for nothing\n"), std::string::npos) << after;
+    // What the peek showed of Tess stays in the panel, marked as a peek's.
+    EXPECT_NE(after.find("label: Tess\nlabel: 0$\nlabel: Wood 3, Stone 0, Clay 0, Iron 0 (peeked)\n"),
+              std::string::npos)
+        << after;
     // Three Wood dealt, one stolen, three sold.
     EXPECT_NE(after.find("label: Iron $3\nlabel: 1\nlabel: 0\nlabel: 0\nlabel: 0\n"), std::string::npos) << after;
     EXPECT_TRUE(waitUntil([&] { return !window->running(); }, 15s)) << report();
+}
+
+TEST_F(ScriptedTableTest, ServerGoingAwayMidGameIsToldAndEndsThePlay) {
+    start("lost", 2);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitForTurn(tess, 0)) << report();
+    tess.send(makeMessage(MsgEndTurn));
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "playing.txt"); }, 30s)) << report();
+    // The server ends without a goodbye.
+    server->stop(SIGKILL, 5s);
+
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "lost.txt"); }, 20s)) << report();
+    const std::string box = readAll(client / "lost-box.txt");
+    EXPECT_NE(box.find("message: The connection to 127.0.0.1:" + std::to_string(port) +
+                       " was lost, so this game cannot go on."),
+              std::string::npos)
+        << box;
+    const std::string after = readAll(client / "lost.txt");
+    EXPECT_NE(after.find("label: Connection lost\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("The connection to the server was lost\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("group: Actions\n"), std::string::npos) << after;
+    for (const char* button : {"Buy", "Auction", "Build", "Steal", "Peek", "Trade", "Bail out", "Conspire", "Done"})
+        EXPECT_NE(after.find(std::string("button: ") + button + " (disabled)\n"), std::string::npos) << button;
+    // Nothing runs any more, so the window closes without asking.
+    EXPECT_TRUE(waitUntil([&] { return !window->running(); }, 15s)) << report();
+    EXPECT_EQ(report().find("stage: leaving confirmed"), std::string::npos) << report();
+}
+
+// An installed client: the programs side by side in prefix/bin, the sample
+// data in prefix/share/tolvane. The data is made quick (every building free,
+// four actions a turn, no pauses), so a bot soon builds the Palace.
+class PracticeGameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const fs::path& needed : {binDir() / "client_uitest", binDir() / "server", binDir() / "bot",
+                                       fs::path(kXvfb), fs::path("/usr/bin/xdotool")})
+            if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing";
+        const fs::path bin = dir.path() / "prefix/bin";
+        fs::create_directories(bin);
+        for (const char* program : {"client_uitest", "server", "bot"}) {
+            std::error_code linked;
+            fs::create_hard_link(binDir() / program, bin / program, linked);
+            if (linked) fs::copy_file(binDir() / program, bin / program);
+        }
+        const fs::path share = dir.path() / "prefix/share/tolvane";
+        fs::create_directories(share);
+        fs::copy(dataDir(), share, fs::copy_options::recursive);
+        dir.write("prefix/share/tolvane/config.cfg",
+                  readAll(dataDir() / "config.cfg") +
+                      "ActionsPerTurn 4\nBuildingsNeeded 0\nCostGuild 0 0 0 0\nCostMarket 0 0 0 0\n"
+                      "CostManufacture 0 0 0 0\nCostTower 0 0 0 0\nCostMill 0 0 0 0\nCostWalls 0 0 0 0\n"
+                      "CostPalace 0 0 0 0\n");
+        dir.write("prefix/share/tolvane/delays.xml", noDelays(readAll(dataDir() / "delays.xml")));
+        dir.write("client/practice.scenario", "");
+        // The practice game's folders go here, to be seen removed.
+        fs::create_directories(temp);
+        setenv("TMPDIR", temp.c_str(), 1);
+    }
+    void TearDown() override { unsetenv("TMPDIR"); }
+
+    std::string report() const { return readAll(client / "ui-report.txt"); }
+
+    TempDir dir{"client-practice"};
+    const fs::path client = dir.path() / "client";
+    const fs::path temp = dir.path() / "tmp";
+};
+
+TEST_F(PracticeGameTest, PracticeGameFromTheMenuIsPlayedToTheEndAgainstABot) {
+    VirtualDisplay display(dir.path());
+    ASSERT_TRUE(display.process) << "no Xvfb display could be started";
+    setenv("DISPLAY", display.name.c_str(), 1);
+    // No hosts.cfg: the client offers a practice game, which the person
+    // takes (Tab moves from "Quit" to "Play against bots..."), against the
+    // three bots offered.
+    ChildProcess window(dir.path() / "prefix/bin/client_uitest", client, "client");
+    const std::string takeOffer =
+        "xdotool search --onlyvisible --name '^Connection error$' windowfocus --sync key --delay 250 Tab Return "
+        ">/dev/null 2>&1";
+    const std::string asked = "xdotool search --onlyvisible --name '^Play against bots$' >/dev/null 2>&1";
+    ASSERT_TRUE(waitUntil([&] { return std::system(takeOffer.c_str()) == 0 && std::system(asked.c_str()) == 0; }, 20s));
+    const std::string threeBots =
+        "xdotool search --onlyvisible --name '^Play against bots$' windowfocus --sync key Return >/dev/null 2>&1";
+    ASSERT_EQ(std::system(threeBots.c_str()), 0);
+
+    // Then the person starts a game against one bot from the menu and plays it to its end.
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "practice.txt"); }, 90s)) << report();
+    const std::string lobby = readAll(client / "lobby.txt");
+    EXPECT_NE(lobby.find("No chat.xml was found: the chat has no lines to send\n"), std::string::npos) << lobby;
+    EXPECT_NE(lobby.find("Starting a practice game against 3 bots on port "), std::string::npos) << lobby;
+    const std::string first = readAll(client / "first-game.txt");
+    EXPECT_NE(first.find("label: Alice (you)\n"), std::string::npos) << first;
+    // Four rows with cash in the panel: the person and three bots.
+    const std::regex cash("label: [0-9]+\\$\n");
+    EXPECT_EQ(std::distance(std::sregex_iterator(first.begin(), first.end(), cash), std::sregex_iterator()), 4)
+        << first;
+    const std::string lobby2 = readAll(client / "lobby2.txt");
+    EXPECT_NE(lobby2.find("Starting a practice game against 1 bot on port "), std::string::npos) << lobby2;
+    const std::string turn = readAll(client / "practice-turn.txt");
+    EXPECT_NE(turn.find("label: Your turn: 4 actions left\n"), std::string::npos) << turn;
+    const std::string over = readAll(client / "game-over.txt");
+    EXPECT_TRUE(std::regex_search(over, std::regex("message: [^\n]+ has won the game\n"))) << over;
+    const std::string end = readAll(client / "practice.txt");
+    EXPECT_TRUE(std::regex_search(end, std::regex("[^\n]+ built the Palace and won the game\n"))) << end;
+
+    // Leaving ends the window, and with it the server and the bot: their
+    // port is closed and their folder gone.
+    std::smatch portText;
+    ASSERT_TRUE(std::regex_search(lobby2, portText, std::regex("against 1 bot on port ([0-9]+)")));
+    const auto practicePort = static_cast<std::uint16_t>(std::stoi(portText[1]));
+    EXPECT_TRUE(waitUntil([&] { return !window.running(); }, 20s)) << report();
+    EXPECT_TRUE(waitUntil([&] { return !listening(practicePort); }, 5s));
+    EXPECT_TRUE(fs::is_empty(temp));
 }
 
 TEST(ClientWindowTest, NoReachableServerShowsTheConnectionErrorAndEnds) {
@@ -413,13 +578,16 @@ TEST(ClientWindowTest, ExitInTheFileMenuClosesTheWindowAndSendsQuit) {
     ChildProcess client(binDir() / "client", dir.path(), "client");
     std::optional<Connection> connection;
     ASSERT_TRUE(waitUntil([&] { return (connection = listener->accept()).has_value(); }, 15s));
+    // A server speaks first; one that does not is left after a few seconds.
+    ASSERT_TRUE(connection->send(makeMessage(MsgYourIndex, {0})));
     const std::string find = "xdotool search --onlyvisible --name '^Tolvane$' >/dev/null 2>&1";
     ASSERT_TRUE(waitUntil([&] { return std::system(find.c_str()) == 0; }, 15s));
 
-    // F10 opens the menu bar; Down selects "Exit" in "File"; Enter takes it.
-    // Keys that arrive before the menu is open fall on the read-only log.
+    // F10 opens the menu bar; Down Down selects "Exit" in "File" (below
+    // "Play against bots..." and a separator); Enter takes it. Keys that
+    // arrive before the menu is open fall on the read-only log.
     const std::string exitByMenu =
-        "xdotool search --onlyvisible --name '^Tolvane$' windowfocus --sync key --delay 250 F10 Down Return "
+        "xdotool search --onlyvisible --name '^Tolvane$' windowfocus --sync key --delay 250 F10 Down Down Return "
         ">/dev/null 2>&1";
     FrameReader reader;
     bool closed = false;
@@ -436,6 +604,9 @@ TEST(ClientWindowTest, ExitInTheFileMenuClosesTheWindowAndSendsQuit) {
     const auto status = client.stop(0, 10s);  // signal 0: only waits for the end
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    // The window's size and place are kept for the next start.
+    const std::string settings = readAll(dir.path() / "config" / "tolvane.conf");
+    EXPECT_TRUE(std::regex_search(settings, std::regex("\nw=[0-9]+\nh=[0-9]+\n"))) << settings;
 }
 
 }  // namespace
