@@ -115,7 +115,7 @@ TEST(ProgramOptions, EachOptionAndEachFailure) {
         {"bot help", "bot", {"--help"}, none, 0, "--character"},
         {"bot version", "bot", {"--version"}, none, 0, "bot (Tolvane) "},
         {"bot unknown option", "bot", {"--verbose"}, none, 2, "", "--verbose"},
-        {"bot without its files", "bot", {}, none, 1, "", "emoConfig.xml: not found in ."},
+        {"bot without its files", "bot", {}, none, 1, "", "hosts.cfg: not found in ."},
         {"bot folder without hosts.cfg", "bot", {"--dir", "{dir}"}, botFiles, 1, "", "hosts.cfg: not found in {dir}"},
         {"bot host without a port", "bot", {"--host", "127.0.0.1"}, botFiles, 1, "", "--host takes ADDR:PORT"},
         {"bot host by name", "bot", {"--host", "localhost:8080"}, botFiles, 1, "", "--host takes ADDR:PORT"},
