@@ -138,8 +138,9 @@ TEST(LeavingDuringAGame, TheNewIndexOfAMovedCurrentPlayerIsAnnounced) {
         SCOPED_TRACE(i);
         const Types got = h.player(i).takeTypes();
         ASSERT_EQ(std::count(got.begin(), got.end(), MsgTurnStart), 1);
-        if (i == 3)
+        if (i == 3) {
             EXPECT_LT(std::find(got.begin(), got.end(), MsgTurnStart), std::find(got.begin(), got.end(), MsgYourIndex));
+        }
     }
     EXPECT_EQ(payloadOf(ofType(h.player(0).wire().outbound, MsgTurnStart).back()), (std::vector<std::uint8_t>{1}));
     h.pass();
