@@ -33,15 +33,9 @@ using namespace tolvane::bot;
 
 namespace {
 
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "fuzz_bot_files: %s\n", what.c_str());
-    std::abort();
-}
+using fuzzing::scratch;
 
-const fuzzing::ScratchFolder& scratch() {
-    static const fuzzing::ScratchFolder folder;
-    return folder;
-}
+[[noreturn]] void fail(const std::string& what) { fuzzing::fail("fuzz_bot_files", what); }
 
 void hosts(const std::filesystem::path& file) {
     for (const HostEntry& h : readHostsFile(file)) {

@@ -31,10 +31,9 @@ using namespace tolvane::bot;
 
 namespace {
 
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "fuzz_bot_stream: %s\n", what.c_str());
-    std::abort();
-}
+using fuzzing::scratch;
+
+[[noreturn]] void fail(const std::string& what) { fuzzing::fail("fuzz_bot_stream", what); }
 
 // The server's end of the connection: bytes in, whole frames out.
 class StreamTransport final : public Transport {
@@ -44,11 +43,6 @@ public:
     bool receive(Message& out) override { return reader.next(out); }
     FrameReader reader;
 };
-
-const fuzzing::ScratchFolder& scratch() {
-    static const fuzzing::ScratchFolder folder;
-    return folder;
-}
 
 std::shared_ptr<const BotFiles> files() {
     static const std::shared_ptr<const BotFiles> shared = [] {

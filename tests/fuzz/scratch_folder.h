@@ -1,10 +1,13 @@
 // A folder for one fuzzing process to write its files into, on tmpfs where
 // there is one (a character save syncs its file to disk, which on a real disk
-// would cost more than the rest of a run), removed when the process ends.
+// would cost more than the rest of a run), removed when the process ends;
+// and the way a bot fuzz target reports what broke.
 #pragma once
 
 #include <stdlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -51,5 +54,17 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The one folder of this process.
+inline const ScratchFolder& scratch() {
+    static const ScratchFolder folder;
+    return folder;
+}
+
+// What broke, on standard error, and the end of the run as a crash.
+[[noreturn]] inline void fail(const char* target, const std::string& what) {
+    std::fprintf(stderr, "%s: %s\n", target, what.c_str());
+    std::abort();
+}
 
 }  // namespace tolvane::fuzzing
