@@ -24,7 +24,7 @@ bool TolvaneClient::OnInit() {
     wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
     const wxString settings = wxStandardPaths::Get().GetUserConfigDir();
     if (!wxFileName::DirExists(settings)) wxFileName::Mkdir(settings, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    frame_ = new MyFrame1(nullptr);
+    frame_ = new MyFrame1(nullptr, files_);
     frame_->Show(true);
     SetTopWindow(frame_);
     if (frame_->connectToServer() || frame_->offerPracticeGame()) return true;

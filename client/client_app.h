@@ -4,6 +4,8 @@
 
 #include <wx/wx.h>
 
+#include "startup_files.h"
+
 namespace tolvane::client {
 
 class MyFrame1;
@@ -12,12 +14,15 @@ class MyFrame1;
 class TolvaneClient : public wxApp {
 public:
     bool OnInit() override;
+    // Where the window takes its files from; set before the application runs.
+    void setStartup(StartupFiles files) { files_ = std::move(files); }
 
 protected:
     MyFrame1* frame() const { return frame_; }
 
 private:
     MyFrame1* frame_ = nullptr;
+    StartupFiles files_;
 };
 
 }  // namespace tolvane::client

@@ -61,12 +61,13 @@ void setLabel(wxWindow* w, const std::string& text) {
 
 }  // namespace
 
-MyFrame1::MyFrame1(wxWindow* parent)
+MyFrame1::MyFrame1(wxWindow* parent, StartupFiles files)
     : wxFrame(parent, wxID_ANY, "Tolvane", wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE),
+      files_(std::move(files)),
       handshake_(this, kHandshakeTimerId),
       practiceTimer_(this, kPracticeTimerId),
       hoverTimer_(this, kHoverTimerId) {
-    chat_ = readChatLines("chat.xml");
+    chat_ = readChatLines(files_.chat);
     buildMenu();
     buildLayout();
     if (!chat_.warning.empty()) appendLog(chat_.warning, LogColour::Red);
@@ -224,12 +225,15 @@ void MyFrame1::placeOnScreen() {
 // ---- connecting
 
 bool MyFrame1::connectToServer() {
-    std::ifstream file("hosts.cfg");
-    if (!file) {
+    std::ifstream file(files_.hosts);
+    if (files_.host) {
+        hosts_ = {*files_.host};
+    } else if (!file) {
         connectionProblem_ = "There is no hosts.cfg in this folder.";
         return false;
+    } else {
+        hosts_ = readHostEntries(file);
     }
-    hosts_ = readHostEntries(file);
     nextHost_ = 0;
     if (connectNextHost()) return true;
     connectionProblem_ = hosts_.empty() ? "hosts.cfg lists no server." : "No server listed in hosts.cfg answered.";

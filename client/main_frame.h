@@ -26,11 +26,12 @@ class PracticeGame;
 // `MyFrame1` is this game's fixed name for the main window; it keeps its spelling.
 class MyFrame1 : public wxFrame {
 public:
-    explicit MyFrame1(wxWindow* parent);
+    explicit MyFrame1(wxWindow* parent, StartupFiles files = {});
     ~MyFrame1() override;
 
-    // Connects to the first server in "hosts.cfg" (in the working folder)
-    // that answers within a few seconds; false when none does. A server that
+    // Connects to the server given at start-up, or else to the first server
+    // in the hosts file (hosts.cfg in the working folder by default) that
+    // answers within a few seconds; false when none does. A server that
     // takes the connection but sends nothing is left after kHandshakeSeconds
     // for the next entry, and the log says so.
     bool connectToServer();
@@ -114,6 +115,7 @@ private:
     void growToFit();
 
     ClientState state_;
+    StartupFiles files_;
     ChatLines chat_;
     wxSocketClient* socket_ = nullptr;
     FrameReader reader_;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <istream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,15 @@ struct HostEntry {
 
 // Longest hosts.cfg token the client takes; longer ones are skipped.
 inline constexpr std::size_t kMaxHostToken = 35;
+
+// Where the window takes its start-up files from; by default the working
+// folder's.
+struct StartupFiles {
+    std::filesystem::path hosts = "hosts.cfg";
+    std::filesystem::path chat = "chat.xml";
+    // When set, the one server to connect to, in place of the hosts file.
+    std::optional<HostEntry> host;
+};
 
 // Every usable entry in file order: whitespace-separated "host:port" tokens.
 // Tokens that are too long, or have no host or no port, are left out.

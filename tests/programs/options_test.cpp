@@ -3,6 +3,8 @@
 // file or a server that cannot be reached.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 
 #include "bot_table.h"
@@ -37,6 +39,7 @@ struct Case {
     // Text of the one line on standard error, after "<program>: "; empty
     // when standard error must stay empty.
     std::string err = {};
+    bool withoutDisplay = false;
 };
 
 std::string expand(std::string arg, const TempDir& dir, std::uint16_t busy, std::uint16_t free) {
@@ -127,6 +130,12 @@ TEST(ProgramOptions, EachOptionAndEachFailure) {
          "",
          "no character named \"Nobody\""},
         {"bot: no server answers hosts.cfg", "bot", {}, botHosts, 1, "", "no server answered at 127.0.0.1:{free}"},
+        {"client help", "client", {"--help"}, none, 0, "--host ADDR:PORT"},
+        {"client version", "client", {"--version"}, none, 0, "client (Tolvane) "},
+        {"client unknown option", "client", {"--verbose"}, none, 2, "", "--verbose"},
+        {"client host empty", "client", {"--host", ""}, none, 2, "", "--host takes ADDR:PORT"},
+        {"client folder missing", "client", {"--dir", "{dir}/nowhere"}, none, 2, "", "nowhere"},
+        {"client without a display", "client", {}, none, 1, "", "no display", true},
         {"bot: no server answers --host",
          "bot",
          {"--host", "127.0.0.2:{free}"},
@@ -137,11 +146,12 @@ TEST(ProgramOptions, EachOptionAndEachFailure) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (!fs::exists(binDir() / c.program)) continue;  // the client is not built everywhere
         TempDir dir("tolvane_options");
         c.prepare(dir);
         std::vector<std::string> args;
         for (const std::string& a : c.args) args.push_back(expand(a, dir, busy, free));
-        const RunResult r = runToEnd(binDir() / c.program, args, dir);
+        const RunResult r = runToEnd(binDir() / c.program, args, dir, 10s, c.withoutDisplay);
         ASSERT_TRUE(r.status.has_value()) << "still running: " << r.out << r.err;
         EXPECT_EQ(*r.status, c.status) << r.out << r.err;
         EXPECT_NE(r.out.find(expand(c.out, dir, busy, free)), std::string::npos) << r.out;
@@ -186,6 +196,55 @@ TEST(ProgramOptions, TakeEffectWhenTheProgramsRun) {
         << serverDir.read("table.log");
     EXPECT_TRUE(fs::exists(botDir.path() / "log0.txt")) << "the decision log goes to the bot's folder";
     EXPECT_EQ(botDir.read("server.out"), "") << "the log went to the file";
+}
+
+// The client on a virtual display connects where its folder's hosts.cfg says,
+// and to --host instead when given.
+TEST(ProgramOptions, TheClientConnectsWhereItsFolderOrItsHostOptionSays) {
+    const fs::path xvfb = "/usr/bin/Xvfb";
+    for (const fs::path& needed : {binDir() / "client", xvfb})
+        if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing";
+    TempDir dir("tolvane_options_client");
+    ChildProcess display(xvfb, dir.path(), "xvfb",
+                         {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+    std::string number;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            number = dir.read("xvfb.out");
+            return !number.empty() && number.back() == '\n';
+        },
+        10s));
+    number.pop_back();
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+
+    auto fromFolder = Listener::listenOn(0, 4, true);
+    auto fromOption = Listener::listenOn(0, 4, true);
+    ASSERT_TRUE(fromFolder && fromOption);
+    dir.write("table/hosts.cfg", "127.0.0.1:" + std::to_string(fromFolder->port()) + "\n");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        Listener* reached;
+        Listener* notReached;
+    };
+    const std::string table = (dir.path() / "table").string();
+    const Case cases[] = {
+        {"--dir", {"--dir", table}, &*fromFolder, &*fromOption},
+        {"--host",
+         {"--dir", table, "--host", "127.0.0.1:" + std::to_string(fromOption->port())},
+         &*fromOption,
+         &*fromFolder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChildProcess client(binDir() / "client", dir.path(), "client", c.args);
+        std::optional<Connection> connection;
+        EXPECT_TRUE(waitUntil([&] { return (connection = c.reached->accept()).has_value(); }, 15s))
+            << dir.read("client.out");
+        EXPECT_FALSE(c.notReached->accept().has_value());
+        client.stop(SIGKILL, 5s);
+    }
 }
 
 }  // namespace

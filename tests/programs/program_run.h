@@ -24,10 +24,13 @@ struct RunResult {
     std::string err;
 };
 
+// `withoutDisplay` runs it with neither DISPLAY nor WAYLAND_DISPLAY set.
 inline RunResult runToEnd(const std::filesystem::path& program, const std::vector<std::string>& args,
-                          const TempDir& dir, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+                          const TempDir& dir, std::chrono::milliseconds deadline = std::chrono::seconds(10),
+                          bool withoutDisplay = false) {
     // The shell sends standard error to a file of its own, then becomes the program.
-    std::vector<std::string> shellArgs = {"-c", "exec \"$0\" \"$@\" 2>run.err", program.string()};
+    const std::string unset = withoutDisplay ? "unset DISPLAY WAYLAND_DISPLAY; " : "";
+    std::vector<std::string> shellArgs = {"-c", unset + "exec \"$0\" \"$@\" 2>run.err", program.string()};
     shellArgs.insert(shellArgs.end(), args.begin(), args.end());
     ChildProcess process("/bin/sh", dir.path(), "run", shellArgs);
     RunResult result;
