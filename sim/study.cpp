@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -273,29 +274,52 @@ void runStudy(const Study& study, std::uint64_t games, Shard shard, unsigned job
     }
 
     // Jobs take the next game to play; this thread hands rows on in order.
-    // A job stays at most `window` games ahead of the rows handed on.
+    // A job stays at most `window` games ahead of the rows handed on. Each
+    // side is woken only when the other has something for it: this thread
+    // when the row it waits for is in, a job when it waits for room.
     const std::size_t window = 64 * static_cast<std::size_t>(jobs);
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable rowIn;
+    std::condition_variable roomFree;
     std::map<std::size_t, GameRow> finished;
     std::size_t next = 0;
     std::size_t handed = 0;
+    unsigned waitingForRoom = 0;
     bool stop = false;
+    std::exception_ptr failure;  // the first game that threw (a trace that cannot be written)
     const auto job = [&] {
         for (;;) {
             std::size_t k;
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return stop || next >= mine.size() || next < handed + window; });
+                while (!stop && next < mine.size() && next >= handed + window) {
+                    ++waitingForRoom;
+                    roomFree.wait(lock);
+                    --waitingForRoom;
+                }
                 if (stop || next >= mine.size()) return;
                 k = next++;
             }
-            GameRow row = playStudyGame(study, mine[k]);
+            GameRow row;
+            try {
+                row = playStudyGame(study, mine[k]);
+            } catch (...) {
+                {
+                    std::lock_guard lock(mutex);
+                    if (!failure) failure = std::current_exception();
+                    stop = true;
+                }
+                rowIn.notify_one();
+                roomFree.notify_all();
+                return;
+            }
+            bool awaited;
             {
                 std::lock_guard lock(mutex);
                 finished.emplace(k, std::move(row));
+                awaited = k == handed;
             }
-            changed.notify_all();
+            if (awaited) rowIn.notify_one();
         }
     };
     std::vector<std::thread> threads;
@@ -305,20 +329,24 @@ void runStudy(const Study& study, std::uint64_t games, Shard shard, unsigned job
             std::lock_guard lock(mutex);
             stop = true;
         }
-        changed.notify_all();
+        roomFree.notify_all();
         for (std::thread& t : threads) t.join();
     };
     try {
         for (std::size_t k = 0; k < mine.size(); ++k) {
             GameRow row;
+            bool wake;
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return finished.count(k) > 0; });
-                row = std::move(finished.at(k));
-                finished.erase(k);
+                rowIn.wait(lock, [&] { return failure || finished.count(k) > 0; });
+                if (failure) std::rethrow_exception(failure);
+                auto it = finished.find(k);
+                row = std::move(it->second);
+                finished.erase(it);
                 handed = k + 1;
+                wake = waitingForRoom > 0;
             }
-            changed.notify_all();
+            if (wake) roomFree.notify_all();
             sink(row);
         }
     } catch (...) {

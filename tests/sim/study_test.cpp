@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "game_invariants.h"
 #include "test_support.h"
@@ -148,6 +149,31 @@ TEST(Study, AGameThatCannotEndIsAStallReportedWithItsSeed) {
     for (const GameRow& row : rows) summary.add(row);
     EXPECT_EQ(summary.stalled(), 3u);
     EXPECT_EQ(summary.ended(), 0u);
+}
+
+// A game that cannot be played (its trace file cannot be written: the trace
+// folder is a file) ends the run with the game's error, whatever the jobs;
+// so does a sink that throws. Nothing waits for ever and nothing aborts.
+TEST(Study, AGameOrASinkThatFailsEndsTheRunWithItsError) {
+    testing::TempDir dir("tolvane_study");
+    dir.write("not-a-folder", "x");
+    for (unsigned jobs : {1u, 2u, 3u}) {
+        SCOPED_TRACE(jobs);
+        Study study = shippedStudy(2);
+        study.traces = dir.path() / "not-a-folder";
+        std::uint64_t rows = 0;
+        EXPECT_THROW(runStudy(study, 40, {}, jobs, [&](const GameRow&) { ++rows; }), StudyError);
+        EXPECT_EQ(rows, 0u);
+
+        study.traces.clear();
+        rows = 0;
+        EXPECT_THROW(runStudy(study, 40, {}, jobs,
+                              [&](const GameRow&) {
+                                  if (++rows == 5) throw std::runtime_error("sink full");
+                              }),
+                     std::runtime_error);
+        EXPECT_EQ(rows, 5u);
+    }
 }
 
 TEST(Study, SummaryWinsAddUpToTheGamesPlayed) {
