@@ -248,9 +248,10 @@ void Bot::onAuctionBid(const Message& m) {
     } else {
         takeRecord(g.auction, m.payload(), m.length());
     }
-    for (int p = 0; p < g.count(); ++p)
+    const int players = g.count();
+    for (int p = 0; p < players; ++p)
         for (int r = 0; r < kResourceCount; ++r)
-            if (g.auction.offers[p][r] > 0) g.raiseBelief(p, r, g.auction.offers[p][r]);
+            if (const int offer = g.auction.offers[p][r]; offer > 0) g.raiseBelief(p, r, offer);
 }
 
 void Bot::onAuctionClose(const Message& m) {
