@@ -26,36 +26,57 @@ int wealth(const GameModel& game) {
 
 }  // namespace
 
-float buildingValue(const GameModel& game, int building) {
-    const PlayerRecord& own = game.own();
-    // Only three buildings weigh the bot's wealth: the others skip its sum.
-    const auto W = [&game] { return static_cast<float>(wealth(game)); };
-    const float G = own.bld[Guild], H = own.bld[Harbor], M = own.bld[Manufacture], T = own.bld[Tower],
-                S = own.bld[Sweatshop];
+namespace {
+
+// What the building values read of the game, gathered once for all seven.
+struct ValueInputs {
+    explicit ValueInputs(const GameModel& game) {
+        const PlayerRecord& own = game.own();
+        W = static_cast<float>(wealth(game));
+        G = own.bld[Guild];
+        H = own.bld[Harbor];
+        M = own.bld[Manufacture];
+        T = own.bld[Tower];
+        S = own.bld[Sweatshop];
+        int sum = 0;
+        for (int p = 0; p < game.count(); ++p) sum += game.players[p].bld[Guild] + game.players[p].bld[Walls];
+        guardsAndWalls = static_cast<float>(sum);
+        players = static_cast<float>(game.playerCount);
+        enoughBuildings = totalBuildings(own) >= game.rules.buildingsNeeded;
+        hasWalls = own.bld[Walls] > 0;
+    }
+
+    float W, G, H, M, T, S;  // own wealth and own buildings of those kinds
+    float guardsAndWalls;    // Guilds and Walls of every player at the table
+    float players;
+    bool enoughBuildings;  // own buildings reach the number the rules need
+    bool hasWalls;
+};
+
+float valueOf(const ValueInputs& in, int building) {
     switch (building) {
         case Guild:
-            return 0.1f * G + 0.1f * H + 0.5f - W() / 40.0f;
+            return 0.1f * in.G + 0.1f * in.H + 0.5f - in.W / 40.0f;
         case Harbor:
-            return W() / 60.0f + 0.2f * M;
+            return in.W / 60.0f + 0.2f * in.M;
         case Manufacture:
-            return 0.5f - W() / 40.0f + 0.2f * H;
-        case Tower: {
-            int guardsAndWalls = 0;
-            for (int p = 0; p < game.count(); ++p)
-                guardsAndWalls += game.players[p].bld[Guild] + game.players[p].bld[Walls];
-            return 0.2f * static_cast<float>(guardsAndWalls) - 0.1f * T +
-                   0.0625f * static_cast<float>(game.playerCount);
-        }
+            return 0.5f - in.W / 40.0f + 0.2f * in.H;
+        case Tower:
+            return 0.2f * in.guardsAndWalls - 0.1f * in.T + 0.0625f * in.players;
         case Sweatshop:
-            return (G > 0 ? 0.1f * T : 0.0f) + 0.3f * G - 0.2f * S;
+            return (in.G > 0 ? 0.1f * in.T : 0.0f) + 0.3f * in.G - 0.2f * in.S;
         case Walls:
-            return totalBuildings(own) >= game.rules.buildingsNeeded ? 5.0f : 0.0f;
+            return in.enoughBuildings ? 5.0f : 0.0f;
         case Palace:
-            return own.bld[Walls] > 0 ? 10.0f : 0.0f;
+            return in.hasWalls ? 10.0f : 0.0f;
         default:
             return 0.0f;
     }
 }
+
+}  // namespace
+
+float buildingValue(const GameModel& game, int building) { return valueOf(ValueInputs(game), building); }
 
 Amounts spareFor(const GameModel& game, int building) {
     Amounts spare{};
@@ -77,9 +98,10 @@ void rateBuild(RatingContext& c) {
     s.buildRating = 0;
     s.chosenBuilding = 0;
     std::array<float, kBuildingCount> v{};
+    const ValueInputs inputs(c.game);
     for (int b = 0; b < kBuildingCount; ++b) {
         const BuildResult check = buildCheck(c.game.rules, c.game.own(), static_cast<std::uint8_t>(b));
-        v[b] = buildingValue(c.game, b) + (check == BuildOk ? 0.25f : 0.0f);
+        v[b] = valueOf(inputs, b) + (check == BuildOk ? 0.25f : 0.0f);
         if (v[b] > 0) {
             const float plain = v[b];
             v[b] = c.engine.adjustBuildRating(v[b], b);
