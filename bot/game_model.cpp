@@ -1,5 +1,5 @@
-// Bookkeeping of the bot's game copy: beliefs forgotten, rules brought into
-// range, buildings counted. The belief arithmetic is inline in the header.
+// Bookkeeping of the bot's game copy: beliefs forgotten and rules brought
+// into range. The belief arithmetic is inline in the header.
 #include "game_model.h"
 
 #include <algorithm>
@@ -17,12 +17,6 @@ void keepRulesInRange(Rules& rules) {
                      &rules.bustedPerGuild, &rules.bustedPerTower, &rules.bustedChance, &rules.bailBustChance,
                      &rules.stealChance, &rules.blindStealChance, &rules.destroyCost})
         *f = std::isnan(*f) ? 0.0f : std::clamp(*f, -kLimit, kLimit);
-}
-
-int totalBuildings(const PlayerRecord& p) {
-    int sum = 0;
-    for (auto b : p.bld) sum += b;
-    return sum;
 }
 
 }  // namespace tolvane::bot

@@ -109,6 +109,10 @@ struct GameModel {
 // use it, is brought back into range (NaN counts as 0).
 void keepRulesInRange(Rules& rules);
 
-int totalBuildings(const PlayerRecord& p);
+inline int totalBuildings(const PlayerRecord& p) {
+    int sum = 0;
+    for (auto b : p.bld) sum += b;
+    return sum;
+}
 
 }  // namespace tolvane::bot

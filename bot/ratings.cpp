@@ -131,8 +131,11 @@ void rateSteal(RatingContext& c) {
         if (p == g.ownIndex) continue;
         const PlayerRecord& victim = g.players[p];
         // Chances are percentages: 0.1 is a tenth of a percent, so nearly any chance will do.
-        const bool targeted = (lacking == 1 || lacking == 2) && stealChance(g.rules, own, victim, 0) >= 0.1f;
-        float R = stealChance(g.rules, own, victim, targeted ? 0 : -1) - 0.25f * bustedChance(g.rules, own, victim);
+        const bool mayTarget = lacking == 1 || lacking == 2;
+        const float aimedChance = mayTarget ? stealChance(g.rules, own, victim, 0) : 0.0f;
+        const bool targeted = mayTarget && aimedChance >= 0.1f;
+        const float chance = targeted ? aimedChance : stealChance(g.rules, own, victim, -1);
+        float R = chance - 0.25f * bustedChance(g.rules, own, victim);
         if (totalBuildings(victim) >= g.rules.buildingsNeeded)
             R = R * 1.5f;
         else if (lacking == 0)
