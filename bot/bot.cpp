@@ -8,7 +8,7 @@
 namespace tolvane::bot {
 
 Bot::Bot(Transport& transport, Clock& clock, BotSetup setup)
-    : transport_(transport), clock_(clock), setup_(std::move(setup)), log_(&nullLog_) {
+    : transport_(transport), clock_(clock), setup_(std::move(setup)), log_(&nullLog_), delayRandom_(setup_.delaySeed) {
     changeState(stateInit);
     if (setup_.trace) {
         trace_ = std::make_unique<AffectTraceWriter>(*this, clock_, *setup_.trace, setup_.traceGame);
@@ -64,7 +64,6 @@ void Bot::startUp() {
         delays.loadDelays(setup_.folder / "delays.xml");
         chat.loadChat(setup_.folder / "chat.xml");
     }
-    delayRandom_.initGenrand(setup_.delaySeed);
     engine.onEmotionActivated = [this](const Emotion& e) { chatCallback(e); };
     model.forgetBeliefs();
     buildGoal = engine.addGoal("Build", 0.75f);

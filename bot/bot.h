@@ -115,11 +115,11 @@ public:
     // still on the way waits for a later pass.
     bool receiveMessage(Message& out) { return transport_.receive(out); }
     // The message pump: every frame that has arrived goes to `handler`, also
-    // when the handler changes the state in the middle of the batch.
+    // when the handler changes the state in the middle of the batch. The
+    // frame handed over is valid until the handler returns.
     template <typename Handler>
     void pump(Handler handler) {
-        Message m;
-        while (receiveMessage(m)) handler(m);
+        while (receiveMessage(inbox_)) handler(inbox_);
     }
 
     // Sleeps a freshly drawn pause of that kind.
@@ -205,7 +205,10 @@ private:
     std::unique_ptr<FileLog> fileLog_;
     NullLog nullLog_;
     DecisionLog* log_;
-    Mt19937 delayRandom_;
+    Mt19937 delayRandom_;  // seeded once, from setup.delaySeed; nothing draws before startUp
+    // The pump's frame, kept between passes: the transport overwrites it
+    // whole with every frame, so no pass needs a fresh zeroed buffer.
+    Message inbox_;
     std::vector<State*> stack_;
     std::string characterNotice_;
     // The first MsgLobby greets the newcomer; every later one is a return to

@@ -81,6 +81,10 @@ public:
     void update() override;
 
     Amounts bid{};
+
+private:
+    // Pauses, then bids what the lot is worth to the bot, or passes.
+    void bidOrPass();
 };
 
 // The bot offered bail to a jailed player and waits for the answer.

@@ -105,7 +105,7 @@ void Bot::decisionStep() {
     }
     bool taken = false;
     if (g.actionsLeft > 0) {
-        log().printf("\n\nAction Ratings:\n");
+        if (log().enabled()) log().write("\n\nAction Ratings:\n");
         pause(DelayKind::Decision);
         RatingContext c{g, ratings, engine, log()};
         rateBuild(c);

@@ -3,6 +3,7 @@
 // estimate of what each player holds (resourceBelief).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -16,10 +17,22 @@ inline constexpr std::int8_t kNoBelief = -1;
 
 // Belief arithmetic. Entries are signed bytes; -1 means "no estimate".
 // Subtracting below zero forgets the estimate; adding counts a missing
-// estimate as zero; raising keeps the larger value.
-std::int8_t beliefSubtract(std::int8_t entry, int n);
-std::int8_t beliefAdd(std::int8_t entry, int n);
-std::int8_t beliefRaise(std::int8_t entry, int n);
+// estimate as zero; raising keeps the larger value. Inline: the handlers of
+// every auction record and action run them per player and resource.
+inline std::int8_t clampBelief(int v) { return static_cast<std::int8_t>(std::clamp(v, -128, 127)); }
+
+inline std::int8_t beliefSubtract(std::int8_t entry, int n) {
+    if (entry < 0) return kNoBelief;
+    const int r = entry - n;
+    return r < 0 ? kNoBelief : clampBelief(r);
+}
+
+inline std::int8_t beliefAdd(std::int8_t entry, int n) {
+    const int base = entry < 0 ? 0 : entry;
+    return clampBelief(base + n);
+}
+
+inline std::int8_t beliefRaise(std::int8_t entry, int n) { return entry < n ? clampBelief(n) : entry; }
 
 // Every field is as the server last said, unless its comment says otherwise.
 // Player indices index the tables below; only the first count() are in use.
@@ -79,9 +92,16 @@ struct GameModel {
         if (!ownTurn()) awaitingReply = false;
     }
 
-    void subtractBelief(int player, int resource, int n);
-    void addBelief(int player, int resource, int n);
-    void raiseBelief(int player, int resource, int n);
+    // Players outside the tables are ignored.
+    void subtractBelief(int player, int resource, int n) {
+        if (inTable(player)) resourceBelief[player][resource] = beliefSubtract(resourceBelief[player][resource], n);
+    }
+    void addBelief(int player, int resource, int n) {
+        if (inTable(player)) resourceBelief[player][resource] = beliefAdd(resourceBelief[player][resource], n);
+    }
+    void raiseBelief(int player, int resource, int n) {
+        if (inTable(player)) resourceBelief[player][resource] = beliefRaise(resourceBelief[player][resource], n);
+    }
 };
 
 // Rule parameters from the network are trusted for their meaning, not for
@@ -89,6 +109,10 @@ struct GameModel {
 // use it, is brought back into range (NaN counts as 0).
 void keepRulesInRange(Rules& rules);
 
-int totalBuildings(const PlayerRecord& p);
+inline int totalBuildings(const PlayerRecord& p) {
+    int sum = 0;
+    for (auto b : p.bld) sum += b;
+    return sum;
+}
 
 }  // namespace tolvane::bot

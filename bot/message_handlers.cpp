@@ -11,6 +11,16 @@ namespace tolvane::bot {
 
 namespace {
 
+// A record that arrives whole is decoded straight into place; only a shorter
+// payload needs overlayRecord, which keeps the fields it does not reach.
+template <typename Record>
+void takeRecord(Record& record, const std::uint8_t* data, int length) {
+    if (length >= static_cast<int>(Record::kSize))
+        record = Record::decode(data);
+    else
+        overlayRecord(record, data, length);
+}
+
 Amounts amountsFrom(const Message& m, int offset, const Amounts& previous) {
     Amounts a = previous;
     const int n = std::clamp(m.length() - offset, 0, kResourceCount);
@@ -82,7 +92,7 @@ void Bot::onPlayerInfo(const Message& m) {
     GameModel& g = model;
     g.playerCount = m.at(0);
     const int index = m.at(1);
-    if (GameModel::inTable(index)) overlayRecord(g.players[index], m.payload() + 2, m.length() - 2);
+    if (GameModel::inTable(index)) takeRecord(g.players[index], m.payload() + 2, m.length() - 2);
     // The character is chosen once the last player's record carries a name,
     // so that it can differ from every name at the table.
     const int last = g.count() - 1;
@@ -166,7 +176,7 @@ void Bot::onYourIndex(const Message& m) {
 }
 
 void Bot::onRules(const Message& m) {
-    overlayRecord(model.rules, m.payload(), m.length());
+    takeRecord(model.rules, m.payload(), m.length());
     keepRulesInRange(model.rules);
 }
 
@@ -216,7 +226,7 @@ void Bot::onSteal(const Message& m) {
 
 void Bot::onAuctionOpen(const Message& m) {
     GameModel& g = model;
-    overlayRecord(g.auction, m.payload(), m.length());
+    takeRecord(g.auction, m.payload(), m.length());
     g.ownAuctionOpen = g.auction.auctioneer == static_cast<std::int8_t>(g.ownIndex);
     if (g.ownAuctionOpen)
         changeState(stateAuctionWait);
@@ -227,17 +237,21 @@ void Bot::onAuctionOpen(const Message& m) {
 
 void Bot::onAuctionBid(const Message& m) {
     GameModel& g = model;
-    AuctionRecord fresh = g.auction;
-    overlayRecord(fresh, m.payload(), m.length());
     if (g.auction.auctioneer == static_cast<std::int8_t>(g.ownIndex)) {
+        // The bot's own auction: the engine weighs each bid against the one it replaces.
+        AuctionRecord fresh = g.auction;
+        takeRecord(fresh, m.payload(), m.length());
         g.recordArrived();
         stateAuctionWait.bidArrived = true;
         engine.appraiseAuctionBids(view(), g.auction, fresh);
+        g.auction = fresh;
+    } else {
+        takeRecord(g.auction, m.payload(), m.length());
     }
-    g.auction = fresh;
-    for (int p = 0; p < g.count(); ++p)
+    const int players = g.count();
+    for (int p = 0; p < players; ++p)
         for (int r = 0; r < kResourceCount; ++r)
-            if (g.auction.offers[p][r] > 0) g.raiseBelief(p, r, g.auction.offers[p][r]);
+            if (const int offer = g.auction.offers[p][r]; offer > 0) g.raiseBelief(p, r, offer);
 }
 
 void Bot::onAuctionClose(const Message& m) {
@@ -306,20 +320,20 @@ void Bot::onBailAnswer(const Message& m) {
 // ---- Conspiracies ----
 
 void Bot::onConspiracyOpen(const Message& m) {
-    overlayRecord(model.conspiracy, m.payload(), m.length());
+    takeRecord(model.conspiracy, m.payload(), m.length());
     changeState(stateConspireOffer);
     model.recordArrived();
 }
 
 void Bot::onConspiracyPledge(const Message& m) {
-    overlayRecord(model.conspiracy, m.payload(), m.length());
+    takeRecord(model.conspiracy, m.payload(), m.length());
     model.recordArrived();
 }
 
 void Bot::onConspiracyDecide(const Message& m) {
     GameModel& g = model;
     changeState(statePlay);
-    overlayRecord(g.conspiracy, m.payload() + 1, m.length() - 1);
+    takeRecord(g.conspiracy, m.payload() + 1, m.length() - 1);
     if (m.at(0) != 0) {
         engine.appraiseConspiracy(view(), g.conspiracy);
         for (int p = 0; p < g.count(); ++p)

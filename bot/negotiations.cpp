@@ -91,8 +91,12 @@ void _StateAuctionWait::update() {
 // ---- Another player's auction ----
 
 void _StateAuctionOffer::update() {
+    // Most passes only wait for the answer to the last bid.
+    if (!bot_.model.awaitingReply) bidOrPass();
+}
+
+void _StateAuctionOffer::bidOrPass() {
     GameModel& g = bot_.model;
-    if (g.awaitingReply) return;
     bot_.pause(DelayKind::AuctionOffer);
     const int auctioneer = g.auction.auctioneer;
     if (!GameModel::inTable(auctioneer)) {

@@ -13,8 +13,8 @@ namespace tolvane::bot {
 namespace {
 
 // Names come from the network: a line end or an escape must not break the log.
-// Lines with names are only built for a log that is enabled (printf itself
-// formats nothing otherwise, but its arguments would still be made).
+// Every log line is only built for a log that is enabled: printf itself would
+// format nothing otherwise, but its arguments would still be made.
 std::string nameOf(const GameModel& game, int p) { return printableText(game.players[p].nameView()); }
 
 int wealth(const GameModel& game) {
@@ -26,35 +26,57 @@ int wealth(const GameModel& game) {
 
 }  // namespace
 
-float buildingValue(const GameModel& game, int building) {
-    const PlayerRecord& own = game.own();
-    const float W = static_cast<float>(wealth(game));
-    const float G = own.bld[Guild], H = own.bld[Harbor], M = own.bld[Manufacture], T = own.bld[Tower],
-                S = own.bld[Sweatshop];
+namespace {
+
+// What the building values read of the game, gathered once for all seven.
+struct ValueInputs {
+    explicit ValueInputs(const GameModel& game) {
+        const PlayerRecord& own = game.own();
+        W = static_cast<float>(wealth(game));
+        G = own.bld[Guild];
+        H = own.bld[Harbor];
+        M = own.bld[Manufacture];
+        T = own.bld[Tower];
+        S = own.bld[Sweatshop];
+        int sum = 0;
+        for (int p = 0; p < game.count(); ++p) sum += game.players[p].bld[Guild] + game.players[p].bld[Walls];
+        guardsAndWalls = static_cast<float>(sum);
+        players = static_cast<float>(game.playerCount);
+        enoughBuildings = totalBuildings(own) >= game.rules.buildingsNeeded;
+        hasWalls = own.bld[Walls] > 0;
+    }
+
+    float W, G, H, M, T, S;  // own wealth and own buildings of those kinds
+    float guardsAndWalls;    // Guilds and Walls of every player at the table
+    float players;
+    bool enoughBuildings;  // own buildings reach the number the rules need
+    bool hasWalls;
+};
+
+float valueOf(const ValueInputs& in, int building) {
     switch (building) {
         case Guild:
-            return 0.1f * G + 0.1f * H + 0.5f - W / 40.0f;
+            return 0.1f * in.G + 0.1f * in.H + 0.5f - in.W / 40.0f;
         case Harbor:
-            return W / 60.0f + 0.2f * M;
+            return in.W / 60.0f + 0.2f * in.M;
         case Manufacture:
-            return 0.5f - W / 40.0f + 0.2f * H;
-        case Tower: {
-            int guardsAndWalls = 0;
-            for (int p = 0; p < game.count(); ++p)
-                guardsAndWalls += game.players[p].bld[Guild] + game.players[p].bld[Walls];
-            return 0.2f * static_cast<float>(guardsAndWalls) - 0.1f * T +
-                   0.0625f * static_cast<float>(game.playerCount);
-        }
+            return 0.5f - in.W / 40.0f + 0.2f * in.H;
+        case Tower:
+            return 0.2f * in.guardsAndWalls - 0.1f * in.T + 0.0625f * in.players;
         case Sweatshop:
-            return (G > 0 ? 0.1f * T : 0.0f) + 0.3f * G - 0.2f * S;
+            return (in.G > 0 ? 0.1f * in.T : 0.0f) + 0.3f * in.G - 0.2f * in.S;
         case Walls:
-            return totalBuildings(own) >= game.rules.buildingsNeeded ? 5.0f : 0.0f;
+            return in.enoughBuildings ? 5.0f : 0.0f;
         case Palace:
-            return own.bld[Walls] > 0 ? 10.0f : 0.0f;
+            return in.hasWalls ? 10.0f : 0.0f;
         default:
             return 0.0f;
     }
 }
+
+}  // namespace
+
+float buildingValue(const GameModel& game, int building) { return valueOf(ValueInputs(game), building); }
 
 Amounts spareFor(const GameModel& game, int building) {
     Amounts spare{};
@@ -72,16 +94,18 @@ int surplusValue(const Rules& rules, const Amounts& plan) {
 
 void rateBuild(RatingContext& c) {
     Ratings& s = c.slots;
+    const bool logging = c.log.enabled();
     s.buildRating = 0;
     s.chosenBuilding = 0;
     std::array<float, kBuildingCount> v{};
+    const ValueInputs inputs(c.game);
     for (int b = 0; b < kBuildingCount; ++b) {
         const BuildResult check = buildCheck(c.game.rules, c.game.own(), static_cast<std::uint8_t>(b));
-        v[b] = buildingValue(c.game, b) + (check == BuildOk ? 0.25f : 0.0f);
+        v[b] = valueOf(inputs, b) + (check == BuildOk ? 0.25f : 0.0f);
         if (v[b] > 0) {
-            if (c.log.enabled()) c.log.printf("Build %s: %f", std::string(kBuildingNames[b]).c_str(), v[b]);
+            const float plain = v[b];
             v[b] = c.engine.adjustBuildRating(v[b], b);
-            c.log.printf(" -> %f\n", v[b]);
+            if (logging) c.log.printf("Build %s: %f -> %f\n", std::string(kBuildingNames[b]).c_str(), plain, v[b]);
         }
         if ((check == BuildOk || check == BuildTooExpensive) && v[s.chosenBuilding] <= v[b]) {
             s.chosenBuilding = b;
@@ -94,6 +118,7 @@ void rateSteal(RatingContext& c) {
     Ratings& s = c.slots;
     const GameModel& g = c.game;
     const PlayerRecord& own = g.own();
+    const bool logging = c.log.enabled();
     int lacking = 0;
     for (int r = 0; r < kResourceCount; ++r) {
         s.plan[r] = static_cast<std::int8_t>(g.rules.cost[s.chosenBuilding][r] - own.res[r]);
@@ -106,8 +131,11 @@ void rateSteal(RatingContext& c) {
         if (p == g.ownIndex) continue;
         const PlayerRecord& victim = g.players[p];
         // Chances are percentages: 0.1 is a tenth of a percent, so nearly any chance will do.
-        const bool targeted = (lacking == 1 || lacking == 2) && stealChance(g.rules, own, victim, 0) >= 0.1f;
-        float R = stealChance(g.rules, own, victim, targeted ? 0 : -1) - 0.25f * bustedChance(g.rules, own, victim);
+        const bool mayTarget = lacking == 1 || lacking == 2;
+        const float aimedChance = mayTarget ? stealChance(g.rules, own, victim, 0) : 0.0f;
+        const bool targeted = mayTarget && aimedChance >= 0.1f;
+        const float chance = targeted ? aimedChance : stealChance(g.rules, own, victim, -1);
+        float R = chance - 0.25f * bustedChance(g.rules, own, victim);
         if (totalBuildings(victim) >= g.rules.buildingsNeeded)
             R = R * 1.5f;
         else if (lacking == 0)
@@ -121,10 +149,10 @@ void rateSteal(RatingContext& c) {
             if (s.plan[k] <= 0 || g.resourceBelief[p][k] == 0) continue;
             s.stealRating[p][k] = R;
             if (R > 0) {
-                if (c.log.enabled())
-                    c.log.printf("Steal (%s, %s): %f", nameOf(g, p).c_str(), std::string(kResourceNames[k]).c_str(), R);
                 s.stealRating[p][k] = c.engine.adjustStealRating(g.players[p].nameView(), R);
-                c.log.printf(" -> %f\n", s.stealRating[p][k]);
+                if (logging)
+                    c.log.printf("Steal (%s, %s): %f -> %f\n", nameOf(g, p).c_str(),
+                                 std::string(kResourceNames[k]).c_str(), R, s.stealRating[p][k]);
             }
         }
     }
@@ -140,8 +168,7 @@ void rateBuy(RatingContext& c) {
         if (s.plan[r] > 0) need += s.plan[r] * c.game.rules.price[r];
     if (need <= 0 || cash < need) return;
     s.buyRating = static_cast<float>(cash - need) * 0.1f + 0.5f;
-    c.log.printf("Buy: %f", s.buyRating);
-    c.log.printf(" -> %f\n", s.buyRating);
+    if (c.log.enabled()) c.log.printf("Buy: %f -> %f\n", s.buyRating, s.buyRating);
 }
 
 void rateTrade(RatingContext& c) {
@@ -153,14 +180,15 @@ void rateTrade(RatingContext& c) {
     const int balance = tradeBalance(c.game.rules, c.game.own(), give);
     if (balance < 0) return;
     s.tradeRating = static_cast<float>(std::min(balance, 10)) * 0.75f / 10.0f + 0.2f;
-    c.log.printf("Trade: %f", s.tradeRating);
+    const float plain = s.tradeRating;
     s.tradeRating = c.engine.adjustTradeRating(s.tradeRating);
-    c.log.printf(" -> %f\n", s.tradeRating);
+    if (c.log.enabled()) c.log.printf("Trade: %f -> %f\n", plain, s.tradeRating);
 }
 
 void rateBail(RatingContext& c) {
     Ratings& s = c.slots;
     const GameModel& g = c.game;
+    const bool logging = c.log.enabled();
     s.bailRating.fill(0.0f);
     for (int p = 0; p < g.count(); ++p) {
         if (!g.players[p].jailed) continue;
@@ -172,7 +200,7 @@ void rateBail(RatingContext& c) {
             rating += t;
         }
         s.bailRating[p] = rating;
-        if (c.log.enabled()) c.log.printf("Bail %s: %f\n", nameOf(g, p).c_str(), rating);
+        if (logging) c.log.printf("Bail %s: %f\n", nameOf(g, p).c_str(), rating);
     }
 }
 
@@ -182,10 +210,11 @@ void ratePeek(RatingContext& c) {
     s.peekRating.fill(0.0f);
     if (!(g.actionFlags & ActionPeek)) return;
     const float T = g.own().bld[Tower];
+    const bool logging = c.log.enabled();
     for (int p = 0; p < g.count(); ++p) {
         for (int r = 0; r < kResourceCount; ++r)
             if (g.resourceBelief[p][r] < 0) s.peekRating[p] += T * 0.2f * 0.25f;
-        if (c.log.enabled()) c.log.printf("Peek %s: %f\n", nameOf(g, p).c_str(), s.peekRating[p]);
+        if (logging) c.log.printf("Peek %s: %f\n", nameOf(g, p).c_str(), s.peekRating[p]);
     }
 }
 
@@ -196,6 +225,7 @@ void rateConspire(RatingContext& c) {
     if (g.count() <= 2 || !(g.actionFlags & ActionConspire)) return;
     const int ownBuildings = totalBuildings(g.own());
     const float surplus = static_cast<float>(surplusValue(g.rules, s.plan));
+    const bool logging = c.log.enabled();
     for (int p = 0; p < g.count(); ++p) {
         if (p == g.ownIndex) continue;
         const int theirs = totalBuildings(g.players[p]);
@@ -204,9 +234,8 @@ void rateConspire(RatingContext& c) {
         R = R + surplus / 50.0f;
         s.conspireRating[p] = R;
         if (R > 0) {
-            if (c.log.enabled()) c.log.printf("Conspire vs %s: %f", nameOf(g, p).c_str(), R);
             s.conspireRating[p] = c.engine.adjustConspireRating(g.players[p].nameView(), R);
-            c.log.printf(" -> %f\n", s.conspireRating[p]);
+            if (logging) c.log.printf("Conspire vs %s: %f -> %f\n", nameOf(g, p).c_str(), R, s.conspireRating[p]);
         }
     }
 }
@@ -228,9 +257,9 @@ void rateAuction(RatingContext& c) {
         }
     }
     if (s.auctionRating > 0) {
-        c.log.printf("Auction: %f", s.auctionRating);
+        const float plain = s.auctionRating;
         s.auctionRating = c.engine.adjustAuctionRating(s.auctionRating);
-        c.log.printf(" -> %f\n", s.auctionRating);
+        if (c.log.enabled()) c.log.printf("Auction: %f -> %f\n", plain, s.auctionRating);
     }
 }
 

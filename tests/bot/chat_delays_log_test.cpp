@@ -37,6 +37,20 @@ TEST(Chat, NearestIntensityWinsTiesGoToTheLowerOne) {
     EXPECT_EQ(chat.linesFor(Pride).begin()->first, 0.5f);
 }
 
+TEST(Chat, CopiesShareTheirLinesUntilOneLoadsMore) {
+    ChatTable first;
+    ASSERT_TRUE(first.loadText(kAngerLines));
+    ChatTable second = first;
+    ASSERT_TRUE(second.loadText(R"(<chat><chatChoice emotion="Shame" intensity="0.5">oops</chatChoice></chat>)"));
+    EXPECT_EQ(second.choose(Shame, 0.5f), 0) << "numbered by its place in its own file";
+    EXPECT_EQ(second.choose(Anger, 0.51f), 2) << "a second load adds to the lines already there";
+    EXPECT_EQ(first.choose(Shame, 0.5f), std::nullopt) << "the table it was copied from keeps its lines";
+    EXPECT_EQ(first.linesFor(Shame).size(), 0u);
+    EXPECT_FALSE(second.loadText("<chat><chatChoice"));
+    EXPECT_EQ(second.choose(Shame, 0.5f), 0) << "a broken file leaves the table as it was";
+    EXPECT_EQ(ChatTable().linesFor(Joy).size(), 0u);
+}
+
 TEST(Chat, BrokenFileMeansNoChatAndLineNumbersAboveASignedByteAreNeverSent) {
     ChatTable broken;
     EXPECT_FALSE(broken.loadText("<chat><chatChoice emotion=\"Joy\""));

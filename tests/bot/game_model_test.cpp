@@ -133,6 +133,37 @@ TEST_F(HandlerTest, IndicesPastTheTablesAndLongPayloadsAreIgnored) {
     EXPECT_EQ(bot->model.resourceBelief[1], (Amounts{-1, -1, -1, -1}));
 }
 
+TEST_F(HandlerTest, APlayerRecordCutShortKeepsTheFieldsItDoesNotReach) {
+    // Dee's record replaces Cy's in seat 2, sent cut after `bytes` record bytes
+    // (name 0..19, flags and cash 20..22, resources 23..26, buildings 27..33).
+    struct Case {
+        const char* what;
+        std::size_t bytes;
+        std::string_view name;
+        std::array<std::uint8_t, 4> res;
+        std::uint8_t guilds;
+    };
+    const Case cases[] = {
+        {"nothing", 0, "Cy", {1, 2, 3, 4}, 1},
+        {"the name only", 20, "Dee", {1, 2, 3, 4}, 1},
+        {"up to the second resource", 25, "Dee", {7, 8, 3, 4}, 1},
+        {"all but the buildings", 27, "Dee", {7, 8, 9, 10}, 1},
+        {"whole", PlayerRecord::kSize, "Dee", {7, 8, 9, 10}, 0},
+    };
+    std::array<std::uint8_t, PlayerRecord::kSize> dee{};
+    player("Dee", {7, 8, 9, 10}).encode(dee.data());
+    for (const Case& c : cases) {
+        run(playerInfo(3, 2, player("Cy", {1, 2, 3, 4}, {1, 0, 0, 0, 0, 0, 0})));
+        std::vector<std::uint8_t> payload{3, 2};
+        payload.insert(payload.end(), dee.begin(), dee.begin() + static_cast<std::ptrdiff_t>(c.bytes));
+        run(makeMessage(MsgPlayerInfo, payload));
+        const PlayerRecord& seat = bot->model.players[2];
+        EXPECT_EQ(seat.nameView(), c.name) << c.what;
+        EXPECT_EQ(seat.res, c.res) << c.what;
+        EXPECT_EQ(seat.bld[Guild], c.guilds) << c.what;
+    }
+}
+
 TEST_F(HandlerTest, TurnStartResetsTurnFlagsAndMarksTheFirstDecision) {
     bot->model.bailTried[2] = true;
     bot->model.auctionClosedThisTurn = true;
