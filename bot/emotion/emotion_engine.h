@@ -206,6 +206,20 @@ public:
     float adjustTradeRating(float value);
 
 private:
+    // One event under appraisal and the relations toward its agents and
+    // affected players (same indices as event.agents and event.effects), each
+    // looked up on the first use: a lookup creates a missing relation, so a
+    // name is looked up only where a rule needs its relation. The pointers
+    // stay valid for the whole appraisal, since map nodes never move and
+    // nothing in an appraisal erases a relation.
+    struct Appraisal {
+        const AppraisalEvent& event;
+        std::span<Relation*> agentRelations;
+        std::span<Relation*> effectRelations;
+        Relation& agentRelation(EmotionEngine& engine, std::size_t i);
+        Relation& effectRelation(EmotionEngine& engine, std::size_t i);
+    };
+
     // Per-turn steps.
     void updateMood(float dt, float activeSum, std::size_t emotionCount);
     void returnToBaseMood(float dt);
@@ -215,11 +229,18 @@ private:
     // Appraisal rules.
     float goalImportance(int goal) const;
     bool isSelf(std::string_view name) const { return name == character.name; }
-    void outcomeRule(const AppraisalEvent& event, Emotion& prospect, float x);
-    void joyRule(const AppraisalEvent& event, const EventEffect& effect, float x);
-    void fortuneOfOthersRule(const AppraisalEvent& event, const EventEffect& effect);
-    void praiseRule(const AppraisalEvent& event, const EventAgent& agent);
+    float addEmotion(Appraisal& appraisal, Emotion emotion);
+    void outcomeRule(Appraisal& appraisal, Emotion& prospect, float x);
+    void joyRule(Appraisal& appraisal, const EventEffect& effect, float x);
+    void fortuneOfOthersRule(Appraisal& appraisal, std::size_t effect);
+    void praiseRule(Appraisal& appraisal, std::size_t agent);
+    // Relations, once looked up.
+    static void updateRelation(Relation& relation, float intensity, const PadPoint& point);
+    static float likingOf(const Relation& relation);
 
+    // Storage of Appraisal's relation pointers, kept between events so that
+    // an appraisal allocates nothing; meaningful only inside appraise().
+    std::vector<Relation*> appraisalRelations_;
     CharacterShortage shortage_ = CharacterShortage::None;
     FileLock characterLock_;
 };

@@ -27,22 +27,33 @@ float EmotionEngine::extraversionFactor(float minimum, float maximum) const {
 }
 
 float EmotionEngine::addEmotion(const AppraisalEvent& event, Emotion emotion) {
-    emotion.intensity =
+    std::vector<Relation*> agentRelations(event.agents.size(), nullptr);
+    Appraisal appraisal{event, agentRelations, {}};
+    return addEmotion(appraisal, std::move(emotion));
+}
+
+float EmotionEngine::addEmotion(Appraisal& appraisal, Emotion emotion) {
+    const AppraisalEvent& event = appraisal.event;
+    const float intensity =
         boundedIntensity(emotion.intensity * extraversionFactor(config.extravertedEmotionIntensityFacMin,
                                                                 config.extravertedEmotionIntensityFacMax));
-    emotion.reason = event.name;
-    for (const EventAgent& agent : event.agents) {
-        if (!isSelf(agent.name)) updateRelation(agent.name, emotion.intensity, emotionPoint(emotion.type));
+    for (std::size_t i = 0; i < event.agents.size(); ++i) {
+        if (!isSelf(event.agents[i].name))
+            updateRelation(appraisal.agentRelation(*this, i), intensity, emotionPoint(emotion.type));
     }
     bool found = false;
     for (Emotion& old : character.emotions) {
-        if (old.type == emotion.type && old.reason == emotion.reason && old.targets == emotion.targets) {
-            old.intensity = merged(old.intensity, emotion.intensity);
+        if (old.type == emotion.type && old.reason == event.name && old.targets == emotion.targets) {
+            old.intensity = merged(old.intensity, intensity);
             found = true;
         }
     }
-    if (!found) character.emotions.push_back(emotion);
-    return emotion.intensity;
+    if (!found) {
+        emotion.intensity = intensity;
+        emotion.reason = event.name;
+        character.emotions.push_back(std::move(emotion));
+    }
+    return intensity;
 }
 
 void EmotionEngine::addProspect(Emotion prospect) {
@@ -64,7 +75,7 @@ void EmotionEngine::addProspect(Emotion prospect) {
     }
     if (!found) {
         prospect.prospectActive = activationThreshold(prospect.type) <= prospect.intensity;
-        character.prospects.push_back(prospect);
+        character.prospects.push_back(std::move(prospect));
     }
 }
 
