@@ -24,13 +24,8 @@ float modulated(float intensity, float q, float x) {
     return intensity;
 }
 
-Emotion makeEmotion(int type, float intensity, std::vector<std::string> targets = {}) {
-    Emotion e;
-    e.type = type;
-    e.intensity = intensity;
-    e.targets = std::move(targets);
-    return e;
-}
+// The target list of an emotion aimed at one player.
+std::span<const std::string> aimedAt(const std::string& name) { return {&name, 1}; }
 
 }  // namespace
 
@@ -121,13 +116,12 @@ void EmotionEngine::appraise(AppraisalEvent& event) {
 
         for (const EventAgent& agent : event.agents) {
             if (!isSelf(agent.name)) continue;
-            addEmotion(appraisal,
-                       makeEmotion(x < 0 ? Remorse : Gratification, modulated(std::fabs(x), agent.praise, x)));
+            addEmotion(appraisal, x < 0 ? Remorse : Gratification, modulated(std::fabs(x), agent.praise, x));
         }
         for (const EventAgent& agent : event.agents) {
             if (isSelf(agent.name)) continue;
-            addEmotion(appraisal,
-                       makeEmotion(x < 0 ? Anger : Gratitude, modulated(std::fabs(x), agent.praise, x), {agent.name}));
+            addEmotion(appraisal, x < 0 ? Anger : Gratitude, modulated(std::fabs(x), agent.praise, x),
+                       aimedAt(agent.name));
         }
     }
 
@@ -147,13 +141,15 @@ void EmotionEngine::outcomeRule(Appraisal& appraisal, Emotion& prospect, float x
         prospect.intensity =
             bounded(prospect.intensity + a * config.disappointFactor, -kIntensityLimit, kIntensityLimit);
     }
-    addEmotion(appraisal, makeEmotion(type, std::fabs(a)));
+    addEmotion(appraisal, type, std::fabs(a));
 }
 
 void EmotionEngine::joyRule(Appraisal& appraisal, const EventEffect& effect, float x) {
     const bool good = effect.desirability >= 0;
-    addEmotion(appraisal, makeEmotion(good ? Joy : Distress, std::fabs(x)));
-    Emotion prospect = makeEmotion(good ? Hope : Fear, config.prospectEmotionFactor * std::fabs(x));
+    addEmotion(appraisal, good ? Joy : Distress, std::fabs(x));
+    Emotion prospect;
+    prospect.type = good ? Hope : Fear;
+    prospect.intensity = config.prospectEmotionFactor * std::fabs(x);
     prospect.reason = appraisal.event.name;
     prospect.flag = true;  // recurring: the character expects this to happen again
     addProspect(std::move(prospect));
@@ -165,18 +161,18 @@ void EmotionEngine::fortuneOfOthersRule(Appraisal& appraisal, std::size_t e) {
     if (liking == 0) return;
     const bool good = effect.desirability >= 0;
     const int type = liking > 0 ? (good ? HappyFor : Pity) : (good ? Resentment : Gloating);
-    addEmotion(appraisal, makeEmotion(type, std::fabs(liking * effect.desirability), {effect.name}));
+    addEmotion(appraisal, type, std::fabs(liking * effect.desirability), aimedAt(effect.name));
 }
 
 void EmotionEngine::praiseRule(Appraisal& appraisal, std::size_t i) {
     const EventAgent& agent = appraisal.event.agents[i];
     const float intensity = std::fabs(agent.praise);
     if (isSelf(agent.name)) {
-        addEmotion(appraisal, makeEmotion(agent.praise >= 0 ? Pride : Shame, intensity));
+        addEmotion(appraisal, agent.praise >= 0 ? Pride : Shame, intensity);
         return;
     }
     const int type = agent.praise >= 0 ? Admiration : Reproach;
-    const float scaled = addEmotion(appraisal, makeEmotion(type, intensity, {agent.name}));
+    const float scaled = addEmotion(appraisal, type, intensity, aimedAt(agent.name));
     updateRelation(appraisal.agentRelation(*this, i), scaled, emotionPoint(type));
 }
 

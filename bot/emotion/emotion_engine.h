@@ -226,10 +226,18 @@ private:
     float extraversionFactor(float minimum, float maximum) const;
     // The activation threshold of `type` measured from `point` (the mood, or a relation's colour).
     float thresholdAt(const PadPoint& point, int type) const;
+    // The same from the distance of that point to the type's point.
+    float thresholdAtDistance(float distance) const;
     // Appraisal rules.
     float goalImportance(int goal) const;
     bool isSelf(std::string_view name) const { return name == character.name; }
-    float addEmotion(Appraisal& appraisal, Emotion emotion);
+    // addEmotion for the rules: the emotion is built only when no equal one
+    // is there to merge with.
+    float addEmotion(Appraisal& appraisal, int type, float intensity, std::span<const std::string> targets = {});
+    // Scales `intensity` by extraversion (in place), feeds it to the relations
+    // toward the event's other agents and merges it into every emotion of the
+    // same type, event and targets; false when there was none.
+    bool feelEmotion(Appraisal& appraisal, int type, float& intensity, std::span<const std::string> targets);
     void outcomeRule(Appraisal& appraisal, Emotion& prospect, float x);
     void joyRule(Appraisal& appraisal, const EventEffect& effect, float x);
     void fortuneOfOthersRule(Appraisal& appraisal, std::size_t effect);
@@ -241,6 +249,8 @@ private:
     // Storage of Appraisal's relation pointers, kept between events so that
     // an appraisal allocates nothing; meaningful only inside appraise().
     std::vector<Relation*> appraisalRelations_;
+    // Storage of updateEmotions' copies of newly active emotions (see there).
+    std::vector<Emotion> activated_;
     CharacterShortage shortage_ = CharacterShortage::None;
     FileLock characterLock_;
 };
