@@ -220,6 +220,10 @@ private:
         Relation& effectRelation(EmotionEngine& engine, std::size_t i);
     };
 
+    // The event builders' event, emptied and named anew for each event so that
+    // its lists keep their storage; the builders are its only users.
+    AppraisalEvent& newEvent(std::string_view name);
+
     // Per-turn steps.
     void updateMood(float dt, float activeSum, std::size_t emotionCount);
     void returnToBaseMood(float dt);
@@ -246,6 +250,7 @@ private:
     static void updateRelation(Relation& relation, float intensity, const PadPoint& point);
     static float likingOf(const Relation& relation);
 
+    AppraisalEvent event_;
     // Storage of Appraisal's relation pointers, kept between events so that
     // an appraisal allocates nothing; meaningful only inside appraise().
     std::vector<Relation*> appraisalRelations_;
