@@ -86,18 +86,19 @@ void EmotionEngine::updateRelation(Relation& r, float intensity, const PadPoint&
 float EmotionEngine::likingOf(std::string_view name) { return likingOf(relationFor(name)); }
 
 float EmotionEngine::likingOf(const Relation& r) {
+    // The reference point nearest the relation's colour, the earlier one on a tie.
     const auto dist = [&r](int type) { return distance(r.colour, emotionPoint(type)); };
     float v = 1.0f;
-    int current = Love;
-    if (dist(Love) > dist(Liking)) {
+    float nearest = dist(Love);
+    if (const float liking = dist(Liking); nearest > liking) {
         v = 0.33f;
-        current = Liking;
+        nearest = liking;
     }
-    if (dist(current) > dist(Disliking)) {
+    if (const float disliking = dist(Disliking); nearest > disliking) {
         v = -0.33f;
-        current = Disliking;
+        nearest = disliking;
     }
-    if (dist(current) > dist(Hate)) v = -1.0f;
+    if (nearest > dist(Hate)) v = -1.0f;
     return r.intensity * v;
 }
 
