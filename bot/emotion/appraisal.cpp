@@ -24,13 +24,8 @@ float modulated(float intensity, float q, float x) {
     return intensity;
 }
 
-Emotion makeEmotion(int type, float intensity, std::vector<std::string> targets = {}) {
-    Emotion e;
-    e.type = type;
-    e.intensity = intensity;
-    e.targets = std::move(targets);
-    return e;
-}
+// The target list of an emotion aimed at one player.
+std::span<const std::string> aimedAt(const std::string& name) { return {&name, 1}; }
 
 }  // namespace
 
@@ -51,6 +46,16 @@ float EmotionEngine::goalImportance(int goal) const {
     return goals[static_cast<std::size_t>(goal)].importance;
 }
 
+Relation& EmotionEngine::Appraisal::agentRelation(EmotionEngine& engine, std::size_t i) {
+    if (agentRelations[i] == nullptr) agentRelations[i] = &engine.relationFor(event.agents[i].name);
+    return *agentRelations[i];
+}
+
+Relation& EmotionEngine::Appraisal::effectRelation(EmotionEngine& engine, std::size_t i) {
+    if (effectRelations[i] == nullptr) effectRelations[i] = &engine.relationFor(event.effects[i].name);
+    return *effectRelations[i];
+}
+
 void EmotionEngine::appraise(AppraisalEvent& event) {
     const Personality& traits = character.personality;
     for (EventEffect& effect : event.effects) {
@@ -58,10 +63,17 @@ void EmotionEngine::appraise(AppraisalEvent& event) {
         effect.desirability -= traits.neuroticism * config.neuroticDesireInfl;
     }
 
+    const std::size_t agentCount = event.agents.size();
+    const std::size_t effectCount = event.effects.size();
+    appraisalRelations_.assign(agentCount + effectCount, nullptr);
+    Appraisal appraisal{event, std::span(appraisalRelations_).first(agentCount),
+                        std::span(appraisalRelations_).subspan(agentCount)};
+
     for (EventAgent& agent : event.agents) {
         const bool agentIsSelf = isSelf(agent.name);
         float praise = 0;
-        for (const EventEffect& effect : event.effects) {
+        for (std::size_t i = 0; i < effectCount; ++i) {
+            const EventEffect& effect = event.effects[i];
             float d = effect.desirability * goalImportance(effect.goal) -
                       traits.conscientiousness * config.conscientiousPraiseInfl;
             if (!agentIsSelf) d += traits.agreeableness * config.agreeablePraiseInfl;
@@ -69,7 +81,7 @@ void EmotionEngine::appraise(AppraisalEvent& event) {
             if (isSelf(effect.name)) {
                 t = 1.35f * d;
             } else {
-                t = 0.5f * likingOf(effect.name) + d;
+                t = 0.5f * likingOf(appraisal.effectRelation(*this, i)) + d;
                 if (effect.name == agent.name) t = t / 2.0f;
             }
             praise += t;
@@ -77,9 +89,10 @@ void EmotionEngine::appraise(AppraisalEvent& event) {
         agent.praise = praise;
     }
 
-    for (const EventEffect& effect : event.effects) {
+    for (std::size_t e = 0; e < effectCount; ++e) {
+        const EventEffect& effect = event.effects[e];
         if (!isSelf(effect.name)) {
-            fortuneOfOthersRule(event, effect);
+            fortuneOfOthersRule(appraisal, e);
             continue;
         }
         const float x = goalImportance(effect.goal) * effect.desirability;
@@ -92,31 +105,31 @@ void EmotionEngine::appraise(AppraisalEvent& event) {
                 continue;
             }
             matched = true;
-            outcomeRule(event, prospect, x);
+            outcomeRule(appraisal, prospect, x);
             if (!prospects[i].flag) {
                 prospects.erase(prospects.begin() + static_cast<std::ptrdiff_t>(i));
             } else {
                 ++i;
             }
         }
-        if (!matched) joyRule(event, effect, x);
+        if (!matched) joyRule(appraisal, effect, x);
 
         for (const EventAgent& agent : event.agents) {
             if (!isSelf(agent.name)) continue;
-            addEmotion(event, makeEmotion(x < 0 ? Remorse : Gratification, modulated(std::fabs(x), agent.praise, x)));
+            addEmotion(appraisal, x < 0 ? Remorse : Gratification, modulated(std::fabs(x), agent.praise, x));
         }
         for (const EventAgent& agent : event.agents) {
             if (isSelf(agent.name)) continue;
-            addEmotion(event,
-                       makeEmotion(x < 0 ? Anger : Gratitude, modulated(std::fabs(x), agent.praise, x), {agent.name}));
+            addEmotion(appraisal, x < 0 ? Anger : Gratitude, modulated(std::fabs(x), agent.praise, x),
+                       aimedAt(agent.name));
         }
     }
 
-    for (const EventAgent& agent : event.agents) praiseRule(event, agent);
+    for (std::size_t i = 0; i < agentCount; ++i) praiseRule(appraisal, i);
     if (trace) trace->appraised(*this, event);
 }
 
-void EmotionEngine::outcomeRule(const AppraisalEvent& event, Emotion& prospect, float x) {
+void EmotionEngine::outcomeRule(Appraisal& appraisal, Emotion& prospect, float x) {
     const float a = x - prospect.intensity;
     const bool hope = prospect.type == Hope;
     int type = 0;
@@ -128,35 +141,39 @@ void EmotionEngine::outcomeRule(const AppraisalEvent& event, Emotion& prospect, 
         prospect.intensity =
             bounded(prospect.intensity + a * config.disappointFactor, -kIntensityLimit, kIntensityLimit);
     }
-    addEmotion(event, makeEmotion(type, std::fabs(a)));
+    addEmotion(appraisal, type, std::fabs(a));
 }
 
-void EmotionEngine::joyRule(const AppraisalEvent& event, const EventEffect& effect, float x) {
+void EmotionEngine::joyRule(Appraisal& appraisal, const EventEffect& effect, float x) {
     const bool good = effect.desirability >= 0;
-    addEmotion(event, makeEmotion(good ? Joy : Distress, std::fabs(x)));
-    Emotion prospect = makeEmotion(good ? Hope : Fear, config.prospectEmotionFactor * std::fabs(x));
-    prospect.reason = event.name;
+    addEmotion(appraisal, good ? Joy : Distress, std::fabs(x));
+    Emotion prospect;
+    prospect.type = good ? Hope : Fear;
+    prospect.intensity = config.prospectEmotionFactor * std::fabs(x);
+    prospect.reason = appraisal.event.name;
     prospect.flag = true;  // recurring: the character expects this to happen again
-    addProspect(prospect);
+    addProspect(std::move(prospect));
 }
 
-void EmotionEngine::fortuneOfOthersRule(const AppraisalEvent& event, const EventEffect& effect) {
-    const float liking = likingOf(effect.name);
+void EmotionEngine::fortuneOfOthersRule(Appraisal& appraisal, std::size_t e) {
+    const EventEffect& effect = appraisal.event.effects[e];
+    const float liking = likingOf(appraisal.effectRelation(*this, e));
     if (liking == 0) return;
     const bool good = effect.desirability >= 0;
     const int type = liking > 0 ? (good ? HappyFor : Pity) : (good ? Resentment : Gloating);
-    addEmotion(event, makeEmotion(type, std::fabs(liking * effect.desirability), {effect.name}));
+    addEmotion(appraisal, type, std::fabs(liking * effect.desirability), aimedAt(effect.name));
 }
 
-void EmotionEngine::praiseRule(const AppraisalEvent& event, const EventAgent& agent) {
+void EmotionEngine::praiseRule(Appraisal& appraisal, std::size_t i) {
+    const EventAgent& agent = appraisal.event.agents[i];
     const float intensity = std::fabs(agent.praise);
     if (isSelf(agent.name)) {
-        addEmotion(event, makeEmotion(agent.praise >= 0 ? Pride : Shame, intensity));
+        addEmotion(appraisal, agent.praise >= 0 ? Pride : Shame, intensity);
         return;
     }
     const int type = agent.praise >= 0 ? Admiration : Reproach;
-    const float scaled = addEmotion(event, makeEmotion(type, intensity, {agent.name}));
-    updateRelation(agent.name, scaled, emotionPoint(type));
+    const float scaled = addEmotion(appraisal, type, intensity, aimedAt(agent.name));
+    updateRelation(appraisal.agentRelation(*this, i), scaled, emotionPoint(type));
 }
 
 }  // namespace tolvane::bot

@@ -9,9 +9,18 @@
 namespace tolvane::bot {
 namespace {
 
-std::string nameOf(const GameView& game, int index) {
-    return std::string(game.players[static_cast<std::size_t>(index)].nameView());
+std::string_view nameOf(const GameView& game, int index) {
+    return game.players[static_cast<std::size_t>(index)].nameView();
 }
+
+void addEffect(AppraisalEvent& event, std::string_view name, int goal, float desirability) {
+    EventEffect& effect = event.effects.emplace_back();
+    effect.name.assign(name);
+    effect.goal = goal;
+    effect.desirability = desirability;
+}
+
+void addAgent(AppraisalEvent& event, std::string_view name) { event.agents.emplace_back().name.assign(name); }
 
 const PlayerRecord& recordOf(const GameView& game, int index) { return game.players[static_cast<std::size_t>(index)]; }
 
@@ -44,6 +53,13 @@ float bailWorth(const GameView& game, int jailed) {
 }
 
 }  // namespace
+
+AppraisalEvent& EmotionEngine::newEvent(std::string_view name) {
+    event_.name.assign(name);
+    event_.agents.clear();
+    event_.effects.clear();
+    return event_;
+}
 
 float expectedDrawValue(const Rules& rules, const PlayerRecord& player) {
     const int shift = player.bld[Manufacture] * rules.shiftPerManufacture;
@@ -80,10 +96,10 @@ void EmotionEngine::appraiseTheft(const GameView& game, int thief, int victim, i
     } else {
         dT = -0.7f;
     }
-    AppraisalEvent event;
-    event.name = thiefIsSelf ? "Stealing" : "Theft";
-    event.effects = {{nameOf(game, thief), goal, dT}, {nameOf(game, victim), goal, dV}};
-    event.agents = {{nameOf(game, thief), 0}};
+    AppraisalEvent& event = newEvent(thiefIsSelf ? "Stealing" : "Theft");
+    addEffect(event, nameOf(game, thief), goal, dT);
+    addEffect(event, nameOf(game, victim), goal, dV);
+    addAgent(event, nameOf(game, thief));
     appraise(event);
 }
 
@@ -99,9 +115,8 @@ void EmotionEngine::appraiseBuilding(const GameView& game, int builder, int buil
     const float dB =
         building == Palace ? 1.0f : v * (1.1f + 0.1f * static_cast<float>(m - infrastructure(recordOf(game, builder))));
 
-    AppraisalEvent event;
-    event.name = "Building";
-    event.effects.push_back({nameOf(game, builder), goal, dB});
+    AppraisalEvent& event = newEvent("Building");
+    addEffect(event, nameOf(game, builder), goal, dB);
     if (builder != game.ownIndex && game.validPlayer(game.ownIndex)) {
         const PlayerRecord& own = recordOf(game, game.ownIndex);
         const int ownInfrastructure = infrastructure(own);
@@ -114,9 +129,9 @@ void EmotionEngine::appraiseBuilding(const GameView& game, int builder, int buil
             const int mOwn = largestInfrastructureBesides(game, game.ownIndex);
             dO = -v * (1.1f + 0.1f * static_cast<float>(mOwn - ownInfrastructure));
         }
-        event.effects.push_back({nameOf(game, game.ownIndex), goal, 0.2f * dO});
+        addEffect(event, nameOf(game, game.ownIndex), goal, 0.2f * dO);
     }
-    event.agents = {{nameOf(game, builder), 0}};
+    addAgent(event, nameOf(game, builder));
     appraise(event);
 }
 
@@ -124,17 +139,16 @@ void EmotionEngine::appraiseAuctionBids(const GameView& game, const AuctionRecor
                                         const AuctionRecord& newRecord) {
     const int goal = goalIndex("Build");
     if (goal < 0 || !game.validPlayer(game.ownIndex)) return;
-    const std::string self = nameOf(game, game.ownIndex);
+    const std::string_view self = nameOf(game, game.ownIndex);
     const int lot = offeredValue(game.rules, stored.offers[static_cast<std::size_t>(game.ownIndex)]);
     const int count = std::min(static_cast<int>(game.players.size()), kMaxPlayers);
     for (int i = 0; i < count; ++i) {
         if (i == game.ownIndex) continue;
         const Amounts& bid = newRecord.offers[static_cast<std::size_t>(i)];
         if (bid == stored.offers[static_cast<std::size_t>(i)] || bid[0] < 0) continue;
-        AppraisalEvent event;
-        event.name = "Auction Bid";
-        event.effects = {{self, goal, 0.05f * static_cast<float>(cashValue(game.rules, bid) - lot)}};
-        event.agents = {{nameOf(game, i), 0}};
+        AppraisalEvent& event = newEvent("Auction Bid");
+        addEffect(event, self, goal, 0.05f * static_cast<float>(cashValue(game.rules, bid) - lot));
+        addAgent(event, nameOf(game, i));
         appraise(event);
     }
 }
@@ -146,19 +160,17 @@ void EmotionEngine::appraiseAuctionWon(const GameView& game, const AuctionRecord
     const int lot = offeredValue(game.rules, auction.offers[static_cast<std::size_t>(auctioneer)]);
     const int bid = cashValue(game.rules, auction.offers[static_cast<std::size_t>(game.ownIndex)]);
     if (lot <= bid) return;
-    AppraisalEvent event;
-    event.name = "Auction Won";
-    event.effects = {{nameOf(game, game.ownIndex), goal, 0.075f * static_cast<float>(lot - bid) + 0.15f}};
-    event.agents = {{nameOf(game, auctioneer), 0}};
+    AppraisalEvent& event = newEvent("Auction Won");
+    addEffect(event, nameOf(game, game.ownIndex), goal, 0.075f * static_cast<float>(lot - bid) + 0.15f);
+    addAgent(event, nameOf(game, auctioneer));
     appraise(event);
 }
 
 void EmotionEngine::appraiseAuctionFail(const GameView& game) {
     const int goal = goalIndex("Build");
     if (goal < 0 || !game.validPlayer(game.ownIndex)) return;
-    AppraisalEvent event;
-    event.name = "Auction Fail";
-    event.effects = {{nameOf(game, game.ownIndex), goal, -0.5f}};
+    AppraisalEvent& event = newEvent("Auction Fail");
+    addEffect(event, nameOf(game, game.ownIndex), goal, -0.5f);
     appraise(event);
 }
 
@@ -173,10 +185,10 @@ void EmotionEngine::appraiseBailOffer(const GameView& game, int jailed, int othe
     const int counterpart = selfJailed ? other : jailed;
     const float forSelf = selfJailed ? 0.1f * (worth - price) : 0.1f * (price - worth);
     const float forCounterpart = selfJailed ? 0.1f * (price - worth) : 0.1f * (worth - price);
-    AppraisalEvent event;
-    event.name = "Bail offer";
-    event.effects = {{nameOf(game, game.ownIndex), goal, forSelf}, {nameOf(game, counterpart), goal, forCounterpart}};
-    event.agents = {{nameOf(game, game.ownIndex), 0}};
+    AppraisalEvent& event = newEvent("Bail offer");
+    addEffect(event, nameOf(game, game.ownIndex), goal, forSelf);
+    addEffect(event, nameOf(game, counterpart), goal, forCounterpart);
+    addAgent(event, nameOf(game, game.ownIndex));
     appraise(event);
 }
 
@@ -186,22 +198,20 @@ void EmotionEngine::appraiseBailEnd(const GameView& game, bool accepted, int jai
     const float worth = bailWorth(game, jailed);
     const float price = static_cast<float>(cashValue(game.rules, amounts));
     if (!(accepted && price < worth) && !(!accepted && price > worth)) return;
-    AppraisalEvent event;
-    event.name = "Bail end";
-    event.effects = {{nameOf(game, game.ownIndex), goal, 0.1f * (worth - price)}};
+    AppraisalEvent& event = newEvent("Bail end");
+    addEffect(event, nameOf(game, game.ownIndex), goal, 0.1f * (worth - price));
     appraise(event);
 }
 
 void EmotionEngine::appraiseConspiracy(const GameView& game, const ConspiracyRecord& conspiracy) {
     const int goal = goalIndex("Build");
     if (goal < 0 || !game.validPlayer(conspiracy.target)) return;
-    AppraisalEvent event;
-    event.name = "Conspiration";
-    event.effects = {{nameOf(game, conspiracy.target), goal, -1.0f}};
+    AppraisalEvent& event = newEvent("Conspiration");
+    addEffect(event, nameOf(game, conspiracy.target), goal, -1.0f);
     const int count = std::min(static_cast<int>(game.players.size()), kMaxPlayers);
     for (int i = 0; i < count; ++i) {
         if (conspiracy.invited[static_cast<std::size_t>(i)] != 0 && conspiracy.pledged(i)) {
-            event.agents.push_back({nameOf(game, i), 0});
+            addAgent(event, nameOf(game, i));
         }
     }
     appraise(event);

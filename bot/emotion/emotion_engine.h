@@ -206,20 +206,56 @@ public:
     float adjustTradeRating(float value);
 
 private:
+    // One event under appraisal and the relations toward its agents and
+    // affected players (same indices as event.agents and event.effects), each
+    // looked up on the first use: a lookup creates a missing relation, so a
+    // name is looked up only where a rule needs its relation. The pointers
+    // stay valid for the whole appraisal, since map nodes never move and
+    // nothing in an appraisal erases a relation.
+    struct Appraisal {
+        const AppraisalEvent& event;
+        std::span<Relation*> agentRelations;
+        std::span<Relation*> effectRelations;
+        Relation& agentRelation(EmotionEngine& engine, std::size_t i);
+        Relation& effectRelation(EmotionEngine& engine, std::size_t i);
+    };
+
+    // The event builders' event, emptied and named anew for each event so that
+    // its lists keep their storage; the builders are its only users.
+    AppraisalEvent& newEvent(std::string_view name);
+
     // Per-turn steps.
     void updateMood(float dt, float activeSum, std::size_t emotionCount);
     void returnToBaseMood(float dt);
     float extraversionFactor(float minimum, float maximum) const;
     // The activation threshold of `type` measured from `point` (the mood, or a relation's colour).
     float thresholdAt(const PadPoint& point, int type) const;
+    // The same from the distance of that point to the type's point.
+    float thresholdAtDistance(float distance) const;
     // Appraisal rules.
     float goalImportance(int goal) const;
     bool isSelf(std::string_view name) const { return name == character.name; }
-    void outcomeRule(const AppraisalEvent& event, Emotion& prospect, float x);
-    void joyRule(const AppraisalEvent& event, const EventEffect& effect, float x);
-    void fortuneOfOthersRule(const AppraisalEvent& event, const EventEffect& effect);
-    void praiseRule(const AppraisalEvent& event, const EventAgent& agent);
+    // addEmotion for the rules: the emotion is built only when no equal one
+    // is there to merge with.
+    float addEmotion(Appraisal& appraisal, int type, float intensity, std::span<const std::string> targets = {});
+    // Scales `intensity` by extraversion (in place), feeds it to the relations
+    // toward the event's other agents and merges it into every emotion of the
+    // same type, event and targets; false when there was none.
+    bool feelEmotion(Appraisal& appraisal, int type, float& intensity, std::span<const std::string> targets);
+    void outcomeRule(Appraisal& appraisal, Emotion& prospect, float x);
+    void joyRule(Appraisal& appraisal, const EventEffect& effect, float x);
+    void fortuneOfOthersRule(Appraisal& appraisal, std::size_t effect);
+    void praiseRule(Appraisal& appraisal, std::size_t agent);
+    // Relations, once looked up.
+    static void updateRelation(Relation& relation, float intensity, const PadPoint& point);
+    static float likingOf(const Relation& relation);
 
+    AppraisalEvent event_;
+    // Storage of Appraisal's relation pointers, kept between events so that
+    // an appraisal allocates nothing; meaningful only inside appraise().
+    std::vector<Relation*> appraisalRelations_;
+    // Storage of updateEmotions' copies of newly active emotions (see there).
+    std::vector<Emotion> activated_;
     CharacterShortage shortage_ = CharacterShortage::None;
     FileLock characterLock_;
 };

@@ -1,25 +1,11 @@
-// Emotion type lookups and distances in pleasure-arousal-dominance space.
+// Emotion type lookups by index and by name.
 #include "emotion_types.h"
 
-#include <cmath>
-
 namespace tolvane::bot {
-
-float distance(const PadPoint& x, const PadPoint& y) {
-    const float dp = x.p - y.p;
-    const float da = x.a - y.a;
-    const float dd = x.d - y.d;
-    return std::sqrt(dp * dp + da * da + dd * dd);
-}
 
 std::string_view emotionTypeName(int type) {
     if (type < 0 || type >= kEmotionTypeCount) return {};
     return kEmotionTypes[static_cast<std::size_t>(type)].name;
-}
-
-PadPoint emotionPoint(int type) {
-    if (type < 0 || type >= kEmotionTypeCount) return {};
-    return kEmotionTypes[static_cast<std::size_t>(type)].point;
 }
 
 std::optional<EmotionType> emotionTypeFromName(std::string_view name) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string_view>
 
@@ -17,7 +18,13 @@ struct PadPoint {
     bool operator==(const PadPoint&) const = default;
 };
 
-float distance(const PadPoint& x, const PadPoint& y);
+// Inline: the engine measures distances many times per event and update.
+inline float distance(const PadPoint& x, const PadPoint& y) {
+    const float dp = x.p - y.p;
+    const float da = x.a - y.a;
+    const float dd = x.d - y.d;
+    return std::sqrt(dp * dp + da * da + dd * dd);
+}
 
 // Index into the emotion type table. The table is in alphabetical order of the
 // names; chat lines and every other table of the bot use these indices.
@@ -86,7 +93,10 @@ inline constexpr std::array<EmotionTypeInfo, kEmotionTypeCount> kEmotionTypes = 
 // Display name of a type; "" for an index outside 0..23.
 std::string_view emotionTypeName(int type);
 // Fixed point of a type; the origin for an index outside 0..23.
-PadPoint emotionPoint(int type);
+inline PadPoint emotionPoint(int type) {
+    if (type < 0 || type >= kEmotionTypeCount) return {};
+    return kEmotionTypes[static_cast<std::size_t>(type)].point;
+}
 // The type whose name equals `name` exactly (case and blanks count).
 std::optional<EmotionType> emotionTypeFromName(std::string_view name);
 

@@ -1,5 +1,6 @@
 // Emotions and prospects: activation thresholds, adding and merging, and the
 // per-turn update that decays emotions, moves the mood and settles prospects.
+#include <algorithm>
 #include <vector>
 
 #include "bounds.h"
@@ -16,7 +17,11 @@ float boundedIntensity(float x) { return bounded(x, -kIntensityLimit, kIntensity
 }  // namespace
 
 float EmotionEngine::thresholdAt(const PadPoint& point, int type) const {
-    return distance(point, emotionPoint(type)) * config.thresholdFactor / 3.5f -
+    return thresholdAtDistance(distance(point, emotionPoint(type)));
+}
+
+float EmotionEngine::thresholdAtDistance(float distance) const {
+    return distance * config.thresholdFactor / 3.5f -
            character.personality.extraversion * config.extravertedThresholdInfl;
 }
 
@@ -27,22 +32,45 @@ float EmotionEngine::extraversionFactor(float minimum, float maximum) const {
 }
 
 float EmotionEngine::addEmotion(const AppraisalEvent& event, Emotion emotion) {
-    emotion.intensity =
-        boundedIntensity(emotion.intensity * extraversionFactor(config.extravertedEmotionIntensityFacMin,
+    std::vector<Relation*> agentRelations(event.agents.size(), nullptr);
+    Appraisal appraisal{event, agentRelations, {}};
+    const bool mergedIntoOld = feelEmotion(appraisal, emotion.type, emotion.intensity, emotion.targets);
+    const float intensity = emotion.intensity;
+    if (!mergedIntoOld) {
+        emotion.reason = event.name;
+        character.emotions.push_back(std::move(emotion));
+    }
+    return intensity;
+}
+
+float EmotionEngine::addEmotion(Appraisal& appraisal, int type, float intensity, std::span<const std::string> targets) {
+    if (!feelEmotion(appraisal, type, intensity, targets)) {
+        Emotion& added = character.emotions.emplace_back();
+        added.reason = appraisal.event.name;
+        added.type = type;
+        added.intensity = intensity;
+        added.targets.assign(targets.begin(), targets.end());
+    }
+    return intensity;
+}
+
+bool EmotionEngine::feelEmotion(Appraisal& appraisal, int type, float& intensity,
+                                std::span<const std::string> targets) {
+    const AppraisalEvent& event = appraisal.event;
+    intensity = boundedIntensity(intensity * extraversionFactor(config.extravertedEmotionIntensityFacMin,
                                                                 config.extravertedEmotionIntensityFacMax));
-    emotion.reason = event.name;
-    for (const EventAgent& agent : event.agents) {
-        if (!isSelf(agent.name)) updateRelation(agent.name, emotion.intensity, emotionPoint(emotion.type));
+    for (std::size_t i = 0; i < event.agents.size(); ++i) {
+        if (!isSelf(event.agents[i].name))
+            updateRelation(appraisal.agentRelation(*this, i), intensity, emotionPoint(type));
     }
     bool found = false;
     for (Emotion& old : character.emotions) {
-        if (old.type == emotion.type && old.reason == emotion.reason && old.targets == emotion.targets) {
-            old.intensity = merged(old.intensity, emotion.intensity);
+        if (old.type == type && old.reason == event.name && std::ranges::equal(old.targets, targets)) {
+            old.intensity = merged(old.intensity, intensity);
             found = true;
         }
     }
-    if (!found) character.emotions.push_back(emotion);
-    return emotion.intensity;
+    return found;
 }
 
 void EmotionEngine::addProspect(Emotion prospect) {
@@ -64,51 +92,70 @@ void EmotionEngine::addProspect(Emotion prospect) {
     }
     if (!found) {
         prospect.prospectActive = activationThreshold(prospect.type) <= prospect.intensity;
-        character.prospects.push_back(prospect);
+        character.prospects.push_back(std::move(prospect));
     }
 }
 
 void EmotionEngine::updateEmotions(float dt) {
     // Decay and activation, all against the mood as it was before this update.
     float activeSum = 0;
-    std::vector<Emotion> activated;
+    // Copies of the emotions that turned active, for the hook. The list is
+    // taken out of the engine while in use, so that a hook that updates the
+    // engine again gets a list of its own; its capacity, and that of the
+    // copies' strings, is reused from update to update.
+    std::vector<Emotion> activated = std::move(activated_);
+    std::size_t activatedCount = 0;
     auto& emotions = character.emotions;
-    for (std::size_t i = 0; i < emotions.size();) {
+    // Decayed-out emotions are dropped by moving the kept ones forward in one
+    // pass, in their order.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < emotions.size(); ++i) {
         Emotion& e = emotions[i];
-        const float s = distance(character.mood, emotionPoint(e.type)) * 1.5f / 3.5f + 0.5f;
+        // One distance serves the decay and the threshold: the mood stays put during this pass.
+        const float fromMood = distance(character.mood, emotionPoint(e.type));
+        const float s = fromMood * 1.5f / 3.5f + 0.5f;
         const float decay =
             (e.type >= 0 && e.type < kEmotionTypeCount) ? config.decay[static_cast<std::size_t>(e.type)] : 10.0f;
         e.intensity = boundedIntensity(e.intensity - dt * s / decay);
-        if (e.intensity <= 0) {
-            emotions.erase(emotions.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
-        }
+        if (e.intensity <= 0) continue;
         const bool wasActive = e.flag;
-        e.flag = activationThreshold(e.type) <= e.intensity;
+        e.flag = thresholdAtDistance(fromMood) <= e.intensity;
         if (e.flag) activeSum += e.intensity;
-        if (!wasActive && e.flag && onEmotionActivated) activated.push_back(e);
-        ++i;
+        if (!wasActive && e.flag && onEmotionActivated) {
+            if (activatedCount < activated.size()) {
+                activated[activatedCount] = e;
+            } else {
+                activated.push_back(e);
+            }
+            ++activatedCount;
+        }
+        if (kept != i) emotions[kept] = std::move(e);
+        ++kept;
     }
+    emotions.erase(emotions.begin() + static_cast<std::ptrdiff_t>(kept), emotions.end());
     // The hook runs after the pass, so a hook that reaches back into the
     // engine cannot disturb the list being walked.
-    for (const Emotion& e : activated) onEmotionActivated(e);
+    for (std::size_t i = 0; i < activatedCount; ++i) onEmotionActivated(activated[i]);
+    activated_ = std::move(activated);
 
     updateMood(dt, activeSum, emotions.size());
     returnToBaseMood(dt);
     character.mood = bounded(character.mood, kMoodLimit);
 
     auto& prospects = character.prospects;
-    for (std::size_t i = 0; i < prospects.size();) {
+    kept = 0;
+    for (std::size_t i = 0; i < prospects.size(); ++i) {
         Emotion& p = prospects[i];
         p.prospectActive = activationThreshold(p.type) <= p.intensity;
         if (p.intensity > 1.0f) {
             p.intensity = 1.0f;
         } else if (p.intensity <= 0) {
-            prospects.erase(prospects.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        ++i;
+        if (kept != i) prospects[kept] = std::move(p);
+        ++kept;
     }
+    prospects.erase(prospects.begin() + static_cast<std::ptrdiff_t>(kept), prospects.end());
     if (trace) trace->updated(*this);
 }
 

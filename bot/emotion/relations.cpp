@@ -1,5 +1,6 @@
 // Relations toward other players, the liking derived from them, and the form
 // in which a player's name is remembered.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -21,6 +22,12 @@ bool isC0OrDel(std::uint8_t c) { return c < 0x20 || c == 0x7F; }
 // True when rememberedName would change nothing: the common case, checked
 // without building a string.
 bool alreadyRemembered(std::string_view bytes) {
+    // Printable ASCII, what nearly every name is, needs none of the checks below.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) {
+            const auto b = static_cast<std::uint8_t>(c);
+            return b >= 0x20 && b < 0x7F;
+        }))
+        return true;
     for (std::size_t i = 0; i < bytes.size(); ++i)
         if (isC0OrDel(static_cast<std::uint8_t>(bytes[i])) || isNonCharacter(bytes, i)) return false;
     return isValidUtf8(bytes);
@@ -61,7 +68,10 @@ Relation& EmotionEngine::relationFor(std::string_view name) {
 }
 
 void EmotionEngine::updateRelation(std::string_view name, float intensity, const PadPoint& point) {
-    Relation& r = relationFor(name);
+    updateRelation(relationFor(name), intensity, point);
+}
+
+void EmotionEngine::updateRelation(Relation& r, float intensity, const PadPoint& point) {
     intensity = bounded(intensity, 0.0f, kIntensityLimit);
     if (intensity == 0) return;
     if (r.numExp < std::numeric_limits<int>::max()) r.numExp += 1;
@@ -73,20 +83,22 @@ void EmotionEngine::updateRelation(std::string_view name, float intensity, const
     r.intensity = std::min(r.totalIntensity / static_cast<float>(r.numExp), kRelationLimit);
 }
 
-float EmotionEngine::likingOf(std::string_view name) {
-    const Relation& r = relationFor(name);
+float EmotionEngine::likingOf(std::string_view name) { return likingOf(relationFor(name)); }
+
+float EmotionEngine::likingOf(const Relation& r) {
+    // The reference point nearest the relation's colour, the earlier one on a tie.
     const auto dist = [&r](int type) { return distance(r.colour, emotionPoint(type)); };
     float v = 1.0f;
-    int current = Love;
-    if (dist(Love) > dist(Liking)) {
+    float nearest = dist(Love);
+    if (const float liking = dist(Liking); nearest > liking) {
         v = 0.33f;
-        current = Liking;
+        nearest = liking;
     }
-    if (dist(current) > dist(Disliking)) {
+    if (const float disliking = dist(Disliking); nearest > disliking) {
         v = -0.33f;
-        current = Disliking;
+        nearest = disliking;
     }
-    if (dist(current) > dist(Hate)) v = -1.0f;
+    if (nearest > dist(Hate)) v = -1.0f;
     return r.intensity * v;
 }
 

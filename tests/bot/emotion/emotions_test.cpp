@@ -191,5 +191,24 @@ TEST(UpdateEmotions, HookMayReachBackIntoTheEngine) {
     EXPECT_EQ(engine.character.emotions.size(), 2u);
 }
 
+// A hook that runs a whole update of its own gets the emotions that update
+// activated, and the outer update then goes on with its own list.
+TEST(UpdateEmotions, HookMayRunAnUpdateOfItsOwn) {
+    EmotionEngine engine;
+    freezeDecay(engine.config);
+    engine.character.mood = emotionPoint(Joy);
+    engine.character.emotions = {emotionOf(Joy, 0.9f, {}, "Building"), emotionOf(Anger, 0.9f, {"Bo"}, "Theft")};
+    std::vector<int> calls;
+    engine.onEmotionActivated = [&](const Emotion& e) {
+        calls.push_back(e.type);
+        if (e.type != Joy) return;
+        engine.addEmotion(AppraisalEvent{"Echo", {}, {}}, emotionOf(Pride, 0.9f));
+        engine.addEmotion(AppraisalEvent{"Echo", {}, {}}, emotionOf(Gratification, 0.9f));
+        engine.updateEmotions(1.0f);
+    };
+    engine.updateEmotions(1.0f);
+    EXPECT_EQ(calls, (std::vector<int>{Joy, Pride, Gratification, Anger}));
+}
+
 }  // namespace
 }  // namespace tolvane::bot
