@@ -23,6 +23,16 @@ void FrameReader::append(const std::uint8_t* data, std::size_t count) {
     pending_.insert(pending_.end(), data, data + count);
 }
 
+void FrameReader::take(std::vector<std::uint8_t>& bytes) {
+    if (buffered() == 0) {
+        pending_.swap(bytes);
+        head_ = 0;
+    } else {
+        append(bytes.data(), bytes.size());
+    }
+    bytes.clear();
+}
+
 bool FrameReader::next(Message& out) {
     const std::size_t have = pending_.size() - head_;
     if (have < 2) return false;

@@ -113,6 +113,11 @@ class FrameReader {
 public:
     void append(const std::uint8_t* data, std::size_t count);
     void append(std::span<const std::uint8_t> data) { append(data.data(), data.size()); }
+    // Appends every byte of `bytes` and leaves it empty. With nothing
+    // buffered the two buffers trade places instead of the bytes being
+    // copied, so `bytes` may come back with the reader's old capacity: a
+    // writer that refills it goes on without allocating.
+    void take(std::vector<std::uint8_t>& bytes);
     // Takes the next complete frame, if one has arrived.
     bool next(Message& out);
     std::size_t buffered() const { return pending_.size() - head_; }

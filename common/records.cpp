@@ -5,13 +5,14 @@
 
 namespace tolvane {
 
+// Fixed-size copies field by field: the compiler turns each into a move or two.
 void PlayerRecord::encode(std::uint8_t* out) const {
     std::memcpy(out, name.data(), kNameFieldSize);
     out[20] = ready;
     out[21] = jailed;
     out[22] = cash;
-    std::copy(res.begin(), res.end(), out + 23);
-    std::copy(bld.begin(), bld.end(), out + 27);
+    std::memcpy(out + 23, res.data(), kResourceCount);
+    std::memcpy(out + 27, bld.data(), kBuildingCount);
 }
 
 PlayerRecord PlayerRecord::decode(const std::uint8_t* in) {
@@ -20,8 +21,8 @@ PlayerRecord PlayerRecord::decode(const std::uint8_t* in) {
     p.ready = in[20];
     p.jailed = in[21];
     p.cash = in[22];
-    std::copy_n(in + 23, kResourceCount, p.res.begin());
-    std::copy_n(in + 27, kBuildingCount, p.bld.begin());
+    std::memcpy(p.res.data(), in + 23, kResourceCount);
+    std::memcpy(p.bld.data(), in + 27, kBuildingCount);
     return p;
 }
 
@@ -36,14 +37,18 @@ void PlayerRecord::setName(std::string_view newName) {
     std::memcpy(name.data(), newName.data(), n);
 }
 
-static void encodeAmounts(const std::array<Amounts, kMaxPlayers>& table, std::uint8_t* out) {
-    for (std::size_t i = 0; i < kMaxPlayers; ++i)
-        for (std::size_t k = 0; k < kResourceCount; ++k) out[4 * i + k] = static_cast<std::uint8_t>(table[i][k]);
+// A table of amounts is kMaxPlayers rows of kResourceCount signed bytes, row
+// after row, each byte sent as its two's complement: the same bytes in the
+// same order as the table holds them.
+using AmountsTable = std::array<Amounts, kMaxPlayers>;
+static_assert(sizeof(AmountsTable) == kMaxPlayers * kResourceCount, "an amounts table holds its bytes only");
+
+static void encodeAmounts(const AmountsTable& table, std::uint8_t* out) {
+    std::memcpy(out, table.data(), sizeof(AmountsTable));
 }
 
-static void decodeAmounts(const std::uint8_t* in, std::array<Amounts, kMaxPlayers>& table) {
-    for (std::size_t i = 0; i < kMaxPlayers; ++i)
-        for (std::size_t k = 0; k < kResourceCount; ++k) table[i][k] = static_cast<std::int8_t>(in[4 * i + k]);
+static void decodeAmounts(const std::uint8_t* in, AmountsTable& table) {
+    std::memcpy(table.data(), in, sizeof(AmountsTable));
 }
 
 void AuctionRecord::clear() {
@@ -72,7 +77,7 @@ void ConspiracyRecord::clear() {
 }
 
 void ConspiracyRecord::encode(std::uint8_t* out) const {
-    std::copy(invited.begin(), invited.end(), out);
+    std::memcpy(out, invited.data(), kMaxPlayers);
     out[8] = static_cast<std::uint8_t>(initiator);
     out[9] = target;
     out[10] = building;
@@ -81,7 +86,7 @@ void ConspiracyRecord::encode(std::uint8_t* out) const {
 
 ConspiracyRecord ConspiracyRecord::decode(const std::uint8_t* in) {
     ConspiracyRecord c;
-    std::copy_n(in, kMaxPlayers, c.invited.begin());
+    std::memcpy(c.invited.data(), in, kMaxPlayers);
     c.initiator = static_cast<std::int8_t>(in[8]);
     c.target = in[9];
     c.building = in[10];

@@ -83,6 +83,12 @@ struct ConspiracyRecord {
 template <typename Record>
 void overlayRecord(Record& record, const std::uint8_t* data, int length) {
     if (length <= 0) return;
+    // A payload that covers the whole record leaves nothing of the old one:
+    // it is decoded as it stands, with no round trip through the old bytes.
+    if (static_cast<std::size_t>(length) >= Record::kSize) {
+        record = Record::decode(data);
+        return;
+    }
     std::array<std::uint8_t, Record::kSize> bytes{};
     record.encode(bytes.data());
     const auto n = std::min(static_cast<std::size_t>(length), Record::kSize);

@@ -36,19 +36,36 @@ TEST(FrameReader, SplitAtEveryBytePositionYieldsTheSameFrames) {
         const auto w = wire(m);
         stream.insert(stream.end(), w.begin(), w.end());
     }
-    for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
-        FrameReader r;
-        r.append(stream.data(), cut);
-        auto frames = drain(r);
-        r.append(stream.data() + cut, stream.size() - cut);
-        auto rest = drain(r);
-        frames.insert(frames.end(), rest.begin(), rest.end());
-        ASSERT_EQ(frames.size(), 3u) << "cut at " << cut;
-        EXPECT_EQ(wire(frames[0]), (std::vector<std::uint8_t>{MsgTrade, 4, 1, 2, 3, 4}));
-        EXPECT_EQ(wire(frames[1]), (std::vector<std::uint8_t>{MsgEndTurn, 0}));
-        EXPECT_EQ(wire(frames[2]), (std::vector<std::uint8_t>{MsgChat, 1, 7}));
-        EXPECT_EQ(r.buffered(), 0u);
-    }
+    // Bytes go in copied (append), or handed over in a buffer that comes back
+    // empty (take): the reader's buffer is swapped in only when it holds
+    // nothing, so a partial frame left from the first part must survive.
+    struct Feed {
+        const char* name;
+        void (*feed)(FrameReader&, const std::uint8_t*, std::size_t);
+    };
+    const Feed feeds[] = {
+        {"append", [](FrameReader& r, const std::uint8_t* data, std::size_t n) { r.append(data, n); }},
+        {"take",
+         [](FrameReader& r, const std::uint8_t* data, std::size_t n) {
+             std::vector<std::uint8_t> bytes(data, data + n);
+             r.take(bytes);
+             EXPECT_TRUE(bytes.empty());
+         }},
+    };
+    for (const Feed& f : feeds)
+        for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+            FrameReader r;
+            f.feed(r, stream.data(), cut);
+            auto frames = drain(r);
+            f.feed(r, stream.data() + cut, stream.size() - cut);
+            auto rest = drain(r);
+            frames.insert(frames.end(), rest.begin(), rest.end());
+            ASSERT_EQ(frames.size(), 3u) << f.name << ", cut at " << cut;
+            EXPECT_EQ(wire(frames[0]), (std::vector<std::uint8_t>{MsgTrade, 4, 1, 2, 3, 4}));
+            EXPECT_EQ(wire(frames[1]), (std::vector<std::uint8_t>{MsgEndTurn, 0}));
+            EXPECT_EQ(wire(frames[2]), (std::vector<std::uint8_t>{MsgChat, 1, 7}));
+            EXPECT_EQ(r.buffered(), 0u);
+        }
 }
 
 TEST(FrameReader, NegativeLengthIsAHeaderOnlyFrame) {
