@@ -33,13 +33,12 @@ void FrameReader::take(std::vector<std::uint8_t>& bytes) {
     bytes.clear();
 }
 
-bool FrameReader::next(Message& out) {
+bool FrameReader::nextWhole(Message& out) {
     const std::size_t have = pending_.size() - head_;
-    if (have < 2) return false;
     const auto raw = static_cast<std::int8_t>(pending_[head_ + 1]);
     const std::size_t n = raw < 0 ? 0 : static_cast<std::size_t>(raw);
     if (have < 2 + n) return false;
-    out = Message{};
+    out.bytes.fill(0);
     std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(head_), 2 + n, out.bytes.begin());
     head_ += 2 + n;
     return true;

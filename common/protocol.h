@@ -118,8 +118,9 @@ public:
     // copied, so `bytes` may come back with the reader's old capacity: a
     // writer that refills it goes on without allocating.
     void take(std::vector<std::uint8_t>& bytes);
-    // Takes the next complete frame, if one has arrived.
-    bool next(Message& out);
+    // Takes the next complete frame, if one has arrived, into `out`, zero-filled
+    // past the frame as a composed message is; `out` is untouched otherwise.
+    bool next(Message& out) { return buffered() >= 2 && nextWhole(out); }
     std::size_t buffered() const { return pending_.size() - head_; }
     void clear() {
         pending_.clear();
@@ -127,6 +128,9 @@ public:
     }
 
 private:
+    // next() once at least a header has arrived.
+    bool nextWhole(Message& out);
+
     // Frames are taken from `head_` on; the bytes before it are dropped at the
     // next append, so reading costs no shifting of what is left.
     std::vector<std::uint8_t> pending_;
