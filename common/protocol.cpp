@@ -38,8 +38,9 @@ bool FrameReader::nextWhole(Message& out) {
     const auto raw = static_cast<std::int8_t>(pending_[head_ + 1]);
     const std::size_t n = raw < 0 ? 0 : static_cast<std::size_t>(raw);
     if (have < 2 + n) return false;
-    out.bytes.fill(0);
-    std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(head_), 2 + n, out.bytes.begin());
+    // The frame, then zeros to the end of the buffer, as a composed message has.
+    const auto frameEnd = std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(head_), 2 + n, out.bytes.begin());
+    std::fill(frameEnd, out.bytes.end(), 0);
     head_ += 2 + n;
     return true;
 }
