@@ -1,30 +1,11 @@
+// Record layouts that are not on the path of every frame: names, clearing,
+// and the conspiracy record.
 #include "records.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace tolvane {
-
-// Fixed-size copies field by field: the compiler turns each into a move or two.
-void PlayerRecord::encode(std::uint8_t* out) const {
-    std::memcpy(out, name.data(), kNameFieldSize);
-    out[20] = ready;
-    out[21] = jailed;
-    out[22] = cash;
-    std::memcpy(out + 23, res.data(), kResourceCount);
-    std::memcpy(out + 27, bld.data(), kBuildingCount);
-}
-
-PlayerRecord PlayerRecord::decode(const std::uint8_t* in) {
-    PlayerRecord p;
-    std::memcpy(p.name.data(), in, kNameFieldSize);
-    p.ready = in[20];
-    p.jailed = in[21];
-    p.cash = in[22];
-    std::memcpy(p.res.data(), in + 23, kResourceCount);
-    std::memcpy(p.bld.data(), in + 27, kBuildingCount);
-    return p;
-}
 
 std::string_view PlayerRecord::nameView() const {
     const auto end = std::find(name.begin(), name.end(), '\0');
@@ -37,35 +18,9 @@ void PlayerRecord::setName(std::string_view newName) {
     std::memcpy(name.data(), newName.data(), n);
 }
 
-// A table of amounts is kMaxPlayers rows of kResourceCount signed bytes, row
-// after row, each byte sent as its two's complement: the same bytes in the
-// same order as the table holds them.
-using AmountsTable = std::array<Amounts, kMaxPlayers>;
-static_assert(sizeof(AmountsTable) == kMaxPlayers * kResourceCount, "an amounts table holds its bytes only");
-
-static void encodeAmounts(const AmountsTable& table, std::uint8_t* out) {
-    std::memcpy(out, table.data(), sizeof(AmountsTable));
-}
-
-static void decodeAmounts(const std::uint8_t* in, AmountsTable& table) {
-    std::memcpy(table.data(), in, sizeof(AmountsTable));
-}
-
 void AuctionRecord::clear() {
     auctioneer = -1;
     for (auto& offer : offers) offer.fill(-1);
-}
-
-void AuctionRecord::encode(std::uint8_t* out) const {
-    out[0] = static_cast<std::uint8_t>(auctioneer);
-    encodeAmounts(offers, out + 1);
-}
-
-AuctionRecord AuctionRecord::decode(const std::uint8_t* in) {
-    AuctionRecord a;
-    a.auctioneer = static_cast<std::int8_t>(in[0]);
-    decodeAmounts(in + 1, a.offers);
-    return a;
 }
 
 void ConspiracyRecord::clear() {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -94,6 +95,53 @@ void overlayRecord(Record& record, const std::uint8_t* data, int length) {
     const auto n = std::min(static_cast<std::size_t>(length), Record::kSize);
     std::copy_n(data, n, bytes.begin());
     record = Record::decode(bytes.data());
+}
+
+// Fixed-size copies field by field, here where every caller can inline them:
+// a player's record is encoded or decoded for every MsgPlayerInfo.
+inline void PlayerRecord::encode(std::uint8_t* out) const {
+    std::memcpy(out, name.data(), kNameFieldSize);
+    out[20] = ready;
+    out[21] = jailed;
+    out[22] = cash;
+    std::memcpy(out + 23, res.data(), kResourceCount);
+    std::memcpy(out + 27, bld.data(), kBuildingCount);
+}
+
+inline PlayerRecord PlayerRecord::decode(const std::uint8_t* in) {
+    PlayerRecord p;
+    std::memcpy(p.name.data(), in, kNameFieldSize);
+    p.ready = in[20];
+    p.jailed = in[21];
+    p.cash = in[22];
+    std::memcpy(p.res.data(), in + 23, kResourceCount);
+    std::memcpy(p.bld.data(), in + 27, kBuildingCount);
+    return p;
+}
+
+// A table of amounts, one row per player (offers, pledges), travels row after
+// row, each amount as its two's-complement byte: the bytes the table holds.
+using AmountsTable = std::array<Amounts, kMaxPlayers>;
+static_assert(sizeof(AmountsTable) == kMaxPlayers * kResourceCount, "an amounts table holds its bytes only");
+
+inline void encodeAmounts(const AmountsTable& table, std::uint8_t* out) {
+    std::memcpy(out, table.data(), sizeof(AmountsTable));
+}
+
+inline void decodeAmounts(const std::uint8_t* in, AmountsTable& table) {
+    std::memcpy(table.data(), in, sizeof(AmountsTable));
+}
+
+inline void AuctionRecord::encode(std::uint8_t* out) const {
+    out[0] = static_cast<std::uint8_t>(auctioneer);
+    encodeAmounts(offers, out + 1);
+}
+
+inline AuctionRecord AuctionRecord::decode(const std::uint8_t* in) {
+    AuctionRecord a;
+    a.auctioneer = static_cast<std::int8_t>(in[0]);
+    decodeAmounts(in + 1, a.offers);
+    return a;
 }
 
 static_assert(PlayerRecord::kSize == kNameFieldSize + 3 + kResourceCount + kBuildingCount);
