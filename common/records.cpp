@@ -18,11 +18,6 @@ void PlayerRecord::setName(std::string_view newName) {
     std::memcpy(name.data(), newName.data(), n);
 }
 
-void AuctionRecord::clear() {
-    auctioneer = -1;
-    for (auto& offer : offers) offer.fill(-1);
-}
-
 void ConspiracyRecord::clear() {
     invited.fill(0);
     initiator = -1;

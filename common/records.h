@@ -132,6 +132,13 @@ inline void decodeAmounts(const std::uint8_t* in, AmountsTable& table) {
     std::memcpy(table.data(), in, sizeof(AmountsTable));
 }
 
+// Inline so that decode's freshly constructed record is not cleared first
+// only to be overwritten.
+inline void AuctionRecord::clear() {
+    auctioneer = -1;
+    for (auto& offer : offers) offer.fill(-1);
+}
+
 inline void AuctionRecord::encode(std::uint8_t* out) const {
     out[0] = static_cast<std::uint8_t>(auctioneer);
     encodeAmounts(offers, out + 1);
