@@ -7,11 +7,6 @@
 
 namespace tolvane {
 
-std::string_view PlayerRecord::nameView() const {
-    const auto end = std::find(name.begin(), name.end(), '\0');
-    return std::string_view(name.data(), static_cast<std::size_t>(end - name.begin()));
-}
-
 void PlayerRecord::setName(std::string_view newName) {
     name.fill('\0');
     const std::size_t n = std::min<std::size_t>(newName.size(), kNameFieldSize - 1);

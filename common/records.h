@@ -30,7 +30,10 @@ struct PlayerRecord {
     static PlayerRecord decode(const std::uint8_t* in);
 
     // The name up to its first NUL (never past the 20-byte field).
-    std::string_view nameView() const;
+    std::string_view nameView() const {
+        const auto end = std::find(name.begin(), name.end(), '\0');
+        return std::string_view(name.data(), static_cast<std::size_t>(end - name.begin()));
+    }
     // Copies at most 19 bytes and terminates.
     void setName(std::string_view newName);
 
