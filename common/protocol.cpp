@@ -1,7 +1,6 @@
 #include "protocol.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace tolvane {
 
@@ -40,8 +39,8 @@ bool FrameReader::nextWhole(Message& out) {
     const std::size_t n = raw < 0 ? 0 : static_cast<std::size_t>(raw);
     if (have < 2 + n) return false;
     // The frame, then zeros to the end of the buffer, as a composed message has.
-    std::memcpy(out.bytes.data(), pending_.data() + head_, 2 + n);
-    std::memset(out.bytes.data() + 2 + n, 0, kMessageBufferSize - 2 - n);
+    const auto frameEnd = std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(head_), 2 + n, out.bytes.begin());
+    std::fill(frameEnd, out.bytes.end(), 0);
     head_ += 2 + n;
     return true;
 }
