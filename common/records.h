@@ -54,6 +54,11 @@ struct AuctionRecord {
     static AuctionRecord decode(const std::uint8_t* in);
 
     bool operator==(const AuctionRecord&) const = default;
+
+private:
+    // For decode, which writes every field: nothing to clear first.
+    struct Unset {};
+    explicit AuctionRecord(Unset) {}
 };
 
 // A proposed conspiracy: who is invited, against whom, which building, and the
@@ -135,8 +140,6 @@ inline void decodeAmounts(const std::uint8_t* in, AmountsTable& table) {
     std::memcpy(table.data(), in, sizeof(AmountsTable));
 }
 
-// Inline so that decode's freshly constructed record is not cleared first
-// only to be overwritten.
 inline void AuctionRecord::clear() {
     auctioneer = -1;
     for (auto& offer : offers) offer.fill(-1);
@@ -148,7 +151,7 @@ inline void AuctionRecord::encode(std::uint8_t* out) const {
 }
 
 inline AuctionRecord AuctionRecord::decode(const std::uint8_t* in) {
-    AuctionRecord a;
+    AuctionRecord a{Unset{}};
     a.auctioneer = static_cast<std::int8_t>(in[0]);
     decodeAmounts(in + 1, a.offers);
     return a;
