@@ -176,6 +176,27 @@ TEST(Records, OverlayTakesOnlyTheBytesReceived) {
     EXPECT_EQ(p.cash, 5);
 }
 
+TEST(Records, OverlayAtTheRecordSizeBoundary) {
+    AuctionRecord old;
+    old.auctioneer = 2;
+    old.offers[7] = {1, 2, 3, 4};
+    AuctionRecord sent;
+    sent.auctioneer = 0;
+    sent.offers[1] = {0, -2, 5, 0};
+    std::uint8_t bytes[AuctionRecord::kSize];
+    sent.encode(bytes);
+    // Exactly the record's size: the record as sent, nothing of the old one.
+    AuctionRecord whole = old;
+    overlayRecord(whole, bytes, static_cast<int>(AuctionRecord::kSize));
+    EXPECT_EQ(whole, sent);
+    // One byte short: the last offer byte (player 7's Iron) stays as it was.
+    AuctionRecord part = old;
+    overlayRecord(part, bytes, static_cast<int>(AuctionRecord::kSize) - 1);
+    AuctionRecord expected = sent;
+    expected.offers[7][3] = 4;
+    EXPECT_EQ(part, expected);
+}
+
 TEST(Records, RulesBlockIsLittleEndianAndRoundTrips) {
     const Rules r = defaultConfig().rules;
     std::uint8_t buf[Rules::kSize];
