@@ -4,16 +4,6 @@
 
 namespace tolvane {
 
-FrameBuilder& FrameBuilder::bytes(std::span<const std::uint8_t> data) {
-    const int used = message_.length();
-    const auto room = static_cast<std::size_t>(kMaxPayload - used);
-    const std::size_t n = std::min(room, data.size());
-    if (n < data.size()) truncated_ = true;
-    std::copy_n(data.begin(), n, message_.payload() + used);
-    message_.bytes[1] = static_cast<std::uint8_t>(used + static_cast<int>(n));
-    return *this;
-}
-
 FrameBuilder& FrameBuilder::amounts(const Amounts& a) {
     std::array<std::uint8_t, kResourceCount> raw{};
     std::transform(a.begin(), a.end(), raw.begin(), [](std::int8_t n) { return static_cast<std::uint8_t>(n); });

@@ -3,6 +3,7 @@
 // written and a payload can never run past the 127 bytes a frame carries.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -16,10 +17,18 @@ class FrameBuilder {
 public:
     explicit FrameBuilder(std::uint8_t type) { message_.bytes[0] = type; }
 
-    FrameBuilder& byte(std::uint8_t b) { return bytes({&b, 1}); }
+    FrameBuilder& byte(std::uint8_t b) {
+        const std::span<std::uint8_t> to = claim(1);
+        if (!to.empty()) to[0] = b;
+        return *this;
+    }
     // A player index or a -1 "nobody", as one signed byte.
     FrameBuilder& signedByte(int b) { return byte(static_cast<std::uint8_t>(static_cast<std::int8_t>(b))); }
-    FrameBuilder& bytes(std::span<const std::uint8_t> data);
+    FrameBuilder& bytes(std::span<const std::uint8_t> data) {
+        const std::span<std::uint8_t> to = claim(data.size());
+        std::copy_n(data.begin(), to.size(), to.begin());
+        return *this;
+    }
     FrameBuilder& amounts(const Amounts& a);
     // The name's bytes and a terminating NUL.
     FrameBuilder& name(std::string_view text);
@@ -38,6 +47,19 @@ public:
     operator const Message&() const { return message_; }
 
 private:
+    // The next `n` payload bytes, or as many of them as still fit, counted
+    // into the length byte; the caller fills them.
+    std::span<std::uint8_t> claim(std::size_t n) {
+        const int used = message_.length();
+        const auto room = static_cast<std::size_t>(kMaxPayload - used);
+        if (n > room) {
+            truncated_ = true;
+            n = room;
+        }
+        message_.bytes[1] = static_cast<std::uint8_t>(used + static_cast<int>(n));
+        return {message_.payload() + used, n};
+    }
+
     Message message_;
     bool truncated_ = false;
 };

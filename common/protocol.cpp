@@ -23,14 +23,24 @@ void FrameReader::append(const std::uint8_t* data, std::size_t count) {
     pending_.insert(pending_.end(), data, data + count);
 }
 
-bool FrameReader::next(Message& out) {
+void FrameReader::take(std::vector<std::uint8_t>& bytes) {
+    if (buffered() == 0) {
+        pending_.swap(bytes);
+        head_ = 0;
+    } else {
+        append(bytes.data(), bytes.size());
+    }
+    bytes.clear();
+}
+
+bool FrameReader::nextWhole(Message& out) {
     const std::size_t have = pending_.size() - head_;
-    if (have < 2) return false;
     const auto raw = static_cast<std::int8_t>(pending_[head_ + 1]);
     const std::size_t n = raw < 0 ? 0 : static_cast<std::size_t>(raw);
     if (have < 2 + n) return false;
-    out = Message{};
-    std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(head_), 2 + n, out.bytes.begin());
+    // The frame, then zeros to the end of the buffer, as a composed message has.
+    const auto frameEnd = std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(head_), 2 + n, out.bytes.begin());
+    std::fill(frameEnd, out.bytes.end(), 0);
     head_ += 2 + n;
     return true;
 }

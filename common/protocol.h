@@ -113,8 +113,14 @@ class FrameReader {
 public:
     void append(const std::uint8_t* data, std::size_t count);
     void append(std::span<const std::uint8_t> data) { append(data.data(), data.size()); }
-    // Takes the next complete frame, if one has arrived.
-    bool next(Message& out);
+    // Appends every byte of `bytes` and leaves it empty. With nothing
+    // buffered the two buffers trade places instead of the bytes being
+    // copied, so `bytes` may come back with the reader's old capacity: a
+    // writer that refills it goes on without allocating.
+    void take(std::vector<std::uint8_t>& bytes);
+    // Takes the next complete frame, if one has arrived, into `out`, zero-filled
+    // past the frame as a composed message is; `out` is untouched otherwise.
+    bool next(Message& out) { return buffered() >= 2 && nextWhole(out); }
     std::size_t buffered() const { return pending_.size() - head_; }
     void clear() {
         pending_.clear();
@@ -122,6 +128,9 @@ public:
     }
 
 private:
+    // next() once at least a header has arrived.
+    bool nextWhole(Message& out);
+
     // Frames are taken from `head_` on; the bytes before it are dropped at the
     // next append, so reading costs no shifting of what is left.
     std::vector<std::uint8_t> pending_;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,10 @@ struct PlayerRecord {
     static PlayerRecord decode(const std::uint8_t* in);
 
     // The name up to its first NUL (never past the 20-byte field).
-    std::string_view nameView() const;
+    std::string_view nameView() const {
+        const auto end = std::find(name.begin(), name.end(), '\0');
+        return std::string_view(name.data(), static_cast<std::size_t>(end - name.begin()));
+    }
     // Copies at most 19 bytes and terminates.
     void setName(std::string_view newName);
 
@@ -50,6 +54,11 @@ struct AuctionRecord {
     static AuctionRecord decode(const std::uint8_t* in);
 
     bool operator==(const AuctionRecord&) const = default;
+
+private:
+    // For decode, which writes every field: nothing to clear first.
+    struct Unset {};
+    explicit AuctionRecord(Unset) {}
 };
 
 // A proposed conspiracy: who is invited, against whom, which building, and the
@@ -83,11 +92,69 @@ struct ConspiracyRecord {
 template <typename Record>
 void overlayRecord(Record& record, const std::uint8_t* data, int length) {
     if (length <= 0) return;
+    // A payload that covers the whole record leaves nothing of the old one:
+    // it is decoded as it stands, with no round trip through the old bytes.
+    if (static_cast<std::size_t>(length) >= Record::kSize) {
+        record = Record::decode(data);
+        return;
+    }
     std::array<std::uint8_t, Record::kSize> bytes{};
     record.encode(bytes.data());
     const auto n = std::min(static_cast<std::size_t>(length), Record::kSize);
     std::copy_n(data, n, bytes.begin());
     record = Record::decode(bytes.data());
+}
+
+// Fixed-size copies field by field, here where every caller can inline them:
+// a player's record is encoded or decoded for every MsgPlayerInfo.
+inline void PlayerRecord::encode(std::uint8_t* out) const {
+    std::memcpy(out, name.data(), kNameFieldSize);
+    out[20] = ready;
+    out[21] = jailed;
+    out[22] = cash;
+    std::memcpy(out + 23, res.data(), kResourceCount);
+    std::memcpy(out + 27, bld.data(), kBuildingCount);
+}
+
+inline PlayerRecord PlayerRecord::decode(const std::uint8_t* in) {
+    PlayerRecord p;
+    std::memcpy(p.name.data(), in, kNameFieldSize);
+    p.ready = in[20];
+    p.jailed = in[21];
+    p.cash = in[22];
+    std::memcpy(p.res.data(), in + 23, kResourceCount);
+    std::memcpy(p.bld.data(), in + 27, kBuildingCount);
+    return p;
+}
+
+// A table of amounts, one row per player (offers, pledges), travels row after
+// row, each amount as its two's-complement byte: the bytes the table holds.
+using AmountsTable = std::array<Amounts, kMaxPlayers>;
+static_assert(sizeof(AmountsTable) == kMaxPlayers * kResourceCount, "an amounts table holds its bytes only");
+
+inline void encodeAmounts(const AmountsTable& table, std::uint8_t* out) {
+    std::memcpy(out, table.data(), sizeof(AmountsTable));
+}
+
+inline void decodeAmounts(const std::uint8_t* in, AmountsTable& table) {
+    std::memcpy(table.data(), in, sizeof(AmountsTable));
+}
+
+inline void AuctionRecord::clear() {
+    auctioneer = -1;
+    for (auto& offer : offers) offer.fill(-1);
+}
+
+inline void AuctionRecord::encode(std::uint8_t* out) const {
+    out[0] = static_cast<std::uint8_t>(auctioneer);
+    encodeAmounts(offers, out + 1);
+}
+
+inline AuctionRecord AuctionRecord::decode(const std::uint8_t* in) {
+    AuctionRecord a{Unset{}};
+    a.auctioneer = static_cast<std::int8_t>(in[0]);
+    decodeAmounts(in + 1, a.offers);
+    return a;
 }
 
 static_assert(PlayerRecord::kSize == kNameFieldSize + 3 + kResourceCount + kBuildingCount);

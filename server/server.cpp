@@ -1,6 +1,8 @@
 // The slot table, the state stack and the sends every state shares.
 #include "server.h"
 
+#include <algorithm>
+#include <span>
 #include <utility>
 
 #include "frames.h"
@@ -100,11 +102,6 @@ bool Server::keepAlive(int i) {
     return true;
 }
 
-void Server::pull(int i) {
-    PlayerSlot& s = slots[static_cast<std::size_t>(i)];
-    if (s.connection && !s.connection->receive(s.reader)) s.dead = true;
-}
-
 void Server::touch(int i) {
     slots[static_cast<std::size_t>(i)].lastActivity = now();
     dirty_ = true;
@@ -125,6 +122,9 @@ void Server::removePlayer(int a) {
 }
 
 void Server::removeDeadPlayers() {
+    // Called on every pass of the main loop; nearly always nobody died.
+    const auto occupied = std::span(slots).first(static_cast<std::size_t>(count));
+    if (std::none_of(occupied.begin(), occupied.end(), [](const PlayerSlot& s) { return s.dead; })) return;
     bool removed = false;
     for (int i = 0; i < count;) {
         if (slots[static_cast<std::size_t>(i)].dead) {

@@ -87,7 +87,10 @@ public:
     bool keepAlive(int i);
     void removePlayer(int a);
     // Reads whatever has arrived on slot i into its frame reader.
-    void pull(int i);
+    void pull(int i) {
+        PlayerSlot& s = slots[static_cast<std::size_t>(i)];
+        if (s.connection && !s.connection->receive(s.reader)) s.dead = true;
+    }
     void touch(int i);  // slot i was heard from just now
 
     std::uint8_t minPlayers() const { return rules.minPlayers == 0 ? 1 : rules.minPlayers; }

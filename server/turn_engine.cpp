@@ -189,6 +189,8 @@ void _StatePlay::slotRemoved(Server& server, int removed, int last) {
 void _StatePlay::receive(Server& server) {
     for (int i = 0; i < server.count && server.inGame(); ++i) {
         server.pull(i);
+        // Most passes bring nothing: a message buffer is set up only for bytes.
+        if (server.slots[static_cast<std::size_t>(i)].reader.buffered() == 0) continue;
         Message m;
         while (server.inGame() && server.slots[static_cast<std::size_t>(i)].reader.next(m)) dispatch(server, i, m);
     }

@@ -12,11 +12,6 @@ bool write(std::vector<std::uint8_t>& to, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-void drain(std::vector<std::uint8_t>& from, FrameReader& out) {
-    out.append(from);
-    from.clear();
-}
-
 std::span<const std::uint8_t> wireBytes(const Message& m) { return {m.data(), m.size()}; }
 
 }  // namespace
@@ -33,9 +28,9 @@ bool Link::writeToBot(std::span<const std::uint8_t> bytes) {
     return write(toBot_, bytes);
 }
 
-void Link::readAsServer(FrameReader& out) { drain(toServer_, out); }
+void Link::readAsServer(FrameReader& out) { out.take(toServer_); }
 
-void Link::readAsBot(FrameReader& out) { drain(toBot_, out); }
+void Link::readAsBot(FrameReader& out) { out.take(toBot_); }
 
 void Link::closeByServer() {
     if (serverClosed_) return;

@@ -36,19 +36,36 @@ TEST(FrameReader, SplitAtEveryBytePositionYieldsTheSameFrames) {
         const auto w = wire(m);
         stream.insert(stream.end(), w.begin(), w.end());
     }
-    for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
-        FrameReader r;
-        r.append(stream.data(), cut);
-        auto frames = drain(r);
-        r.append(stream.data() + cut, stream.size() - cut);
-        auto rest = drain(r);
-        frames.insert(frames.end(), rest.begin(), rest.end());
-        ASSERT_EQ(frames.size(), 3u) << "cut at " << cut;
-        EXPECT_EQ(wire(frames[0]), (std::vector<std::uint8_t>{MsgTrade, 4, 1, 2, 3, 4}));
-        EXPECT_EQ(wire(frames[1]), (std::vector<std::uint8_t>{MsgEndTurn, 0}));
-        EXPECT_EQ(wire(frames[2]), (std::vector<std::uint8_t>{MsgChat, 1, 7}));
-        EXPECT_EQ(r.buffered(), 0u);
-    }
+    // Bytes go in copied (append), or handed over in a buffer that comes back
+    // empty (take): the reader's buffer is swapped in only when it holds
+    // nothing, so a partial frame left from the first part must survive.
+    struct Feed {
+        const char* name;
+        void (*feed)(FrameReader&, const std::uint8_t*, std::size_t);
+    };
+    const Feed feeds[] = {
+        {"append", [](FrameReader& r, const std::uint8_t* data, std::size_t n) { r.append(data, n); }},
+        {"take",
+         [](FrameReader& r, const std::uint8_t* data, std::size_t n) {
+             std::vector<std::uint8_t> bytes(data, data + n);
+             r.take(bytes);
+             EXPECT_TRUE(bytes.empty());
+         }},
+    };
+    for (const Feed& f : feeds)
+        for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+            FrameReader r;
+            f.feed(r, stream.data(), cut);
+            auto frames = drain(r);
+            f.feed(r, stream.data() + cut, stream.size() - cut);
+            auto rest = drain(r);
+            frames.insert(frames.end(), rest.begin(), rest.end());
+            ASSERT_EQ(frames.size(), 3u) << f.name << ", cut at " << cut;
+            EXPECT_EQ(wire(frames[0]), (std::vector<std::uint8_t>{MsgTrade, 4, 1, 2, 3, 4}));
+            EXPECT_EQ(wire(frames[1]), (std::vector<std::uint8_t>{MsgEndTurn, 0}));
+            EXPECT_EQ(wire(frames[2]), (std::vector<std::uint8_t>{MsgChat, 1, 7}));
+            EXPECT_EQ(r.buffered(), 0u);
+        }
 }
 
 TEST(FrameReader, NegativeLengthIsAHeaderOnlyFrame) {
@@ -157,6 +174,27 @@ TEST(Records, OverlayTakesOnlyTheBytesReceived) {
     p.cash = 5;
     overlayRecord(p, whole, 0);
     EXPECT_EQ(p.cash, 5);
+}
+
+TEST(Records, OverlayAtTheRecordSizeBoundary) {
+    AuctionRecord old;
+    old.auctioneer = 2;
+    old.offers[7] = {1, 2, 3, 4};
+    AuctionRecord sent;
+    sent.auctioneer = 0;
+    sent.offers[1] = {0, -2, 5, 0};
+    std::uint8_t bytes[AuctionRecord::kSize];
+    sent.encode(bytes);
+    // Exactly the record's size: the record as sent, nothing of the old one.
+    AuctionRecord whole = old;
+    overlayRecord(whole, bytes, static_cast<int>(AuctionRecord::kSize));
+    EXPECT_EQ(whole, sent);
+    // One byte short: the last offer byte (player 7's Iron) stays as it was.
+    AuctionRecord part = old;
+    overlayRecord(part, bytes, static_cast<int>(AuctionRecord::kSize) - 1);
+    AuctionRecord expected = sent;
+    expected.offers[7][3] = 4;
+    EXPECT_EQ(part, expected);
 }
 
 TEST(Records, RulesBlockIsLittleEndianAndRoundTrips) {
