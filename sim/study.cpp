@@ -273,87 +273,77 @@ void runStudy(const Study& study, std::uint64_t games, Shard shard, unsigned job
         return;
     }
 
-    // Jobs take the next game to play; this thread hands rows on in order.
-    // A job stays at most `window` games ahead of the rows handed on. Each
-    // side is woken only when the other has something for it: this thread
-    // when the row it waits for is in, a job when it waits for room.
+    // Jobs take the next game to play. Rows are handed on in game order by
+    // whichever job finds the next one in: the job that finishes it, or the
+    // job already handing on rows, which goes on while the next is there. So
+    // no thread sleeps and wakes for every game. A job stays at most
+    // `window` games ahead of the rows handed on.
     const std::size_t window = 64 * static_cast<std::size_t>(jobs);
     std::mutex mutex;
-    std::condition_variable rowIn;
     std::condition_variable roomFree;
     std::map<std::size_t, GameRow> finished;
     std::size_t next = 0;
     std::size_t handed = 0;
     unsigned waitingForRoom = 0;
+    bool handing = false;
     bool stop = false;
-    std::exception_ptr failure;  // the first game that threw (a trace that cannot be written)
+    std::exception_ptr failure;  // the first game or sink that threw
+    const auto fail = [&](std::unique_lock<std::mutex>& lock) {
+        if (!failure) failure = std::current_exception();
+        stop = true;
+        lock.unlock();
+        roomFree.notify_all();
+    };
     const auto job = [&] {
         for (;;) {
-            std::size_t k;
-            {
-                std::unique_lock lock(mutex);
-                while (!stop && next < mine.size() && next >= handed + window) {
-                    ++waitingForRoom;
-                    roomFree.wait(lock);
-                    --waitingForRoom;
-                }
-                if (stop || next >= mine.size()) return;
-                k = next++;
+            std::unique_lock lock(mutex);
+            while (!stop && next < mine.size() && next >= handed + window) {
+                ++waitingForRoom;
+                roomFree.wait(lock);
+                --waitingForRoom;
             }
+            if (stop || next >= mine.size()) return;
+            const std::size_t k = next++;
+            lock.unlock();
             GameRow row;
             try {
                 row = playStudyGame(study, mine[k]);
             } catch (...) {
-                {
-                    std::lock_guard lock(mutex);
-                    if (!failure) failure = std::current_exception();
-                    stop = true;
+                lock.lock();
+                return fail(lock);
+            }
+            lock.lock();
+            finished.emplace(k, std::move(row));
+            if (handing) continue;
+            handing = true;
+            for (auto it = finished.find(handed); !stop && it != finished.end(); it = finished.find(handed)) {
+                GameRow out = std::move(it->second);
+                finished.erase(it);
+                ++handed;
+                const bool wake = waitingForRoom > 0;
+                lock.unlock();
+                if (wake) roomFree.notify_all();
+                try {
+                    sink(out);
+                } catch (...) {
+                    lock.lock();
+                    handing = false;
+                    return fail(lock);
                 }
-                rowIn.notify_one();
-                roomFree.notify_all();
-                return;
+                lock.lock();
             }
-            bool awaited;
-            {
-                std::lock_guard lock(mutex);
-                finished.emplace(k, std::move(row));
-                awaited = k == handed;
-            }
-            if (awaited) rowIn.notify_one();
+            handing = false;
         }
     };
     std::vector<std::thread> threads;
-    for (unsigned j = 0; j < jobs; ++j) threads.emplace_back(job);
-    const auto joinAll = [&] {
-        {
-            std::lock_guard lock(mutex);
-            stop = true;
-        }
-        roomFree.notify_all();
-        for (std::thread& t : threads) t.join();
-    };
     try {
-        for (std::size_t k = 0; k < mine.size(); ++k) {
-            GameRow row;
-            bool wake;
-            {
-                std::unique_lock lock(mutex);
-                rowIn.wait(lock, [&] { return failure || finished.count(k) > 0; });
-                if (failure) std::rethrow_exception(failure);
-                auto it = finished.find(k);
-                row = std::move(it->second);
-                finished.erase(it);
-                handed = k + 1;
-                wake = waitingForRoom > 0;
-            }
-            if (wake) roomFree.notify_all();
-            sink(row);
-        }
-    } catch (...) {
-        joinAll();
-        throw;
+        for (unsigned j = 0; j < jobs; ++j) threads.emplace_back(job);
+    } catch (...) {  // no thread to be had: the ones started stop after their game
+        std::unique_lock lock(mutex);
+        fail(lock);
     }
-    joinAll();
+    for (std::thread& t : threads) t.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace tolvane::sim
