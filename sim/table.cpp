@@ -25,7 +25,7 @@ int Table::addBot(bot::DecisionLog* log, std::optional<bot::Character> character
     setup.character = std::move(character);
     setup.trace = setup_.trace;
     setup.traceGame = setup_.traceGame;
-    seats_.push_back(std::make_unique<Seat>(host_, clock_, setup));
+    seats_.push_back(std::make_unique<Seat>(host_, clock_, std::move(setup)));
     return n;
 }
 

@@ -120,8 +120,8 @@ public:
 private:
     // A bot and its end of the link; the bot is destroyed first.
     struct Seat {
-        Seat(MemoryHost& host, Clock& clock, const bot::BotSetup& setup)
-            : transport(host), bot(transport, clock, setup) {}
+        Seat(MemoryHost& host, Clock& clock, bot::BotSetup setup)
+            : transport(host), bot(transport, clock, std::move(setup)) {}
         LinkTransport transport;
         bot::Bot bot;
         bool present = true;
