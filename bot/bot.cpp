@@ -26,6 +26,7 @@ void Bot::tick() {
 
 void Bot::pushState(State& state) {
     stack_.push_back(&state);
+    top_ = &state;
     state.enter();
 }
 
@@ -33,6 +34,7 @@ void Bot::popState() {
     if (stack_.empty()) return;
     stack_.back()->exit();
     stack_.pop_back();
+    top_ = stack_.empty() ? nullptr : stack_.back();
 }
 
 void Bot::changeState(State& state) {
@@ -146,7 +148,6 @@ std::uint32_t periodLeft(std::uint32_t start, std::uint32_t now) {
 std::optional<std::uint32_t> Bot::msUntilDue() const {
     const State* s = currentState();
     const GameModel& g = model;
-    const std::uint32_t now = clock_.nowMs();
     if (s == &stateInit) return 0;
     if (s == &statePlay) {
         if (g.ownTurn() && !g.awaitingReply) return 0;
@@ -160,12 +161,12 @@ std::optional<std::uint32_t> Bot::msUntilDue() const {
         const _StateAuctionWait& w = stateAuctionWait;
         if (g.auctionClosedThisTurn) return std::nullopt;
         if (w.bidArrived || w.waitRounds <= 0) return 0;
-        return periodLeft(w.periodStart, now);
+        return periodLeft(w.periodStart, clock_.nowMs());
     }
     if (s == &stateBail) {
         const _StateBail& b = stateBail;
         if (g.bailTried[b.target % kMaxPlayers] || b.offerArrived || b.waitRounds <= 0) return 0;
-        return periodLeft(b.periodStart, now);
+        return periodLeft(b.periodStart, clock_.nowMs());
     }
     if (s == &stateBailOffer) {
         if (stateBailOffer.offerArrived) return 0;

@@ -97,8 +97,9 @@ public:
     void pushState(State& state);
     void popState();
     void changeState(State& state);
-    bool isCurrentState(const State& state) const { return !stack_.empty() && stack_.back() == &state; }
-    State* currentState() const { return stack_.empty() ? nullptr : stack_.back(); }
+    bool isCurrentState(const State& state) const { return top_ == &state; }
+    // The state on top of the stack; null while the stack is empty.
+    State* currentState() const { return top_; }
 
     // Sends a frame composed with the frame builders (frames.h).
     void send(const Message& frame);
@@ -210,6 +211,9 @@ private:
     // whole with every frame, so no pass needs a fresh zeroed buffer.
     Message inbox_;
     std::vector<State*> stack_;
+    // stack_.back(), or null: read three times a pass and by msUntilDue, so it
+    // is kept here; pushState and popState, the only writers of stack_, set it.
+    State* top_ = nullptr;
     std::string characterNotice_;
     // The first MsgLobby greets the newcomer; every later one is a return to
     // the lobby, which clears every ready flag.

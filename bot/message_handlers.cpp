@@ -55,6 +55,10 @@ void Bot::handleCommonMessage(const Message& m) {
 
 void Bot::handlePlayMessage(const Message& m) {
     switch (m.type()) {
+        // Every action is followed by a record of each player: the most
+        // frequent frame of a game goes to its handler with no second switch.
+        case MsgPlayerInfo:
+            return onPlayerInfo(m);
         case MsgBuild:
             return onBuild(m);
         case MsgAuctionOpen:
