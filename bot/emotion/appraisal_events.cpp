@@ -54,7 +54,8 @@ float bailWorth(const GameView& game, int jailed) {
 }  // namespace
 
 AppraisalEvent& EmotionEngine::newEvent(std::string_view name) {
-    event_.name.assign(name);
+    // Events of one kind often follow each other (bids, buildings).
+    if (event_.name != name) event_.name.assign(name);
     event_.agents.clear();
     event_.effects.clear();
     return event_;
