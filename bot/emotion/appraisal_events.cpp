@@ -13,14 +13,13 @@ std::string_view nameOf(const GameView& game, int index) {
     return game.players[static_cast<std::size_t>(index)].nameView();
 }
 
+// Each name is constructed from its view, which costs less than assigning
+// it to the empty name of a default element (the string's general replace).
 void addEffect(AppraisalEvent& event, std::string_view name, int goal, float desirability) {
-    EventEffect& effect = event.effects.emplace_back();
-    effect.name.assign(name);
-    effect.goal = goal;
-    effect.desirability = desirability;
+    event.effects.push_back(EventEffect{std::string(name), goal, desirability});
 }
 
-void addAgent(AppraisalEvent& event, std::string_view name) { event.agents.emplace_back().name.assign(name); }
+void addAgent(AppraisalEvent& event, std::string_view name) { event.agents.push_back(EventAgent{std::string(name)}); }
 
 const PlayerRecord& recordOf(const GameView& game, int index) { return game.players[static_cast<std::size_t>(index)]; }
 
@@ -55,7 +54,8 @@ float bailWorth(const GameView& game, int jailed) {
 }  // namespace
 
 AppraisalEvent& EmotionEngine::newEvent(std::string_view name) {
-    event_.name.assign(name);
+    // Events of one kind often follow each other (bids, buildings).
+    if (event_.name != name) event_.name.assign(name);
     event_.agents.clear();
     event_.effects.clear();
     return event_;

@@ -2,6 +2,9 @@
 // recurring events, anger, liking, dominance and traits bend each rating
 // within a fixed range.
 #include <algorithm>
+#include <array>
+#include <string_view>
+#include <vector>
 
 #include "emotion_engine.h"
 
@@ -10,6 +13,26 @@ namespace {
 
 // Limits v to -range..+range; a value exactly at a bound passes unchanged.
 float clampTo(float v, float range) { return std::min(std::max(v, -range), range); }
+
+// One prospect strength a rating asks for: the active prospects of `type`
+// caused by the event `reason`.
+struct ProspectQuery {
+    int type;
+    std::string_view reason;
+};
+
+// The strengths of two queries in one pass over the prospects; each sum adds
+// its prospects in list order, as prospectStrength does.
+std::array<float, 2> prospectStrengths(const std::vector<Emotion>& prospects, ProspectQuery first,
+                                       ProspectQuery second) {
+    std::array<float, 2> sums{};
+    for (const Emotion& p : prospects) {
+        if (!p.prospectActive) continue;
+        if (p.type == first.type && p.reason == first.reason) sums[0] += p.intensity;
+        if (p.type == second.type && p.reason == second.reason) sums[1] += p.intensity;
+    }
+    return sums;
+}
 
 }  // namespace
 
@@ -48,10 +71,12 @@ float EmotionEngine::adjustBuildRating(float value, int building) {
                    clampTo(excess(angerToward(), Anger), 0.3f) - clampTo(traits.agreeableness, 0.2f) -
                    clampTo(traits.conscientiousness, 0.2f);
             break;
-        case Harbor:
-            bias = excess(prospectStrength(Fear, "Auction Fail"), Fear) +
-                   0.2f * excess(prospectStrength(Fear, "Auction Bid"), Fear) - clampTo(dominance, 0.3f);
+        case Harbor: {
+            const auto [failFear, bidFear] =
+                prospectStrengths(character.prospects, {Fear, "Auction Fail"}, {Fear, "Auction Bid"});
+            bias = excess(failFear, Fear) + 0.2f * excess(bidFear, Fear) - clampTo(dominance, 0.3f);
             break;
+        }
         case Tower:
             bias = 1.5f * excess(prospectStrength(Fear, "Theft"), Fear);
             break;
@@ -70,20 +95,23 @@ float EmotionEngine::adjustStealRating(std::string_view player, float value) {
 }
 
 float EmotionEngine::adjustAuctionRating(float value) {
-    const float bias = excess(prospectStrength(Hope, "Auction Bid"), Hope) -
-                       excess(prospectStrength(Fear, "Auction Fail"), Fear) + clampTo(character.mood.d, 0.2f);
+    const auto [bidHope, failFear] =
+        prospectStrengths(character.prospects, {Hope, "Auction Bid"}, {Fear, "Auction Fail"});
+    const float bias = excess(bidHope, Hope) - excess(failFear, Fear) + clampTo(character.mood.d, 0.2f);
     return value + clampTo(bias, 0.7f);
 }
 
 float EmotionEngine::adjustConspireRating(std::string_view player, float value) {
-    const float bias = excess(angerToward(player), Anger) + excess(prospectStrength(Fear, "Building"), Fear) -
-                       excess(prospectStrength(Hope, "Building"), Hope);
+    const auto [buildingFear, buildingHope] =
+        prospectStrengths(character.prospects, {Fear, "Building"}, {Hope, "Building"});
+    const float bias = excess(angerToward(player), Anger) + excess(buildingFear, Fear) - excess(buildingHope, Hope);
     return value + clampTo(bias, 0.7f);
 }
 
 float EmotionEngine::adjustTradeRating(float value) {
-    const float bias = excess(prospectStrength(Fear, "Auction Fail"), Fear) -
-                       excess(prospectStrength(Hope, "Auction Bid"), Hope) - clampTo(character.mood.d, 0.2f);
+    const auto [failFear, bidHope] =
+        prospectStrengths(character.prospects, {Fear, "Auction Fail"}, {Hope, "Auction Bid"});
+    const float bias = excess(failFear, Fear) - excess(bidHope, Hope) - clampTo(character.mood.d, 0.2f);
     return value + clampTo(bias, 0.7f);
 }
 

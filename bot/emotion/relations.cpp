@@ -59,12 +59,15 @@ std::string rememberedName(std::string_view bytes) {
 }
 
 Relation& EmotionEngine::relationFor(std::string_view name) {
-    if (alreadyRemembered(name)) {
-        auto it = character.relations.find(name);
-        if (it == character.relations.end()) it = character.relations.emplace(std::string(name), Relation{}).first;
-        return it->second;
-    }
-    return character.relations[rememberedName(name)];
+    // Every key is a remembered form (the engine makes relations only here,
+    // and the relations' contract asks the same of anyone else), and a
+    // remembered form is its own remembered form: a name found as it is
+    // needs no check of its bytes. Only a name not found is checked.
+    auto& relations = character.relations;
+    const auto it = relations.lower_bound(name);
+    if (it != relations.end() && it->first == name) return it->second;
+    if (alreadyRemembered(name)) return relations.emplace_hint(it, std::string(name), Relation{})->second;
+    return relations[rememberedName(name)];
 }
 
 void EmotionEngine::updateRelation(std::string_view name, float intensity, const PadPoint& point) {

@@ -1,6 +1,8 @@
 // Relations: feeding emotions into a relation and the liking derived from it.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "emotion_engine.h"
 
 namespace tolvane::bot {
@@ -50,6 +52,29 @@ TEST(Relations, UnknownPlayerIsCreatedEmptyAndNeutral) {
     EXPECT_EQ(engine.likingOf("Nobody"), 0.0f);
     ASSERT_EQ(engine.character.relations.count("Nobody"), 1u);
     EXPECT_EQ(engine.character.relations.at("Nobody"), Relation{});
+}
+
+// A name and its remembered form reach one relation, whichever comes first.
+TEST(Relations, NameAndRememberedFormShareOneRelation) {
+    struct Case {
+        std::string first;
+        std::string second;
+    } cases[] = {
+        {"A\rB",
+         "A\xe2\x90\x8d"
+         "B"},
+        {"A\xe2\x90\x8d"
+         "B",
+         "A\rB"},
+        {"\xe9t\xe9", "\xc3\xa9t\xc3\xa9"},
+        {"\xc3\xa9t\xc3\xa9", "\xe9t\xe9"},
+    };
+    for (const Case& c : cases) {
+        EmotionEngine engine;
+        engine.relationFor(c.first).numExp = 3;
+        EXPECT_EQ(engine.relationFor(c.second).numExp, 3) << c.first;
+        EXPECT_EQ(engine.character.relations.size(), 1u) << c.first;
+    }
 }
 
 TEST(Relations, MapKeepsByteWiseNameOrder) {
