@@ -51,22 +51,19 @@ void Mt19937::initByArray(std::span<const std::uint32_t> key) {
     mti_ = N;
 }
 
-void Mt19937::generateBlock() {
-    auto mix = [this](int a, int b, int c) {
-        const std::uint32_t y =
-            (mt_[static_cast<std::size_t>(a)] & kUpperMask) | (mt_[static_cast<std::size_t>(b)] & kLowerMask);
-        mt_[static_cast<std::size_t>(a)] = mt_[static_cast<std::size_t>(c)] ^ (y >> 1) ^ ((y & 1u) ? kMatrixA : 0u);
-    };
-    int kk = 0;
-    for (; kk < N - M; ++kk) mix(kk, kk + 1, kk + M);
-    for (; kk < N - 1; ++kk) mix(kk, kk + 1, kk + (M - N));
-    mix(N - 1, 0, M - 1);
-    mti_ = 0;
-}
-
+// The reference generator regenerates all 624 words when it runs out; here
+// each word is regenerated just before it is read. Word i's new value reads
+// the new words before it and the old words after it, exactly as in the
+// reference block loop, so the sequence is the same, and a generator that
+// draws a few numbers does not pay for a whole block.
 std::uint32_t Mt19937::next() {
-    if (mti_ >= N) generateBlock();
-    std::uint32_t y = mt_[static_cast<std::size_t>(mti_++)];
+    if (mti_ >= N) mti_ = 0;
+    const auto i = static_cast<std::size_t>(mti_++);
+    const std::size_t following = i + 1 < N ? i + 1 : 0;
+    const std::size_t ahead = i + M < N ? i + M : i + M - N;
+    const std::uint32_t mixed = (mt_[i] & kUpperMask) | (mt_[following] & kLowerMask);
+    std::uint32_t y = mt_[ahead] ^ (mixed >> 1) ^ ((mixed & 1u) ? kMatrixA : 0u);
+    mt_[i] = y;
     y ^= (y >> 11);
     y ^= (y << 7) & 0x9d2c5680u;
     y ^= (y << 15) & 0xefc60000u;

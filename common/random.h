@@ -20,8 +20,9 @@ public:
     std::uint32_t next();
 
 private:
-    void generateBlock();
-
+    // Words before mti_ are regenerated for the current block, words from
+    // mti_ on still hold the previous block; kStateSize means the next draw
+    // starts a new block (as right after seeding, when all words are seed).
     std::array<std::uint32_t, kStateSize> mt_{};
     int mti_ = kStateSize;
 };

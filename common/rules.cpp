@@ -350,17 +350,6 @@ float powInt(float x, int n) {
     return n < 0 ? 1.0f / result : result;
 }
 
-BuildResult buildCheck(const Rules& rules, const PlayerRecord& player, std::uint8_t b) {
-    if (b > 6) return BuildInvalid;
-    const auto& bld = player.bld;
-    if (b == Walls && bld[0] + bld[1] + bld[2] + bld[3] + bld[4] < rules.buildingsNeeded) return BuildNotAllowed;
-    if (b == Palace && bld[Walls] == 0) return BuildNotAllowed;
-    if (b <= 4 && bld[b] >= rules.maxBuildings[b]) return BuildMaxReached;
-    for (std::size_t k = 0; k < kResourceCount; ++k)
-        if (player.res[k] < rules.cost[b][k]) return BuildTooExpensive;
-    return BuildOk;
-}
-
 bool holdsAmounts(const PlayerRecord& player, const Amounts& a) {
     for (std::size_t k = 0; k < kResourceCount; ++k)
         if (a[k] < 0 || a[k] > player.res[k]) return false;

@@ -86,7 +86,18 @@ enum BuildResult : int {
     BuildNotAllowed = 4,
 };
 
-BuildResult buildCheck(const Rules& rules, const PlayerRecord& player, std::uint8_t b);
+// Inline: the server checks every building when it sends a player's actions,
+// and the bot rates every building on each of its decisions.
+inline BuildResult buildCheck(const Rules& rules, const PlayerRecord& player, std::uint8_t b) {
+    if (b > 6) return BuildInvalid;
+    const auto& bld = player.bld;
+    if (b == Walls && bld[0] + bld[1] + bld[2] + bld[3] + bld[4] < rules.buildingsNeeded) return BuildNotAllowed;
+    if (b == Palace && bld[Walls] == 0) return BuildNotAllowed;
+    if (b <= 4 && bld[b] >= rules.maxBuildings[b]) return BuildMaxReached;
+    for (std::size_t k = 0; k < kResourceCount; ++k)
+        if (player.res[k] < rules.cost[b][k]) return BuildTooExpensive;
+    return BuildOk;
+}
 // True when the player holds at least every positive amount (cash is not counted).
 bool holdsAmounts(const PlayerRecord& player, const Amounts& a);
 // What the bank makes of a trade of signed amounts (positive: given to the bank),
