@@ -15,7 +15,9 @@ public:
     // The whole frame leaves, or the connection has failed; the bot does not
     // look at the outcome.
     virtual void send(const Message& message) = 0;
-    // The next complete frame that has arrived, without waiting.
+    // The next complete frame that has arrived, without waiting. When true,
+    // `out` is overwritten whole: the frame, then zeros to the end of the
+    // buffer (the bot reuses one buffer and reads past short payloads as 0).
     virtual bool receive(Message& out) = 0;
 };
 
