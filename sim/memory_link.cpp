@@ -52,7 +52,8 @@ bool LinkPeer::receive(FrameReader& reader) {
 }
 
 bool LinkPeer::send(const Message& m) {
-    if (ServerFrameTap* tap = link_->tap()) tap->serverSent(*this, m);
+    ServerFrameTap* tap = link_->tap();
+    if (tap && tap->wants(m.type())) tap->serverSent(*this, m);
     return link_->writeToBot(wireBytes(m));
 }
 

@@ -4,8 +4,10 @@
 // thread; nothing blocks, sleeps or touches the file system.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -19,13 +21,23 @@
 
 namespace tolvane::sim {
 
-// Sees every frame the server sends on the links of one host, as it is sent
-// (also on a link the bot has already closed).
+// Sees the frames the server sends on the links of one host, as they are sent
+// (also on a link the bot has already closed): every frame, or only the
+// message types it names (checked before the call, as most frames of a game
+// are of types a tap does not count).
 class ServerFrameTap {
 public:
+    ServerFrameTap() { types.set(); }
+    explicit ServerFrameTap(std::initializer_list<std::uint8_t> only) {
+        for (std::uint8_t t : only) types.set(t);
+    }
     virtual ~ServerFrameTap() = default;
     // `to` is the server's end of the link the frame goes on.
     virtual void serverSent(const server::Peer& to, const Message& m) = 0;
+    bool wants(std::uint8_t type) const { return types.test(type); }
+
+private:
+    std::bitset<256> types;
 };
 
 // What the links of one host share: a count of everything that happens on

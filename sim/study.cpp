@@ -22,7 +22,8 @@ namespace {
 // broadcasts reach everyone), so each is counted once, on that player's copy.
 class GameStats final : public server::ServerObserver, public ServerFrameTap {
 public:
-    explicit GameStats(const server::Server& server) : server_(server) {}
+    explicit GameStats(const server::Server& server)
+        : ServerFrameTap{MsgAuctionClose, MsgSteal, MsgBailAnswer, MsgConspiracyDecide}, server_(server) {}
 
     void messageCarriedOut(int, const Message& m) override {
         switch (m.type()) {
@@ -59,7 +60,6 @@ public:
 
     void serverSent(const server::Peer& to, const Message& m) override {
         const std::uint8_t type = m.type();
-        if (type != MsgAuctionClose && type != MsgSteal && type != MsgBailAnswer && type != MsgConspiracyDecide) return;
         const int c = server_.current;
         if (c < 0 || c >= server_.count || server_.slots[static_cast<std::size_t>(c)].connection.get() != &to) return;
         switch (type) {

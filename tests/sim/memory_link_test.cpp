@@ -143,6 +143,46 @@ TEST(Link, ABotDroppedByTheServerReadsWhatCameBeforeAndItsSendsVanish) {
     EXPECT_EQ(link->pendingToServer(), 0u);
 }
 
+// A tap sees what the server sends, also on a link the bot has closed; one
+// that names message types sees only frames of those types.
+TEST(ServerFrameTap, SeesEveryFrameOrOnlyTheTypesItNames) {
+    struct Recorder final : ServerFrameTap {
+        Recorder() = default;
+        explicit Recorder(std::initializer_list<std::uint8_t> only) : ServerFrameTap(only) {}
+        void serverSent(const server::Peer& to, const Message& m) override {
+            seen.push_back(m.type());
+            peers.push_back(&to);
+        }
+        std::vector<std::uint8_t> seen;
+        std::vector<const server::Peer*> peers;
+    };
+    struct Case {
+        const char* name;
+        bool everything;
+        std::vector<std::uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"every frame", true, {MsgLobby, MsgSteal, MsgPlayerInfo, MsgGameOver}},
+        {"steals and game ends only", false, {MsgSteal, MsgGameOver}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pair p;
+        Recorder all;
+        Recorder some{MsgSteal, MsgGameOver};
+        Recorder& tap = c.everything ? all : some;
+        p.host.setTap(&tap);
+        p.peer->send(makeMessage(MsgLobby));
+        p.peer->send(makeMessage(MsgSteal, {0, 1, 2}));
+        p.transport.close();
+        p.peer->send(makeMessage(MsgPlayerInfo, {0}));
+        p.peer->send(makeMessage(MsgGameOver, {1}));
+        EXPECT_EQ(tap.seen, c.expected);
+        for (const server::Peer* to : tap.peers) EXPECT_EQ(to, p.peer.get());
+        p.host.setTap(nullptr);
+    }
+}
+
 TEST(LinkTransport, ANewConnectClosesTheLinkItReplaces) {
     MemoryHost host;
     host.listen(8080);
