@@ -34,12 +34,7 @@ TEST(BotGame, ThreeBotsPlayTwoGamesToAPalace) {
     TempDir dir("tolvane_botgame");
     const std::uint16_t port = freePort();
     ASSERT_NE(port, 0);
-    fs::copy(dataDir() / "bots", dir.path() / "bots");
-    fs::copy_file(dataDir() / "chat.xml", dir.path() / "chat.xml");
-    fs::copy_file(dataDir() / "emoConfig.xml", dir.path() / "emoConfig.xml");
-    dir.write("delays.xml", kNoDelays);
-    dir.write("config.cfg", shortGameConfig(port));
-    dir.write("hosts.cfg", "127.0.0.1:" + std::to_string(port) + "\n");
+    prepareShortGameFolder(dir, port);
 
     ChildProcess server(binDir() / "server", dir.path(), "server");
     Watcher watcher(port);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -33,6 +34,18 @@ inline constexpr const char* kNoDelays = R"(<delays>
     <steal delay="0" variance="0"/><peek delay="0" variance="0"/><bail delay="0" variance="0"/>
     <conspire delay="0" variance="0"/>
 </delays>)";
+
+// A folder in which the server and bots play short games on `port` with no
+// delays: the shipped characters, chat lines and emotion settings, and a
+// hosts.cfg that names the local server.
+inline void prepareShortGameFolder(const TempDir& dir, std::uint16_t port, int minPlayers = 4) {
+    std::filesystem::copy(dataDir() / "bots", dir.path() / "bots");
+    std::filesystem::copy_file(dataDir() / "chat.xml", dir.path() / "chat.xml");
+    std::filesystem::copy_file(dataDir() / "emoConfig.xml", dir.path() / "emoConfig.xml");
+    dir.write("delays.xml", kNoDelays);
+    dir.write("config.cfg", shortGameConfig(port, minPlayers));
+    dir.write("hosts.cfg", "127.0.0.1:" + std::to_string(port) + "\n");
+}
 
 struct GameEnd {
     int winner = -1;
