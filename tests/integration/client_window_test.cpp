@@ -68,36 +68,6 @@ bool listening(std::uint16_t port) {
     return false;
 }
 
-// An Xvfb server on a display number it picks itself and writes to its
-// output, so tests running side by side never share a display. It never
-// resets: by default it would whenever its last client leaves, as each
-// xdotool probe of a test does, and a client opening the display during the
-// reset fails ("Unable to initialize GTK+").
-struct VirtualDisplay {
-    std::unique_ptr<ChildProcess> process;
-    std::string name;
-
-    explicit VirtualDisplay(const fs::path& dir) {
-        // The windows started on this display keep their settings (size and
-        // place) in the test's folder.
-        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        auto p = std::make_unique<ChildProcess>(
-            kXvfb, dir, "xvfb",
-            std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"});
-        const auto number = [&] {
-            std::istringstream lines(readAll(p->outputPath()));
-            std::string line;
-            while (std::getline(lines, line))
-                if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) return line;
-            return std::string();
-        };
-        if (waitUntil([&] { return !number().empty() || !p->running(); }, 10s) && p->running()) {
-            name = ":" + number();
-            process = std::move(p);
-        }
-    }
-};
-
 TEST(ClientWindowTest, PersonRenamesGetsReadyAndPlaysATurnAgainstABot) {
     for (const fs::path& needed : {binDir() / "client_uitest", binDir() / "server", binDir() / "bot", fs::path(kXvfb)})
         if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing";
@@ -121,7 +91,7 @@ TEST(ClientWindowTest, PersonRenamesGetsReadyAndPlaysATurnAgainstABot) {
 
     VirtualDisplay display(dir.path());
     ASSERT_TRUE(display.process) << "no Xvfb display could be started";
-    setenv("DISPLAY", display.name.c_str(), 1);
+    display.use();
 
     ChildProcess server(binDir() / "server", dir.path() / "server", "server");
     ASSERT_TRUE(waitUntil([&] { return listening(port); }, 10s));
@@ -245,7 +215,7 @@ protected:
         dir.write("client/" + scenario + ".scenario", "");
         display = std::make_unique<VirtualDisplay>(dir.path());
         ASSERT_TRUE(display->process) << "no Xvfb display could be started";
-        setenv("DISPLAY", display->name.c_str(), 1);
+        display->use();
         server = std::make_unique<ChildProcess>(binDir() / "server", dir.path() / "server", "server");
         ASSERT_TRUE(join(tess, "Tess"));
         window = std::make_unique<ChildProcess>(binDir() / "client_uitest", client, "client");
@@ -499,7 +469,7 @@ protected:
 TEST_F(PracticeGameTest, PracticeGameFromTheMenuIsPlayedToTheEndAgainstABot) {
     VirtualDisplay display(dir.path());
     ASSERT_TRUE(display.process) << "no Xvfb display could be started";
-    setenv("DISPLAY", display.name.c_str(), 1);
+    display.use();
     // No hosts.cfg: the client offers a practice game, which the person
     // takes (Tab moves from "Quit" to "Play against bots..."), against the
     // three bots offered.
@@ -550,7 +520,7 @@ TEST(ClientWindowTest, NoReachableServerShowsTheConnectionErrorAndEnds) {
     dir.write("hosts.cfg", "127.0.0.1:" + std::to_string(freePort()) + "\n");
     VirtualDisplay display(dir.path());
     ASSERT_TRUE(display.process) << "no Xvfb display could be started";
-    setenv("DISPLAY", display.name.c_str(), 1);
+    display.use();
 
     ChildProcess client(binDir() / "client", dir.path(), "client");
     const std::string find = "xdotool search --onlyvisible --name '^Connection error$' >/dev/null 2>&1";
@@ -573,7 +543,7 @@ TEST(ClientWindowTest, ExitInTheFileMenuClosesTheWindowAndSendsQuit) {
     dir.write("hosts.cfg", "127.0.0.1:" + std::to_string(listener->port()) + "\n");
     VirtualDisplay display(dir.path());
     ASSERT_TRUE(display.process) << "no Xvfb display could be started";
-    setenv("DISPLAY", display.name.c_str(), 1);
+    display.use();
 
     ChildProcess client(binDir() / "client", dir.path(), "client");
     std::optional<Connection> connection;

@@ -201,22 +201,12 @@ TEST(ProgramOptions, TakeEffectWhenTheProgramsRun) {
 // The client on a virtual display connects where its folder's hosts.cfg says,
 // and to --host instead when given.
 TEST(ProgramOptions, TheClientConnectsWhereItsFolderOrItsHostOptionSays) {
-    const fs::path xvfb = "/usr/bin/Xvfb";
-    for (const fs::path& needed : {binDir() / "client", xvfb})
+    for (const fs::path& needed : {binDir() / "client", fs::path("/usr/bin/Xvfb")})
         if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing";
     TempDir dir("tolvane_options_client");
-    ChildProcess display(xvfb, dir.path(), "xvfb",
-                         {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
-    std::string number;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            number = dir.read("xvfb.out");
-            return !number.empty() && number.back() == '\n';
-        },
-        10s));
-    number.pop_back();
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+    VirtualDisplay display(dir.path(), "800x600x24");
+    ASSERT_TRUE(display.process) << "no Xvfb display could be started";
+    display.use();
 
     auto fromFolder = Listener::listenOn(0, 4, true);
     auto fromOption = Listener::listenOn(0, 4, true);

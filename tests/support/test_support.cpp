@@ -97,6 +97,37 @@ std::uint16_t freePort() {
     return l ? l->port() : 0;
 }
 
+std::optional<std::string> displayNumberIn(const std::string& output) {
+    std::size_t start = 0;
+    for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = output.substr(start, end - start);
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) return line;
+    }
+    return std::nullopt;
+}
+
+VirtualDisplay::VirtualDisplay(const fs::path& dir, const std::string& screen) {
+    const fs::path xvfb = "/usr/bin/Xvfb";
+    if (!fs::exists(xvfb)) return;
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    auto p = std::make_unique<ChildProcess>(
+        xvfb, dir, "xvfb",
+        std::vector<std::string>{"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
+    std::optional<std::string> number;
+    const auto read = [&] {
+        std::ifstream in(p->outputPath());
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    if (waitUntil([&] { return (number = displayNumberIn(read())) || !p->running(); }, 10s) && number && p->running()) {
+        name = ":" + *number;
+        process = std::move(p);
+    }
+}
+
+void VirtualDisplay::use() const { setenv("DISPLAY", name.c_str(), 1); }
+
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,29 @@ private:
     std::filesystem::path output_;
     std::optional<int> status_;
 };
+
+// An Xvfb server on a display number it picks itself (-displayfd), so tests
+// running side by side never share a display. Xvfb's output file mixes the
+// number with whatever it says on standard error (a display already taken by
+// another test: "server already running"), so only a whole line of digits is
+// taken as the number. It never resets: by default it would whenever its
+// last client leaves, and a client opening the display during the reset
+// fails ("Unable to initialize GTK+"). `process` is empty when no display
+// could be started (or Xvfb is missing).
+struct VirtualDisplay {
+    std::unique_ptr<ChildProcess> process;
+    std::string name;  // ":N"
+
+    // The display's output goes to `dir`, and the windows started on it keep
+    // their settings (size and place) in `dir`/config (XDG_CONFIG_HOME).
+    explicit VirtualDisplay(const std::filesystem::path& dir, const std::string& screen = "1024x768x24");
+    // Points DISPLAY at this display.
+    void use() const;
+};
+
+// The display number Xvfb wrote into `output`: the first complete line that
+// holds only digits, or nothing.
+std::optional<std::string> displayNumberIn(const std::string& output);
 
 // A loopback port that nothing listened on a moment ago.
 std::uint16_t freePort();
