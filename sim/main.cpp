@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "results.h"
+#include "signature.h"
 #include "study.h"
 
 namespace {
@@ -172,6 +173,20 @@ int merge(const std::vector<std::string>& inputs, const std::string& out) {
     return summary.stalled() > 0 ? kExitStalled : 0;
 }
 
+int signature(const SignatureOptions& options) {
+    Signature result;
+    try {
+        result = behaviourSignature(options);
+    } catch (const StudyError& e) {
+        return fail(e.what());
+    }
+    for (const SignaturePart& part : result.parts)
+        std::printf("%d bots, %llu games: %s\n", part.bots, static_cast<unsigned long long>(part.games),
+                    hex64(part.digest).c_str());
+    std::printf("signature %s\n", hex64(result.digest).c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,11 +232,27 @@ int main(int argc, char** argv) {
     mergeCommand->add_option("files", inputs, "Shard files")->required()->check(CLI::ExistingFile);
     mergeCommand->add_option("--out", mergedOut, "The joined CSV file")->required();
 
+    SignatureOptions signatureOptions;
+    signatureOptions.jobs = o.jobs;
+    CLI::App* signatureCommand = app.add_subcommand(
+        "signature",
+        "Print the behaviour signature: one digest of the rows and affect traces of 200 seeded games each of 2, 4 "
+        "and 8 bots. A change that leaves how games play alone leaves it alone.");
+    signatureCommand
+        ->add_option("--data", signatureOptions.data,
+                     "Folder with config.cfg, emoConfig.xml, delays.xml, chat.xml and bots/")
+        ->capture_default_str()
+        ->check(CLI::ExistingDirectory);
+    signatureCommand->add_option("--jobs", signatureOptions.jobs, "Games played at once (the digest is the same)")
+        ->capture_default_str()
+        ->check(CLI::Range(1u, 1024u));
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     }
     if (*mergeCommand) return merge(inputs, mergedOut);
+    if (*signatureCommand) return signature(signatureOptions);
     return run(o, jobs->count() > 0);
 }
