@@ -1,5 +1,6 @@
 #include "rules.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -7,8 +8,10 @@
 #include <fstream>
 #include <functional>
 #include <istream>
+#include <limits>
 #include <sstream>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace tolvane {
@@ -131,6 +134,7 @@ void setDefaultRules(GameConfig& config) {
     r.maxBuildings.fill(3);
     r.buildingsNeeded = 3;
     config.port = 8080;
+    config.limits = TableLimits{};
 }
 
 GameConfig defaultConfig() {
@@ -242,6 +246,20 @@ const std::vector<Key>& keyTable() {
         b("SellInCash", &Rules::sellInCash);
         f("DestroyCost", &Rules::destroyCost);
         b("DestroyAny", &Rules::destroyAny);
+        // The table's clocks: values beyond their field stop at its ceiling.
+        auto clock = [&t](std::string_view key, auto field) {
+            using Field = std::remove_reference_t<decltype(TableLimits{}.*field)>;
+            t.push_back({key,
+                         [field](GameConfig& c, long long v) {
+                             c.limits.*field =
+                                 static_cast<Field>(std::clamp<long long>(v, 0, std::numeric_limits<Field>::max()));
+                         },
+                         [field](const GameConfig& c) { return static_cast<long long>(c.limits.*field); }});
+        };
+        clock("TurnSeconds", &TableLimits::turnSeconds);
+        clock("AuctionSeconds", &TableLimits::auctionSeconds);
+        clock("OfferSeconds", &TableLimits::offerSeconds);
+        clock("TimeoutsInARow", &TableLimits::timeoutsInARow);
         return t;
     }();
     return table;

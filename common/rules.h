@@ -55,10 +55,31 @@ struct Rules {
     bool operator==(const Rules&) const = default;
 };
 
-// The rules together with the server's listening port, both read from config.cfg.
+// The clocks the server holds a table to, so that no player can stall it by
+// doing nothing. They stay with the server and never travel on the wire; 0
+// turns a clock off. The defaults leave people a generous while and are never
+// reached by the bots' own waits.
+struct TableLimits {
+    // A turn ends, as if its player had ended it, after this long.
+    std::uint16_t turnSeconds = 120;
+    // An auction ends without a sale after this long, whatever bids still come.
+    std::uint16_t auctionSeconds = 60;
+    // A bail offer or a conspiracy left unanswered ends, refused or called
+    // off, after this long.
+    std::uint16_t offerSeconds = 60;
+    // A player whose turn clock runs out this many turns in a row is treated
+    // as gone and removed from the table (0: never).
+    std::uint8_t timeoutsInARow = 3;
+
+    bool operator==(const TableLimits&) const = default;
+};
+
+// The rules together with the server's listening port and the table's
+// clocks, all read from config.cfg.
 struct GameConfig {
     Rules rules;
     std::uint16_t port = 8080;
+    TableLimits limits;
 };
 
 // What loadConfig met: whether the file opened, and lines it had to skip.

@@ -14,6 +14,7 @@ void _StateInit::update(Server& server) {
     GameConfig config = defaultConfig();
     server.configProblems = server.host().readConfig(config).problems;
     server.rules = config.rules;
+    server.limits = config.limits;
     server.port = config.port;
     server.listening = server.host().listen(config.port);
     server.started = true;

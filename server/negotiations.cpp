@@ -43,6 +43,7 @@ Refusal _StatePlay::openAuction(Server& server, const Message& m) {
     auction.clear();
     auction.auctioneer = static_cast<std::int8_t>(c);
     auction.offers[static_cast<std::size_t>(c)] = lot;
+    auctionOpenedAt_ = server.now();
     server.broadcast(FrameBuilder(MsgAuctionOpen).record(auction));
     return Refusal::None;
 }
@@ -133,6 +134,7 @@ Refusal _StatePlay::offerBail(Server& server, const Message& m) {
     if (!server.slots[static_cast<std::size_t>(j)].record.jailed) return Refusal::NotJailed;
     Deals& deals = server.deals;
     if (deals.bailer != c || deals.bailJailed != j) deals.counterOffered = false;
+    if (!deals.bailPending) bailOfferedAt_ = server.now();
     deals.bailPending = true;
     deals.bailer = c;
     deals.bailJailed = j;
@@ -189,6 +191,15 @@ Refusal _StatePlay::answerBailAsCurrent(Server& server, const Message& m) {
     return Refusal::None;
 }
 
+void _StatePlay::endBailUnanswered(Server& server) {
+    Deals& deals = server.deals;
+    // Both hear it as a refusal, as when one of them leaves.
+    const Message refused = FrameBuilder(MsgBailAnswer).signedByte(-1);
+    if (deals.bailer >= 0) server.send(deals.bailer, refused);
+    if (deals.bailJailed >= 0) server.send(deals.bailJailed, refused);
+    deals.clearBail();
+}
+
 void _StatePlay::answerBail(Server& server, int payee, int jailed, const Message& m) {
     if (m.rawLength() >= 2) {
         // An acceptance: everybody sees it with the outcome filled in.
@@ -243,6 +254,7 @@ Refusal _StatePlay::openConspiracy(Server& server, const Message& m) {
     std::copy_n(m.payload() + 2, flags, record.invited.begin());
     record.invited[static_cast<std::size_t>(c)] = 1;
     deals.conspirator = c;
+    conspiracyOpenedAt_ = server.now();
     const Message open = FrameBuilder(MsgConspiracyOpen).record(record);
     for (int j = 0; j < server.count; ++j)
         if (record.invited[static_cast<std::size_t>(j)]) server.send(j, open);

@@ -24,6 +24,8 @@ struct PlayerSlot {
     // This player was already taken off Server::playersLeft, so a player whose
     // probe failed and whose slot is then removed is counted once.
     bool leftGame = false;
+    // Turns in a row whose clock ran out before this player ended them.
+    std::uint8_t turnsTimedOut = 0;
 
     // Everything a new game or the lobby resets; name and connection stay.
     void clearGameFields() {
@@ -35,6 +37,7 @@ struct PlayerSlot {
         actionFlags = 0;
         actionsLeft = 0;
         leftGame = false;
+        turnsTimedOut = 0;
     }
 };
 

@@ -159,6 +159,7 @@ std::optional<std::uint32_t> Server::msUntilDue() {
     // In a game only the current player is probed; elsewhere every slot is.
     if (inGame()) {
         if (current < count) probe(current);
+        if (const auto clock = play.msUntilClock(*this); clock && (!due || *clock < *due)) due = clock;
     } else if (inLobby() || onResultScreen()) {
         for (int i = 0; i < count; ++i) probe(i);
     }

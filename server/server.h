@@ -116,6 +116,7 @@ public:
     // leave do not lower it). Below 2 the game ends. Meaningless outside a game.
     int playersLeft = 0;
     Rules rules;
+    TableLimits limits;
     Deals deals;
     Mt19937 generator;
     std::uint16_t port = 0;

@@ -140,6 +140,28 @@ void ServerLog::gameOver(int winner) {
     lines_.line(line);
 }
 
+void ServerLog::clockRanOut(int player, Clocked what, int inARow) {
+    std::string line = "clock: ";
+    appendWho(line, player);
+    switch (what) {
+        case Clocked::Turn:
+            line += ": turn ended by its clock, ";
+            line += std::to_string(inARow);
+            line += " in a row";
+            break;
+        case Clocked::Auction:
+            line += ": auction ended unsold by its clock";
+            break;
+        case Clocked::Bail:
+            line += ": bail offer ended unanswered by its clock";
+            break;
+        case Clocked::Conspiracy:
+            line += ": conspiracy called off by its clock";
+            break;
+    }
+    lines_.line(line);
+}
+
 void ServerLog::started() {
     for (const std::string& problem : server_.configProblems) lines_.line("config: " + problem);
     if (server_.listening)

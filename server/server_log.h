@@ -30,6 +30,7 @@ public:
     void lobbyOpened() override;
     void gameStarted() override;
     void gameOver(int winner) override;
+    void clockRanOut(int player, Clocked what, int inARow) override;
 
     // What start-up found: each problem of the configuration, then the port
     // listened on or the failure to open it.

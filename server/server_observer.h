@@ -13,6 +13,9 @@
 
 namespace tolvane::server {
 
+// What a table's clock may end.
+enum class Clocked { Turn, Auction, Bail, Conspiracy };
+
 class ServerObserver {
 public:
     virtual ~ServerObserver() = default;
@@ -42,6 +45,9 @@ public:
     virtual void lobbyOpened() {}
     // A game begins with the players seated now; its first turn follows.
     virtual void gameStarted() {}
+    // A clock ran out: slot `player`'s turn (its `inARow`-th in a row), or the
+    // deal it opened. The turn or the deal ends as the clock's rule says.
+    virtual void clockRanOut(int /*player*/, Clocked /*what*/, int /*inARow*/) {}
     // The game is over and slot `winner` won; the result screen follows.
     virtual void gameOver(int /*winner*/) {}
 };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "peer.h"
 #include "protocol.h"
@@ -116,7 +117,23 @@ private:
     Refusal counterOffer(Server& server, int i, const Message& m);
     Refusal pledge(Server& server, int i, const Message& m);
 
+    // Ends whatever has outlived its clock (server.limits): an auction, a
+    // bail offer, a conspiracy, the turn itself.
+    void runClocks(Server& server);
+    // Tells both parties that the bail offer ended unanswered and clears it.
+    void endBailUnanswered(Server& server);
+
     bool lostPlayer_ = false;  // playersLeft went down since the last update
+    // When the current turn, the open auction, the pending bail offer and
+    // the open conspiracy began (Clock ms).
+    std::uint32_t turnStartedAt_ = 0;
+    std::uint32_t auctionOpenedAt_ = 0;
+    std::uint32_t bailOfferedAt_ = 0;
+    std::uint32_t conspiracyOpenedAt_ = 0;
+
+public:
+    // Milliseconds until the next clock of the game runs out, if one runs.
+    std::optional<std::uint32_t> msUntilClock(Server& server) const;
 };
 
 // The result screen: announces the winner and waits for every player.

@@ -72,6 +72,7 @@ void _StatePlay::startTurn(Server& server) {
     const int draws = bld[Manufacture] * rules.resourcesPerManufacture + rules.cardsPerTurn;
     for (int k = 0; k < draws; ++k) drawResource(server, c);
     turnOver = false;
+    turnStartedAt_ = server.now();
 
     server.broadcastPlayerInfo(c);
     server.broadcast(FrameBuilder(MsgTurnStart).byte(static_cast<std::uint8_t>(c)));
@@ -129,12 +130,76 @@ void _StatePlay::playerLeft(Server& server, int i) {
 
 void _StatePlay::update(Server& server) {
     if (server.count == 0) return;
+    runClocks(server);
     if (!server.keepAlive(server.current)) playerLeft(server, server.current);
     if (lostPlayer_) {
         lostPlayer_ = false;
         if (server.playersLeft < 2) return endForWantOfPlayers(server);
     }
     if (turnOver) passTurn(server);
+}
+
+namespace {
+
+// True once `seconds` (0: never) have passed since `since`.
+bool ranOut(std::uint16_t seconds, std::uint32_t since, std::uint32_t now) {
+    return seconds > 0 && elapsedMs(since, now) >= seconds * 1000u;
+}
+
+// Milliseconds until such a clock runs out.
+std::uint32_t leftOf(std::uint16_t seconds, std::uint32_t since, std::uint32_t now) {
+    const std::uint32_t passed = elapsedMs(since, now);
+    return passed >= seconds * 1000u ? 0 : seconds * 1000u - passed;
+}
+
+}  // namespace
+
+void _StatePlay::runClocks(Server& server) {
+    const TableLimits& limits = server.limits;
+    Deals& deals = server.deals;
+    ServerObserver* observer = server.observer();
+    const std::uint32_t now = server.now();
+    if (deals.auction.auctioneer >= 0 && ranOut(limits.auctionSeconds, auctionOpenedAt_, now)) {
+        if (observer) observer->clockRanOut(deals.auction.auctioneer, Clocked::Auction, 0);
+        endAuctionWithTurn(server);
+    }
+    if (deals.bailPending && ranOut(limits.offerSeconds, bailOfferedAt_, now)) {
+        if (observer) observer->clockRanOut(deals.bailer, Clocked::Bail, 0);
+        endBailUnanswered(server);
+    }
+    if (deals.conspirator >= 0 && ranOut(limits.offerSeconds, conspiracyOpenedAt_, now)) {
+        if (observer) observer->clockRanOut(deals.conspirator, Clocked::Conspiracy, 0);
+        server.broadcast(conspiracyDecisionFrame(0, deals.conspiracy));  // called off
+        deals.clearConspiracy();
+    }
+    if (turnOver || !ranOut(limits.turnSeconds, turnStartedAt_, now)) return;
+    // As if the player had ended the turn.
+    const int c = server.current;
+    PlayerSlot& slot = server.slots[static_cast<std::size_t>(c)];
+    turnOver = true;
+    if (slot.turnsTimedOut < kCounterMax) ++slot.turnsTimedOut;
+    if (observer) observer->clockRanOut(c, Clocked::Turn, slot.turnsTimedOut);
+    if (limits.timeoutsInARow > 0 && slot.turnsTimedOut >= limits.timeoutsInARow) {
+        slot.dead = true;
+        playerLeft(server, c);
+    }
+}
+
+std::optional<std::uint32_t> _StatePlay::msUntilClock(Server& server) const {
+    const TableLimits& limits = server.limits;
+    const Deals& deals = server.deals;
+    const std::uint32_t now = server.now();
+    std::optional<std::uint32_t> due;
+    const auto consider = [&](bool running, std::uint16_t seconds, std::uint32_t since) {
+        if (!running || seconds == 0) return;
+        const std::uint32_t left = leftOf(seconds, since, now);
+        if (!due || left < *due) due = left;
+    };
+    consider(!turnOver, limits.turnSeconds, turnStartedAt_);
+    consider(deals.auction.auctioneer >= 0, limits.auctionSeconds, auctionOpenedAt_);
+    consider(deals.bailPending, limits.offerSeconds, bailOfferedAt_);
+    consider(deals.conspirator >= 0, limits.offerSeconds, conspiracyOpenedAt_);
+    return due;
 }
 
 void _StatePlay::endForWantOfPlayers(Server& server) {
@@ -302,7 +367,10 @@ Refusal _StatePlay::handleFromCurrent(Server& server, const Message& m) {
     // With no action left the turn is over: only ending it is still heard, so
     // the counter never wraps.
     Refusal why = Refusal::None;
-    if (m.type() == MsgEndTurn)
+    if (m.type() == MsgEndTurn && !turnOver) {
+        turnOver = true;
+        slot.turnsTimedOut = 0;
+    } else if (m.type() == MsgEndTurn)
         turnOver = true;
     else if (slot.actionsLeft > 0)
         why = handleRequest(server, m);
@@ -311,7 +379,10 @@ Refusal _StatePlay::handleFromCurrent(Server& server, const Message& m) {
     // Every request is answered with the actions left, even one refused.
     sendActions(server, c);
     server.broadcastPlayerInfo(c);
-    if (slot.actionsLeft == 0) turnOver = true;
+    if (slot.actionsLeft == 0 && !turnOver) {
+        turnOver = true;
+        slot.turnsTimedOut = 0;
+    }
     server.touch(c);
     return why;
 }

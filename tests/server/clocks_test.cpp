@@ -1,0 +1,192 @@
+// The table's clocks: a turn, an auction, a bail offer and a conspiracy each
+// end when their clock runs out, however the players behave, and a player
+// who lets the turn clock run out turn after turn is taken for gone.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "server_harness.h"
+
+namespace tolvane::testing {
+
+using namespace tolvane::server;
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Draws nothing and leaves every clock at 10 s, so a test sees which one
+// ran out; `extra` overrides.
+std::string clockConfig(const std::string& extra = "") {
+    return "StartCards 0 CardsPerTurn 0 ActionsPerTurn 5 TurnSeconds 10 AuctionSeconds 10 OfferSeconds 10 "
+           "TimeoutsInARow 2 " +
+           extra + "\n";
+}
+
+struct ClockSeen {
+    int player;
+    Clocked what;
+    int inARow;
+    bool operator==(const ClockSeen&) const = default;
+};
+
+class ClockLog final : public ServerObserver {
+public:
+    void clockRanOut(int player, Clocked what, int inARow) override { seen.push_back({player, what, inARow}); }
+    std::vector<ClockSeen> seen;
+};
+
+// Runs passes over `ms` of game time, 100 ms each, as the main loop does;
+// `each`, if given, runs before every pass.
+void runFor(ServerHarness& h, std::uint32_t ms, const std::function<void()>& each = {}) {
+    for (std::uint32_t t = 0; t < ms; t += 100) {
+        if (each) each();
+        h.pass();
+    }
+}
+
+void takeAll(ServerHarness& h, int players) {
+    for (int i = 0; i < players; ++i) h.player(i).take();
+}
+
+TEST(TurnClock, EndsASilentTurnAndRemovesAPlayerWhoNeverActs) {
+    ServerHarness h(clockConfig());
+    ClockLog log;
+    h.server.setObserver(&log);
+    h.startGame(3);
+    // Player 0 never acts; the keep-alive probes it gets are answered by the
+    // connection, so only the clock can move the table on.
+    runFor(h, 9'800);
+    EXPECT_EQ(h.server.current, 0) << "the clock has not run out yet";
+    runFor(h, 300);
+    EXPECT_EQ(h.server.current, 1);
+    EXPECT_EQ(log.seen, (std::vector<ClockSeen>{{0, Clocked::Turn, 1}}));
+    // The others end their turns; player 0's clock runs out a second time in
+    // a row and player 0 is removed as a leaver.
+    h.endTurn();
+    h.endTurn();
+    EXPECT_EQ(h.server.current, 0);
+    runFor(h, 10'200);
+    EXPECT_EQ(h.server.count, 2);
+    EXPECT_TRUE(h.player(0).wire().closedByServer);
+    ASSERT_FALSE(log.seen.empty());
+    EXPECT_EQ(log.seen.back(), (ClockSeen{0, Clocked::Turn, 2}));
+    EXPECT_TRUE(h.server.inGame());
+    h.server.setObserver(nullptr);
+}
+
+TEST(TurnClock, ATurnEndedByItsPlayerStartsTheCountAgain) {
+    ServerHarness h(clockConfig());
+    h.startGame(2);
+    runFor(h, 10'100);  // player 0 times out once
+    ASSERT_EQ(h.server.current, 1);
+    h.endTurn();
+    h.endTurn();  // player 0 ends a turn of its own
+    h.endTurn();
+    ASSERT_EQ(h.server.current, 0);
+    runFor(h, 10'100);  // and times out once more: one in a row, not two
+    EXPECT_EQ(h.server.count, 2);
+    EXPECT_EQ(h.server.slots[0].turnsTimedOut, 1);
+}
+
+TEST(TurnClock, ZeroTurnsItOff) {
+    ServerHarness h(clockConfig("TurnSeconds 0"));
+    h.startGame(2);
+    runFor(h, 600'000);
+    EXPECT_EQ(h.server.current, 0);
+    EXPECT_EQ(h.server.count, 2);
+}
+
+TEST(DealClocks, EndDealsThatAreKeptOpenOrLeftUnanswered) {
+    enum Deal { Auction, Bail, Conspiracy };
+    struct Case {
+        const char* name;
+        Deal deal;
+    };
+    const Case cases[] = {{"an auction rebid every 3 s", Auction},
+                          {"a bail offer nobody answers", Bail},
+                          {"a conspiracy nobody decides", Conspiracy}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The turn clock is off: only the deal's clock may end the deal.
+        ServerHarness h(clockConfig("TurnSeconds 0"));
+        ClockLog log;
+        h.server.setObserver(&log);
+        h.startGame(3);
+        h.record(0).res = {4, 0, 0, 0};
+        h.record(1).res = {8, 0, 0, 0};
+        std::function<void()> each;
+        switch (c.deal) {
+            case Auction: {
+                h.player(0).sendFrame(makeMessage(MsgAuctionOpen, {1, 0, 0, static_cast<std::uint8_t>(-1)}));
+                int tick = 0;
+                each = [&h, tick]() mutable {
+                    if (++tick % 30 == 0) h.player(1).sendFrame(makeMessage(MsgAuctionBid, {0, 0, 0, 1}));
+                };
+                break;
+            }
+            case Bail:
+                h.record(1).jailed = 1;
+                h.player(0).sendFrame(makeMessage(MsgBailOffer, {1, 1, 0, 0, 0}));
+                break;
+            case Conspiracy:
+                h.record(2).bld[Guild] = 1;
+                h.player(0).sendFrame(makeMessage(MsgConspiracyOpen, {Guild, 2, 1, 1, 0}));
+                break;
+        }
+        h.pass();
+        takeAll(h, 3);
+        const int actionsLeft = h.server.slots[0].actionsLeft;
+        runFor(h, 9'800, each);
+        EXPECT_TRUE(log.seen.empty()) << "the deal's clock has not run out yet";
+        runFor(h, 300, each);
+        ASSERT_EQ(log.seen.size(), 1u);
+        EXPECT_EQ(log.seen[0].player, 0);
+        const std::vector<Message> seller = h.player(0).take();
+        switch (c.deal) {
+            case Auction: {
+                EXPECT_EQ(log.seen[0].what, Clocked::Auction);
+                EXPECT_EQ(h.server.deals.auction.auctioneer, -1);
+                const auto closes = ofType(seller, MsgAuctionClose);
+                ASSERT_EQ(closes.size(), 1u);
+                EXPECT_EQ(payloadOf(closes[0]), Bytes{0xFF});
+                break;
+            }
+            case Bail:
+                EXPECT_EQ(log.seen[0].what, Clocked::Bail);
+                EXPECT_FALSE(h.server.deals.bailPending);
+                for (const auto& frames : {seller, h.player(1).take()}) {
+                    const auto answers = ofType(frames, MsgBailAnswer);
+                    ASSERT_EQ(answers.size(), 1u);
+                    EXPECT_EQ(payloadOf(answers[0]), Bytes{0xFF});
+                }
+                break;
+            case Conspiracy:
+                EXPECT_EQ(log.seen[0].what, Clocked::Conspiracy);
+                EXPECT_EQ(h.server.deals.conspirator, -1);
+                const auto decisions = ofType(seller, MsgConspiracyDecide);
+                ASSERT_EQ(decisions.size(), 1u);
+                EXPECT_EQ(decisions[0].at(0), 0) << "called off";
+                break;
+        }
+        // The turn goes on: the deal's end cost no action.
+        EXPECT_EQ(h.server.current, 0);
+        EXPECT_EQ(h.server.slots[0].actionsLeft, actionsLeft);
+        h.server.setObserver(nullptr);
+    }
+}
+
+TEST(Clocks, AreReadFromTheConfigurationAndWrittenBack) {
+    GameConfig config = defaultConfig();
+    std::istringstream in("TurnSeconds 90 AuctionSeconds 99999 OfferSeconds -4 TimeoutsInARow 5\n");
+    loadConfig(config, in);
+    EXPECT_EQ(config.limits, (TableLimits{90, 65535, 0, 5}));
+    GameConfig again = defaultConfig();
+    std::istringstream text(configText(config));
+    loadConfig(again, text);
+    EXPECT_EQ(again.limits, config.limits);
+    EXPECT_EQ(defaultConfig().limits, (TableLimits{120, 60, 60, 3}));
+}
+
+}  // namespace
+}  // namespace tolvane::testing
