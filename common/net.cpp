@@ -9,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace tolvane {
@@ -74,13 +76,16 @@ std::optional<Connection> Connection::connectTo(const std::string& host, std::ui
     return result;
 }
 
-Connection::ReadResult Connection::receive(FrameReader& reader) {
+Connection::ReadResult Connection::receive(FrameReader& reader) { return receive(reader, SIZE_MAX); }
+
+Connection::ReadResult Connection::receive(FrameReader& reader, std::size_t limit) {
     if (fd_ < 0) return ReadResult::Closed;
     std::uint8_t buf[4096];
-    for (;;) {
-        const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    while (limit > 0) {
+        const ssize_t n = ::recv(fd_, buf, std::min(sizeof buf, limit), 0);
         if (n > 0) {
             reader.append(buf, static_cast<std::size_t>(n));
+            limit -= static_cast<std::size_t>(n);
             continue;
         }
         if (n == 0) return ReadResult::Closed;
@@ -88,6 +93,7 @@ Connection::ReadResult Connection::receive(FrameReader& reader) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) return ReadResult::Open;
         return ReadResult::Closed;
     }
+    return ReadResult::Open;
 }
 
 bool Connection::sendBytes(const std::uint8_t* data, std::size_t count, int timeoutMs) {

@@ -32,6 +32,9 @@ public:
     enum class ReadResult { Open, Closed };
     // Reads every byte waiting now into `reader`, without blocking.
     ReadResult receive(FrameReader& reader);
+    // As above, but moves at most `limit` bytes; the rest waits in the
+    // kernel, which then stops the sender once its buffers are full.
+    ReadResult receive(FrameReader& reader, std::size_t limit);
     // Writes the whole frame, waiting up to `timeoutMs` for room when the
     // socket buffer is full. False when the connection failed.
     bool send(const Message& m, int timeoutMs = 2000);

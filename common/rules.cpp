@@ -246,7 +246,7 @@ const std::vector<Key>& keyTable() {
         b("SellInCash", &Rules::sellInCash);
         f("DestroyCost", &Rules::destroyCost);
         b("DestroyAny", &Rules::destroyAny);
-        // The table's clocks: values beyond their field stop at its ceiling.
+        // The table's clocks and budgets: values beyond their field stop at its ceiling.
         auto clock = [&t](std::string_view key, auto field) {
             using Field = std::remove_reference_t<decltype(TableLimits{}.*field)>;
             t.push_back({key,
@@ -260,6 +260,8 @@ const std::vector<Key>& keyTable() {
         clock("AuctionSeconds", &TableLimits::auctionSeconds);
         clock("OfferSeconds", &TableLimits::offerSeconds);
         clock("TimeoutsInARow", &TableLimits::timeoutsInARow);
+        clock("FramesPerSecond", &TableLimits::framesPerSecond);
+        clock("FloodSeconds", &TableLimits::floodSeconds);
         return t;
     }();
     return table;

@@ -55,10 +55,10 @@ struct Rules {
     bool operator==(const Rules&) const = default;
 };
 
-// The clocks the server holds a table to, so that no player can stall it by
-// doing nothing. They stay with the server and never travel on the wire; 0
-// turns a clock off. The defaults leave people a generous while and are never
-// reached by the bots' own waits.
+// The clocks and budgets the server holds a table to, so that no player can
+// stall it by doing nothing or flood it. They stay with the server and never
+// travel on the wire; 0 turns one off. The defaults leave people a generous
+// while and are never reached by honest players.
 struct TableLimits {
     // A turn ends, as if its player had ended it, after this long.
     std::uint16_t turnSeconds = 120;
@@ -70,6 +70,12 @@ struct TableLimits {
     // A player whose turn clock runs out this many turns in a row is treated
     // as gone and removed from the table (0: never).
     std::uint8_t timeoutsInARow = 3;
+    // Frames the server handles from one connection in a second (0: no
+    // limit). Beyond them it reads no more from it until the second is over.
+    std::uint16_t framesPerSecond = 200;
+    // A connection over its frame budget this many seconds in a row is
+    // dropped (0: never).
+    std::uint8_t floodSeconds = 10;
 
     bool operator==(const TableLimits&) const = default;
 };

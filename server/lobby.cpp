@@ -47,6 +47,7 @@ void _StateConnect::addPlayer(Server& server, std::unique_ptr<Peer> connection) 
     slot = PlayerSlot{};
     slot.connection = std::move(connection);
     slot.lastActivity = server.now();
+    slot.budgetSince = slot.lastActivity;
     char name[32];
     std::snprintf(name, sizeof name, "Player %d", n + 1);
     slot.record.setName(name);
@@ -70,8 +71,7 @@ void _StateConnect::receive(Server& server) {
     for (int i = 0; i < server.count; ++i) {
         server.pull(i);
         Message m;
-        while (server.slots[static_cast<std::size_t>(i)].reader.next(m))
-            server.reportRefusal(i, m.type(), handle(server, i, m));
+        while (server.nextFrame(i, m)) server.reportRefusal(i, m.type(), handle(server, i, m));
     }
 }
 

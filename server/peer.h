@@ -4,6 +4,7 @@
 // host speaks TCP; tests and simulations plug in their own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -12,11 +13,17 @@
 
 namespace tolvane::server {
 
+// The most bytes of a connection the server holds before it has handled them:
+// a few dozen frames. A peer moves no more than this into its reader.
+inline constexpr std::size_t kReadBufferBytes = 4096;
+
 class Peer {
 public:
     virtual ~Peer() = default;
-    // Moves every byte that has arrived into `reader`. False once the peer has
-    // closed the connection or it failed; bytes that came before still count.
+    // Moves the bytes that have arrived into `reader`, until it holds
+    // kReadBufferBytes (a peer that trusts its sender, as in-memory ones do,
+    // may move them all). False once the peer has closed the connection or
+    // it failed; bytes that came before still count.
     virtual bool receive(FrameReader& reader) = 0;
     // Writes one whole frame. False when the connection failed.
     virtual bool send(const Message& m) = 0;

@@ -24,7 +24,7 @@ void _StateResult::receive(Server& server) {
         server.pull(i);
         PlayerSlot& slot = server.slots[static_cast<std::size_t>(i)];
         Message m;
-        while (slot.reader.next(m)) {
+        while (server.nextFrame(i, m)) {
             if (m.type() != MsgReady) {
                 server.reportRefusal(i, m.type(), Refusal::UnexpectedMessage);
                 continue;

@@ -102,6 +102,30 @@ bool Server::keepAlive(int i) {
     return true;
 }
 
+bool Server::renewBudget(int i) {
+    PlayerSlot& s = slots[static_cast<std::size_t>(i)];
+    const std::uint32_t t = now();
+    const std::uint32_t passed = elapsedMs(s.budgetSince, t);
+    if (passed < 1000) {
+        // Over budget within a second: counted once for that second.
+        if (!s.overBudget) {
+            s.overBudget = true;
+            if (s.floodedSeconds < kCounterMax) ++s.floodedSeconds;
+            if (limits.floodSeconds > 0 && s.floodedSeconds >= limits.floodSeconds && !s.dead) {
+                s.dead = true;
+                if (observer_) observer_->droppedForFlooding(i, s.floodedSeconds);
+            }
+        }
+        return false;
+    }
+    // A second with frames to spare in between ends a run of flooded ones.
+    if (!s.overBudget || passed >= 2000) s.floodedSeconds = 0;
+    s.overBudget = false;
+    s.budgetSince = t;
+    s.framesCounted = 0;
+    return true;
+}
+
 void Server::touch(int i) {
     slots[static_cast<std::size_t>(i)].lastActivity = now();
     dirty_ = true;

@@ -91,6 +91,18 @@ public:
         PlayerSlot& s = slots[static_cast<std::size_t>(i)];
         if (s.connection && !s.connection->receive(s.reader)) s.dead = true;
     }
+    // Takes slot i's next whole frame, within the frame budget of its
+    // connection: beyond limits.framesPerSecond frames in a second it gives
+    // none until the second is over (the bytes wait, and the peer reads no
+    // more once its buffer is full), and a connection over budget
+    // limits.floodSeconds seconds in a row is marked dead.
+    bool nextFrame(int i, Message& m) {
+        PlayerSlot& s = slots[static_cast<std::size_t>(i)];
+        if (limits.framesPerSecond > 0 && s.framesCounted >= limits.framesPerSecond && !renewBudget(i)) return false;
+        if (!s.reader.next(m)) return false;
+        ++s.framesCounted;
+        return true;
+    }
     void touch(int i);  // slot i was heard from just now
 
     std::uint8_t minPlayers() const { return rules.minPlayers == 0 ? 1 : rules.minPlayers; }
@@ -125,6 +137,9 @@ public:
     std::vector<std::string> configProblems;
 
 private:
+    // Slot i spent its frame budget: true when a new one starts now.
+    bool renewBudget(int i);
+
     ServerHost& host_;
     Clock& clock_;
     ServerObserver* observer_ = nullptr;

@@ -162,6 +162,15 @@ void ServerLog::clockRanOut(int player, Clocked what, int inARow) {
     lines_.line(line);
 }
 
+void ServerLog::droppedForFlooding(int player, int seconds) {
+    std::string line = "flood: ";
+    appendWho(line, player);
+    line += ": over its frame budget ";
+    line += std::to_string(seconds);
+    line += " s in a row; dropped";
+    lines_.line(line);
+}
+
 void ServerLog::started() {
     for (const std::string& problem : server_.configProblems) lines_.line("config: " + problem);
     if (server_.listening)

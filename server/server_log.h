@@ -31,6 +31,7 @@ public:
     void gameStarted() override;
     void gameOver(int winner) override;
     void clockRanOut(int player, Clocked what, int inARow) override;
+    void droppedForFlooding(int player, int seconds) override;
 
     // What start-up found: each problem of the configuration, then the port
     // listened on or the failure to open it.

@@ -48,6 +48,9 @@ public:
     // A clock ran out: slot `player`'s turn (its `inARow`-th in a row), or the
     // deal it opened. The turn or the deal ends as the clock's rule says.
     virtual void clockRanOut(int /*player*/, Clocked /*what*/, int /*inARow*/) {}
+    // Slot `player` sent more than its frame budget for `seconds` seconds in
+    // a row; it is dropped at the end of the pass.
+    virtual void droppedForFlooding(int /*player*/, int /*seconds*/) {}
     // The game is over and slot `winner` won; the result screen follows.
     virtual void gameOver(int /*winner*/) {}
 };

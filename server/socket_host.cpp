@@ -18,7 +18,13 @@ ConfigReport readConfig(const ConfigOrigin& source, GameConfig& config) {
     return report;
 }
 
-bool SocketPeer::receive(FrameReader& reader) { return connection_.receive(reader) == Connection::ReadResult::Open; }
+bool SocketPeer::receive(FrameReader& reader) {
+    // What a connection may have waiting in the server is bounded: beyond it
+    // the bytes stay in the kernel, whose full buffers stop the sender.
+    const std::size_t room = reader.buffered() >= kReadBufferBytes ? 0 : kReadBufferBytes - reader.buffered();
+    if (room == 0) return true;
+    return connection_.receive(reader, room) == Connection::ReadResult::Open;
+}
 
 bool SocketPeer::send(const Message& m) {
     if (failed_) return false;

@@ -21,6 +21,7 @@ public:
     std::uint16_t port() const { return port_; }
     std::string output() const { return dir_.read("server.out"); }
     bool running() { return process_->running(); }
+    pid_t pid() const { return process_->pid(); }
 
 private:
     TempDir dir_{"tolvane_server"};

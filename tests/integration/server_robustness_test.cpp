@@ -1,7 +1,11 @@
 // The real server against misbehaving peers: split frames, garbage, one
 // connection too many, a peer vanishing mid-frame, and a faulty config.cfg.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
+#include <cstdio>
+#include <fstream>
+#include <random>
 #include <thread>
 
 #include "server_process.h"
@@ -48,6 +52,55 @@ TEST(ServerRobustness, KeepsServingThroughBadPeers) {
 
     EXPECT_TRUE(server.running());
     EXPECT_NE(server.output().find("config.cfg line 3"), std::string::npos) << server.output();
+}
+
+// Resident memory of a process in KiB, from /proc.
+long residentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// A client that writes random bytes as fast as the socket takes them for
+// three seconds: the server handles no more than its frame budget, holds a
+// bounded buffer, writes a bounded log, drops the flooder and still seats a
+// newcomer.
+TEST(ServerRobustness, AFloodIsBoundedAndDropped) {
+    ServerProcess server("FramesPerSecond 200\nFloodSeconds 2\nMinPlayers 3\n");
+    TestClient flooder, steady;
+    ASSERT_EQ(joinServer(flooder, server.port()), 0);
+    ASSERT_EQ(joinServer(steady, server.port()), 1);
+    std::this_thread::sleep_for(300ms);
+    const long memoryBefore = residentKiB(server.pid());
+    const std::size_t logBefore = server.output().size();
+
+    std::mt19937 random(7);  // seeded: the same flood every run
+    std::vector<std::uint8_t> junk(4096);
+    std::uint64_t sent = 0;
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < end) {
+        for (auto& b : junk) b = static_cast<std::uint8_t>(random());
+        const ssize_t n = ::send(flooder.connection().fd(), junk.data(), junk.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0)
+            sent += static_cast<std::uint64_t>(n);
+        else
+            std::this_thread::sleep_for(1ms);  // the server reads no more: its buffers are full
+    }
+    const long memoryGrowth = residentKiB(server.pid()) - memoryBefore;
+    const std::size_t logGrowth = server.output().size() - logBefore;
+    ASSERT_GT(sent, 0u);
+    std::printf("flood of %llu bytes in 3 s: server memory grew %ld KiB, its log %zu bytes\n",
+                static_cast<unsigned long long>(sent), memoryGrowth, logGrowth);
+    EXPECT_LT(memoryGrowth, 4096) << "KiB after " << sent << " bytes";
+    // 200 frames a second, one log line each at the most, for 3 s.
+    EXPECT_LT(logGrowth, 3u * 200u * 120u) << server.output().substr(logBefore, 2000);
+    EXPECT_TRUE(flooder.closedByPeer(5s)) << "the flooder is dropped";
+    EXPECT_NE(server.output().find("flood: "), std::string::npos);
+    TestClient newcomer;
+    EXPECT_EQ(joinServer(newcomer, server.port()), 1) << "a newcomer takes the flooder's seat";
+    EXPECT_TRUE(server.running());
 }
 
 }  // namespace

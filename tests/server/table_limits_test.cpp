@@ -1,6 +1,8 @@
-// The table's clocks: a turn, an auction, a bail offer and a conspiracy each
-// end when their clock runs out, however the players behave, and a player
-// who lets the turn clock run out turn after turn is taken for gone.
+// What keeps a table moving whatever one player does: a turn, an auction, a
+// bail offer and a conspiracy each end when their clock runs out; a player
+// who lets the turn clock run out turn after turn is taken for gone; and a
+// connection that floods the server is handled no faster than its frame
+// budget, then dropped.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -176,16 +178,72 @@ TEST(DealClocks, EndDealsThatAreKeptOpenOrLeftUnanswered) {
     }
 }
 
+TEST(FrameBudget, AFloodIsHandledNoFasterThanTheBudgetAndThenDropped) {
+    ServerHarness h("FramesPerSecond 50 FloodSeconds 3\n");
+    TestPlayer& flooder = h.join();
+    TestPlayer& steady = h.join();
+    h.takeRefusals();
+    // The flooder sends 40 unknown frames every pass (a pass in the lobby
+    // takes 200 ms of game time); the other player one every few passes,
+    // well within the budget. Refusals of the flooder are counted by second.
+    const Message junk = makeMessage(99, {1, 2, 3});
+    const std::uint32_t start = h.clock.nowMs();
+    std::vector<int> handledPerSecond;
+    int pass = 0;
+    while (h.server.count == 2 && pass < 100) {
+        for (int k = 0; k < 40; ++k) flooder.sendFrame(junk);
+        if (pass % 3 == 0) steady.sendFrame(makeMessage(99));
+        ++pass;
+        const std::size_t second = (h.clock.nowMs() - start) / 1000;
+        h.pass();
+        if (handledPerSecond.size() <= second) handledPerSecond.resize(second + 1);
+        for (const RefusalSeen& r : h.refusals.seen)
+            if (r.player == 0) ++handledPerSecond[second];
+        h.refusals.seen.clear();
+    }
+    // A budget starts when the last one is spent and a second has passed,
+    // so a second of the clock sees at most two budgets, and n seconds at
+    // most n + 1; after three flooded seconds in a row the flooder was
+    // dropped, and the other player stayed.
+    ASSERT_GE(handledPerSecond.size(), 2u);
+    int total = 0;
+    for (int n : handledPerSecond) {
+        EXPECT_LE(n, 2 * 50);
+        total += n;
+    }
+    EXPECT_LE(total, 50 * static_cast<int>(handledPerSecond.size() + 1));
+    EXPECT_GE(handledPerSecond[0], 50) << "the budget is spent, not throttled below it";
+    EXPECT_EQ(h.server.count, 1);
+    EXPECT_TRUE(flooder.wire().closedByServer);
+    EXPECT_FALSE(steady.wire().closedByServer);
+    EXPECT_LE(handledPerSecond.size(), 4u) << "dropped within about FloodSeconds";
+}
+
+TEST(FrameBudget, ASenderWithinItNeverLosesAFrame) {
+    ServerHarness h("FramesPerSecond 50 FloodSeconds 1\n");
+    TestPlayer& p = h.join();
+    h.takeRefusals();
+    // Bursts of 45 frames, one a second, for a minute: all handled, never dropped.
+    int sent = 0;
+    for (int second = 0; second < 60; ++second) {
+        for (int k = 0; k < 45; ++k, ++sent) p.sendFrame(makeMessage(99));
+        h.passes(10);
+    }
+    EXPECT_EQ(h.takeRefusals().size(), static_cast<std::size_t>(sent));
+    EXPECT_EQ(h.server.count, 1);
+}
+
 TEST(Clocks, AreReadFromTheConfigurationAndWrittenBack) {
     GameConfig config = defaultConfig();
-    std::istringstream in("TurnSeconds 90 AuctionSeconds 99999 OfferSeconds -4 TimeoutsInARow 5\n");
+    std::istringstream in(
+        "TurnSeconds 90 AuctionSeconds 99999 OfferSeconds -4 TimeoutsInARow 5 FramesPerSecond 7 FloodSeconds 300\n");
     loadConfig(config, in);
-    EXPECT_EQ(config.limits, (TableLimits{90, 65535, 0, 5}));
+    EXPECT_EQ(config.limits, (TableLimits{90, 65535, 0, 5, 7, 255}));
     GameConfig again = defaultConfig();
     std::istringstream text(configText(config));
     loadConfig(again, text);
     EXPECT_EQ(again.limits, config.limits);
-    EXPECT_EQ(defaultConfig().limits, (TableLimits{120, 60, 60, 3}));
+    EXPECT_EQ(defaultConfig().limits, (TableLimits{120, 60, 60, 3, 200, 10}));
 }
 
 }  // namespace
