@@ -142,8 +142,9 @@ int main(int argc, char** argv) {
     catchStopSignals();
     SystemClock clock;
     SocketTransport socket;
-    LoggingTransport transport(socket, lines);
-    Bot bot(transport, clock, setup);
+    Bot bot(socket, clock, setup);
+    TableLog log(lines);
+    bot.addObserver(log);
     bot.tick();  // start-up: the files, then one attempt on every server listed
     if (bot.isCurrentState(bot.stateConnect)) {
         std::string tried;
