@@ -41,9 +41,8 @@ TEST(CharacterFolder, ReadsRegularXmlFilesAndPassesOverEverythingElse) {
              write(bots / "c.xml", characterXml("Ada"));
          },
          {{"Ada", "c.xml"}, {"Bo", "b.xml"}}},
-        {"a file not named *.xml", [&](const fs::path& bots, const fs::path&) {
-             write(bots / "cy.txt", characterXml("Cy"));
-         },
+        {"a file not named *.xml",
+         [&](const fs::path& bots, const fs::path&) { write(bots / "cy.txt", characterXml("Cy")); },
          {}},
         {"*.xml that is not XML, or whose root is no named character",
          [&](const fs::path& bots, const fs::path&) {
