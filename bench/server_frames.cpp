@@ -82,7 +82,7 @@ struct Screens {
     std::optional<std::string> text;
     if (screens.mode == Mode::Service) return;
     if (screens.mode == Mode::EveryPass) {
-        if (server.dirty()) text = server.statusScreen();
+        if (server.dirty()) text = statusScreen(server);
         server.clearDirty();
     } else {
         text = screens.console.repaint(server);

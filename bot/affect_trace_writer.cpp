@@ -119,7 +119,7 @@ void appendEvent(std::string& out, const EmotionEngine& engine, const AppraisalE
 AffectTraceWriter::AffectTraceWriter(const Bot& bot, Clock& clock, std::ostream& out, std::uint64_t firstGame)
     : bot_(bot), clock_(clock), out_(out), game_(firstGame), startMs_(clock.nowMs()) {}
 
-void AffectTraceWriter::startGame() {
+void AffectTraceWriter::gameStarted() {
     if (started_) ++game_;
     started_ = true;
     turn_ = 0;

@@ -10,13 +10,14 @@
 #include <string>
 
 #include "affect_trace.h"
+#include "bot_observer.h"
 #include "clock.h"
 
 namespace tolvane::bot {
 
 class Bot;
 
-class AffectTraceWriter final : public AffectTrace {
+class AffectTraceWriter final : public AffectTrace, public BotObserver {
 public:
     // Keeps references to `bot`, `clock` and `out`: they must outlive the
     // writer. Several writers may share one stream if they run on one thread
@@ -25,7 +26,7 @@ public:
 
     // A game starts: the game number moves on (the first game keeps
     // `firstGame`), the turn count restarts and times count from now.
-    void startGame();
+    void gameStarted() override;
 
     void appraised(EmotionEngine& engine, const AppraisalEvent& event) override;
     void updated(EmotionEngine& engine) override;

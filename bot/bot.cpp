@@ -13,6 +13,7 @@ Bot::Bot(Transport& transport, Clock& clock, BotSetup setup)
     if (setup_.trace) {
         trace_ = std::make_unique<AffectTraceWriter>(*this, clock_, *setup_.trace, setup_.traceGame);
         engine.trace = trace_.get();
+        addObserver(*trace_);
     }
 }
 
@@ -79,7 +80,9 @@ void Bot::connect() {
         // A host that is not a dotted-decimal address is never resolved: no
         // connection to it can succeed.
         if (!host.numeric) continue;
-        if (transport_.connect(host)) {
+        const bool connected = transport_.connect(host);
+        notify([&](BotObserver& o) { o.connectAttempted(host, connected); });
+        if (connected) {
             changeState(stateLobby);
             return;
         }
@@ -87,6 +90,7 @@ void Bot::connect() {
 }
 
 void Bot::exitHandler() {
+    notify([](BotObserver& o) { o.quitting(); });
     send(FrameBuilder(MsgQuit));
     saveCharacter();
     if (fileLog_) fileLog_->close();

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <vector>
 
+#include "bot_observer.h"
 #include "bot_states.h"
 #include "chat.h"
 #include "clock.h"
@@ -83,6 +84,9 @@ public:
     // character plays under the name the server gave its seat, is ready like
     // any other, and saves nothing.
     const std::string& characterNotice() const { return characterNotice_; }
+    // Adds one more who hears what the bot does (bot_observer.h); not owned,
+    // it must outlive the bot. The affect trace of the setup is the first.
+    void addObserver(BotObserver& observer) { observers_.push_back(&observer); }
     // Tells the server the bot quits, saves the character, closes the log.
     void exitHandler();
     // Rewrites the character file, unless the setup keeps the folder untouched.
@@ -219,6 +223,11 @@ private:
     // the lobby, which clears every ready flag.
     bool greeted_ = false;
     std::unique_ptr<AffectTraceWriter> trace_;  // null when no trace is written
+    std::vector<BotObserver*> observers_;
+    template <typename Call>
+    void notify(Call call) {
+        for (BotObserver* o : observers_) call(*o);
+    }
 };
 
 }  // namespace tolvane::bot

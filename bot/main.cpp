@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bot.h"
+#include "character_folder.h"
 #include "console_screen.h"
 #include "log_lines.h"
 #include "program.h"
@@ -89,14 +90,10 @@ std::string prepareCharacters(const DataFolder& folder, LogLines& lines) {
 std::string findCharacter(const fs::path& bots, const std::string& name, std::optional<Character>& into) {
     if (name.size() + 1 >= static_cast<std::size_t>(kNameFieldSize))
         return "--character: \"" + name + "\" is longer than the server takes (19 bytes)";
-    std::error_code error;
-    std::vector<fs::path> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(bots, error))
-        if (entry.path().extension() == ".xml") files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
+    const CharacterFolder folder = readCharacterFolder(bots);
+    const auto found = folder.byName.find(name);
     EmotionEngine probe;
-    for (const fs::path& file : files)
-        if (probe.loadCharacter(file) && probe.character.name == name) into = probe.character;
+    if (found != folder.byName.end() && probe.loadCharacter(found->second)) into = probe.character;
     if (!into) return "--character: no character named \"" + name + "\" in " + bots.string();
     return {};
 }
@@ -142,8 +139,9 @@ int main(int argc, char** argv) {
     catchStopSignals();
     SystemClock clock;
     SocketTransport socket;
-    LoggingTransport transport(socket, lines);
-    Bot bot(transport, clock, setup);
+    Bot bot(socket, clock, setup);
+    TableLog log(lines);
+    bot.addObserver(log);
     bot.tick();  // start-up: the files, then one attempt on every server listed
     if (bot.isCurrentState(bot.stateConnect)) {
         std::string tried;

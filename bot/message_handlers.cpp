@@ -2,7 +2,6 @@
 // state it leads to and which game events go to the character's appraisal.
 #include <algorithm>
 
-#include "affect_trace_writer.h"
 #include "bot.h"
 #include "frames.h"
 #include "text.h"
@@ -97,6 +96,8 @@ void Bot::onPlayerInfo(const Message& m) {
     g.playerCount = m.at(0);
     const int index = m.at(1);
     if (GameModel::inTable(index)) takeRecord(g.players[index], m.payload() + 2, m.length() - 2);
+    const PlayerRecord* record = GameModel::inTable(index) ? &g.players[index] : nullptr;
+    notify([&](BotObserver& o) { o.playerUpdated(m.at(0), index, record); });
     // The character is chosen once the last player's record carries a name,
     // so that it can differ from every name at the table.
     const int last = g.count() - 1;
@@ -124,6 +125,7 @@ void Bot::settleCharacter() {
         shortage = engine.shortage();
     }
     if (name) {
+        notify([&](BotObserver& o) { o.characterChosen(*name); });
         send(FrameBuilder(MsgName).name(*name));
         send(FrameBuilder(MsgReady).byte(1));
         g.characterPending = false;
@@ -161,7 +163,7 @@ void Bot::onGameStart(const Message&) {
     changeState(statePlay);
     model.awaitingReply = false;
     model.ownAuctionOpen = false;
-    if (trace_) trace_->startGame();
+    notify([](BotObserver& o) { o.gameStarted(); });
     for (int p = 0; p < model.count(); ++p) engine.relationFor(model.players[p].nameView());
 }
 
@@ -171,11 +173,13 @@ void Bot::onTurnStart(const Message& m) {
     g.auctionClosedThisTurn = false;
     g.ownAuctionOpen = false;
     g.currentPlayer = m.at(0);
+    notify([&](BotObserver& o) { o.turnStarted(m.at(0)); });
     if (g.currentPlayer == g.ownIndex) g.firstDecisionOfTurn = true;
     engine.updateEmotions(1.0f);
 }
 
 void Bot::onYourIndex(const Message& m) {
+    notify([&](BotObserver& o) { o.seated(m.at(0)); });
     if (GameModel::inTable(m.at(0))) model.ownIndex = m.at(0);
 }
 
@@ -191,12 +195,14 @@ void Bot::onActions(const Message& m) {
     g.awaitingReply = false;
 }
 
-void Bot::onGameOver(const Message&) {
+void Bot::onGameOver(const Message& m) {
+    notify([&](BotObserver& o) { o.gameOver(m.at(0)); });
     changeState(stateResult);
     saveCharacter();
 }
 
 void Bot::onLobby(const Message&) {
+    notify([](BotObserver& o) { o.lobbyOpened(); });
     changeState(stateLobby);
     if (greeted_ && !model.characterPending) send(FrameBuilder(MsgReady).byte(1));
     greeted_ = true;

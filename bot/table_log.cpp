@@ -1,6 +1,6 @@
-// Log lines from the frames the bot sends and receives. Joins, leaves and new
+// Log lines from what the bot tells its observers. Joins, leaves and new
 // names come from comparing the names at the table before and after each
-// MsgPlayerInfo: a name that appears is a join, one that disappears a leave,
+// player's record: a name that appears is a join, one that disappears a leave,
 // and both at once on the same slot a new name. A player moved into the slot
 // of one who left keeps its name, so the move itself is no event.
 #include "table_log.h"
@@ -18,74 +18,49 @@ std::string address(const HostEntry& host) { return host.address + ":" + std::to
 
 }  // namespace
 
-bool LoggingTransport::connect(const HostEntry& host) {
-    const bool connected = inner_.connect(host);
+void TableLog::connectAttempted(const HostEntry& host, bool connected) {
     lines_.line(connected ? "connected to " + address(host) : "no answer from " + address(host));
-    return connected;
 }
 
-void LoggingTransport::send(const Message& message) {
-    if (message.type() == MsgName) {
-        const std::string_view payload(reinterpret_cast<const char*>(message.payload()),
-                                       static_cast<std::size_t>(std::max(message.length(), 0)));
-        lines_.line("character: " + printableText(payload.substr(0, payload.find('\0'))));
-    }
-    if (message.type() == MsgQuit) lines_.line("quit");
-    inner_.send(message);
-}
+void TableLog::characterChosen(std::string_view name) { lines_.line("character: " + printableText(name)); }
 
-bool LoggingTransport::receive(Message& out) {
-    if (!inner_.receive(out)) return false;
-    noteReceived(out);
-    return true;
-}
+void TableLog::quitting() { lines_.line("quit"); }
 
-std::string LoggingTransport::who(int slot) const {
+std::string TableLog::who(int slot) const {
     if (slot < 0 || slot >= count_ || slot >= kMaxPlayers) return "slot " + std::to_string(slot);
     return printableText(players_[static_cast<std::size_t>(slot)].nameView()) + " (slot " + std::to_string(slot) + ")";
 }
 
-void LoggingTransport::noteReceived(const Message& m) {
-    switch (m.type()) {
-        case MsgYourIndex:
-            if (m.at(0) != own_) lines_.line("seated at slot " + std::to_string(m.at(0)));
-            own_ = m.at(0);
-            break;
-        case MsgPlayerInfo:
-            notePlayerInfo(m);
-            break;
-        case MsgLobby:
-            lines_.line("lobby: " + std::to_string(count_) + " at the table");
-            break;
-        case MsgGameStart: {
-            std::string names;
-            for (int i = 0; i < count_ && i < kMaxPlayers; ++i)
-                names += (i > 0 ? ", " : "") + printableText(players_[static_cast<std::size_t>(i)].nameView());
-            lines_.line("game start: " + std::to_string(count_) + " players: " + names);
-            break;
-        }
-        case MsgTurnStart:
-            lines_.line("turn: " + who(m.at(0)) + (m.at(0) == own_ ? ", mine" : ""));
-            break;
-        case MsgGameOver:
-            lines_.line("game over: won by " + who(m.at(0)) + (m.at(0) == own_ ? ", me" : ""));
-            break;
-        default:
-            break;
-    }
+void TableLog::seated(int slot) {
+    if (slot != own_) lines_.line("seated at slot " + std::to_string(slot));
+    own_ = slot;
 }
 
-void LoggingTransport::notePlayerInfo(const Message& m) {
-    const int slot = m.at(1);
-    const int count = std::min<int>(m.at(0), kMaxPlayers);
+void TableLog::lobbyOpened() { lines_.line("lobby: " + std::to_string(count_) + " at the table"); }
+
+void TableLog::gameStarted() {
+    std::string names;
+    for (int i = 0; i < count_ && i < kMaxPlayers; ++i)
+        names += (i > 0 ? ", " : "") + printableText(players_[static_cast<std::size_t>(i)].nameView());
+    lines_.line("game start: " + std::to_string(count_) + " players: " + names);
+}
+
+void TableLog::turnStarted(int player) { lines_.line("turn: " + who(player) + (player == own_ ? ", mine" : "")); }
+
+void TableLog::gameOver(int winner) {
+    lines_.line("game over: won by " + who(winner) + (winner == own_ ? ", me" : ""));
+}
+
+void TableLog::playerUpdated(int received, int slot, const PlayerRecord* record) {
+    const int count = std::min(received, kMaxPlayers);
     // Slots beyond the table are empty: a later join starts from no name.
     for (int i = count; i < count_; ++i) players_[static_cast<std::size_t>(i)] = PlayerRecord{};
     count_ = count;
     std::string before;
-    if (slot < kMaxPlayers) {
-        PlayerRecord& record = players_[static_cast<std::size_t>(slot)];
-        before = std::string(record.nameView());
-        overlayRecord(record, m.payload() + 2, m.length() - 2);
+    if (record != nullptr && slot >= 0 && slot < kMaxPlayers) {
+        PlayerRecord& kept = players_[static_cast<std::size_t>(slot)];
+        before = std::string(kept.nameView());
+        kept = *record;
     }
     std::map<std::string, int> now;
     for (int i = 0; i < count_; ++i) {
@@ -105,8 +80,9 @@ void LoggingTransport::notePlayerInfo(const Message& m) {
     const std::vector<std::string> come = surplus(now, seated_);
     seated_ = std::move(now);
 
-    const std::string after =
-        slot < kMaxPlayers ? std::string(players_[static_cast<std::size_t>(slot)].nameView()) : "";
+    const std::string after = record != nullptr && slot >= 0 && slot < kMaxPlayers
+                                  ? std::string(players_[static_cast<std::size_t>(slot)].nameView())
+                                  : "";
     if (gone.size() == 1 && come.size() == 1 && gone[0] == before && come[0] == after) {
         lines_.line("name: " + printableText(before) + " is now " + printableText(after) + " (slot " +
                     std::to_string(slot) + ")");

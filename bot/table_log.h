@@ -1,36 +1,38 @@
-// The bot program's log lines, read off the frames as they pass between the
-// bot and its connection: the server it reached, the character it plays, who
-// joins, leaves or takes a new name, the start of each game, every turn, and
-// the end of each game with its winner.
+// The bot program's log lines, told by the bot as it goes (bot_observer.h):
+// the server it reached, the character it plays, who joins, leaves or takes
+// a new name, the start of each game, every turn, and the end of each game
+// with its winner.
 #pragma once
 
 #include <array>
 #include <map>
 #include <string>
 
+#include "bot_observer.h"
 #include "log_lines.h"
 #include "records.h"
-#include "transport.h"
 
 namespace tolvane::bot {
 
-class LoggingTransport final : public Transport {
+class TableLog final : public BotObserver {
 public:
-    // Passes everything on to `inner` and writes to `lines`; both are held
-    // by reference and must outlive it.
-    LoggingTransport(Transport& inner, LogLines& lines) : inner_(inner), lines_(lines) {}
+    // Writes to `lines`, held by reference: it must outlive the log.
+    explicit TableLog(LogLines& lines) : lines_(lines) {}
 
-    bool connect(const HostEntry& host) override;
-    void send(const Message& message) override;
-    bool receive(Message& out) override;
+    void connectAttempted(const HostEntry& host, bool connected) override;
+    void seated(int slot) override;
+    void playerUpdated(int count, int slot, const PlayerRecord* record) override;
+    void characterChosen(std::string_view name) override;
+    void lobbyOpened() override;
+    void gameStarted() override;
+    void turnStarted(int player) override;
+    void gameOver(int winner) override;
+    void quitting() override;
 
 private:
-    void noteReceived(const Message& m);
-    void notePlayerInfo(const Message& m);
     // "Greta (slot 1)"; "slot 9" for a slot nobody holds.
     std::string who(int slot) const;
 
-    Transport& inner_;
     LogLines& lines_;
     int count_ = 0;
     int own_ = -1;

@@ -23,18 +23,6 @@ namespace tolvane::server {
 
 inline constexpr std::uint32_t kKeepAliveMs = 5000;
 
-// The status screen's lines of each slot as last built, for a screen that is
-// rebuilt often while few records change between two builds.
-struct StatusLines {
-    struct Slot {
-        bool built = false;
-        PlayerRecord record;  // the lines below show this record
-        std::string ready;    // "Name  Ready: yes"
-        std::string table;    // the slot's line in the game's table
-    };
-    std::array<Slot, kMaxPlayers> slots;
-};
-
 class Server {
 public:
     // `host` and `clock` are held by reference and must outlive the server.
@@ -52,10 +40,6 @@ public:
     bool dirty() const { return dirty_; }
     void markDirty() { dirty_ = true; }
     void clearDirty() { dirty_ = false; }
-    // The console status screen, without the escape sequence that clears it.
-    // With `lines`, each player's lines are taken from there when that
-    // player's record is the one they were built from, and kept there.
-    std::string statusScreen(StatusLines* lines = nullptr) const;
 
     // Who hears of refusals; nullptr (the default) for nobody. The observer
     // is not owned: it must outlive the server or be replaced before it goes.

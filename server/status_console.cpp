@@ -45,14 +45,33 @@ bool StatusConsole::View::shows(const Server& server) const {
     return true;
 }
 
+void StatusConsole::noteResult(const Server& server) {
+    const bool onResult = server.onResultScreen() && server.count > 0;
+    if (onResult && !onResultScreen_) {
+        constexpr std::size_t kKept = 8;
+        if (results_.size() == kKept) results_.erase(results_.begin());
+        results_.emplace_back(server.slots[static_cast<std::size_t>(server.current)].record.nameView());
+    }
+    lastIsCurrent_ = onResult && (lastIsCurrent_ || !onResultScreen_);
+    onResultScreen_ = onResult;
+}
+
 std::optional<std::string> StatusConsole::repaint(Server& server) {
+    noteResult(server);
     const std::uint32_t now = server.now();
     if (painted_ && elapsedMs(paintedAt_, now) < kRepaintMs) return std::nullopt;
-    if (painted_ && shown_.shows(server)) return std::nullopt;
+    if (painted_ && results_.empty() && shown_.shows(server)) return std::nullopt;
     look(server, shown_);
     painted_ = true;
     paintedAt_ = now;
-    return server.statusScreen(&lines_);
+    std::string text = statusScreen(server, &lines_);
+    // The result on the screen now is shown by the screen itself; those of
+    // games that ended since the last paint and are over already follow it.
+    if (lastIsCurrent_ && !results_.empty()) results_.pop_back();
+    lastIsCurrent_ = false;
+    for (const std::string& winner : results_) text += gameOverLine(winner);
+    results_.clear();
+    return text;
 }
 
 }  // namespace tolvane::server

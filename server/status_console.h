@@ -2,6 +2,9 @@
 // only when something it shows has changed, and painted at most once every
 // kRepaintMs on the server's clock (a second, as often as a person reads it),
 // so a busy table costs one paint a second rather than one for every frame.
+// A game's result is never lost to that limit: a game that ended since the
+// last paint is shown by the next one, which stands for kRepaintMs at least,
+// even when the next game has begun meanwhile.
 #pragma once
 
 #include <array>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "server.h"
+#include "status_screen.h"
 
 namespace tolvane::server {
 
@@ -24,7 +28,7 @@ public:
 
     // The screen to write to the terminal now, after kClearTerminal. Nothing when the screen would show what it showed
     // last time, or when the last paint is less than kRepaintMs old; a change held back that way is painted by a later
-    // call.
+    // call. Called between every two ticks of the server, so that it sees every result screen, however short.
     std::optional<std::string> repaint(Server& server);
 
 private:
@@ -46,6 +50,14 @@ private:
     };
     static void look(const Server& server, View& into);
 
+    // Notes the result of a game that has just ended, until a paint shows it.
+    void noteResult(const Server& server);
+
+    // The winners of the games that ended since the last paint, oldest first
+    // (at most a screenful: the oldest give way).
+    std::vector<std::string> results_;
+    bool onResultScreen_ = false;  // as the last call saw the server
+    bool lastIsCurrent_ = false;   // results_.back() is the result screen of now, not yet painted
     bool painted_ = false;
     std::uint32_t paintedAt_ = 0;
     View shown_;

@@ -2,11 +2,12 @@
 // below it what an operator wants to see during a game. The program rebuilds
 // it whenever what it shows changes, so it is written by hand rather than with
 // printf, and a player's lines are built again only when its record changed.
+#include "status_screen.h"
+
 #include <algorithm>
 #include <memory>
 #include <string>
 
-#include "server.h"
 #include "text.h"
 
 namespace tolvane::server {
@@ -84,7 +85,17 @@ std::string tableLine(int i, const PlayerRecord& p) {
 
 }  // namespace
 
-std::string Server::statusScreen(StatusLines* lines) const {
+std::string gameOverLine(std::string_view winner) {
+    Line line;
+    line.put("\nGame over, won by ");
+    line.name(winner);
+    line.put('\n');
+    return std::string(line.text());
+}
+
+std::string statusScreen(const Server& server, StatusLines* lines) {
+    const int count = server.count;
+    const auto& slots = server.slots;
     std::unique_ptr<StatusLines> fresh;
     if (lines == nullptr) lines = (fresh = std::make_unique<StatusLines>()).get();
     StatusLines& cache = *lines;
@@ -107,17 +118,17 @@ std::string Server::statusScreen(StatusLines* lines) const {
     if (count < 1) out += "Awaiting connection";
 
     std::string notes;
-    if (started && !listening) {
+    if (server.started && !server.listening) {
         Line line;
         line.put("Not listening: port ");
-        line.number(port);
+        line.number(server.port);
         line.put(" could not be opened\n");
         notes += line.text();
     }
-    for (const std::string& problem : configProblems) notes += problem + "\n";
+    for (const std::string& problem : server.configProblems) notes += problem + "\n";
     if (!notes.empty()) out += (count < 1 ? "\n\n" : "\n") + notes;
-    if (inGame() && count > 0) {
-        const PlayerSlot& c = slots[static_cast<std::size_t>(current)];
+    if (server.inGame() && count > 0) {
+        const PlayerSlot& c = slots[static_cast<std::size_t>(server.current)];
         Line turn;
         turn.put("\nTurn of ");
         turn.name(c.record.nameView());
@@ -126,12 +137,8 @@ std::string Server::statusScreen(StatusLines* lines) const {
         turn.put(" actions left\n");
         out += turn.text();
         for (int i = 0; i < count; ++i) out += cache.slots[static_cast<std::size_t>(i)].table;
-    } else if (onResultScreen() && count > 0) {
-        Line line;
-        line.put("\nGame over, won by ");
-        line.name(slots[static_cast<std::size_t>(current)].record.nameView());
-        line.put('\n');
-        out += line.text();
+    } else if (server.onResultScreen() && count > 0) {
+        out += gameOverLine(slots[static_cast<std::size_t>(server.current)].record.nameView());
     }
     return out;
 }

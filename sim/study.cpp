@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "character_folder.h"
+
 namespace tolvane::sim {
 
 namespace fs = std::filesystem;
@@ -118,13 +120,8 @@ std::shared_ptr<const bot::BotFiles> readFiles(const fs::path& data, const GameC
 // Every character of bots/*.xml by name; of two files with one name the
 // later file wins, as when a bot chooses. Names too long to play are left out.
 std::map<std::string, bot::Character> readCharacters(const fs::path& folder) {
-    std::vector<fs::path> files;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        if (it->is_regular_file(error) && it->path().extension() == ".xml") files.push_back(it->path());
-    std::sort(files.begin(), files.end());
     std::map<std::string, bot::Character> byName;
-    for (const fs::path& file : files) {
+    for (const auto& [name, file] : bot::readCharacterFolder(folder).byName) {
         bot::EmotionEngine engine;
         if (!engine.loadCharacter(file)) continue;
         if (engine.character.name.size() + 1 >= static_cast<std::size_t>(kNameFieldSize)) continue;

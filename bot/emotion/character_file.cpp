@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bounds.h"
+#include "character_folder.h"
 #include "emotion_engine.h"
 #include "xml_values.h"
 
@@ -160,36 +161,44 @@ bool EmotionEngine::saveCharacter() const {
     return replaceFile(character.path, std::string_view(printer.CStr(), size));
 }
 
+CharacterFolder readCharacterFolder(const std::filesystem::path& bots) {
+    CharacterFolder folder;
+    std::error_code error;
+    std::vector<std::filesystem::path> files;
+    std::filesystem::directory_iterator it(bots, error);
+    if (error) return folder;
+    folder.listed = true;
+    for (std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
+        const std::filesystem::path& path = it->path();
+        // Asked of the entry's target, so a link to a regular file counts; a
+        // link that leads nowhere is passed over like a pipe.
+        std::error_code typeError;
+        if (path.extension() != ".xml" || !it->is_regular_file(typeError)) continue;
+        files.push_back(bots / path.filename());
+    }
+    // In name order, so that of two files holding the same character the later name wins.
+    std::sort(files.begin(), files.end());
+    for (const std::filesystem::path& file : files) {
+        tinyxml2::XMLDocument doc;
+        if (doc.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS) continue;
+        if (const tinyxml2::XMLElement* root = namedCharacter(doc))
+            folder.byName[rememberedName(root->Attribute("name"))] = file;
+    }
+    return folder;
+}
+
 bool EmotionEngine::holdCharacterFile(const std::filesystem::path& path) {
     return characterLock_.take(path.string() + ".lock") != FileLock::Outcome::HeldElsewhere;
 }
 
 std::optional<std::string> EmotionEngine::chooseCharacter(std::span<const PlayerRecord> players, int ownIndex,
                                                           const std::filesystem::path& botsDir, bool hold) {
-    // The index mirrors the folder as it is now; files are read in name order
-    // so that of two files holding the same character the later name wins.
-    characterIndex.clear();
-    std::error_code error;
-    std::vector<std::filesystem::path> files;
-    std::filesystem::directory_iterator it(botsDir, error);
-    if (error) {
+    // The index mirrors the folder as it is now.
+    CharacterFolder folder = readCharacterFolder(botsDir);
+    characterIndex = std::move(folder.byName);
+    if (!folder.listed) {
         shortage_ = CharacterShortage::NoFolder;
         return std::nullopt;
-    }
-    for (std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
-        const std::filesystem::path& path = it->path();
-        // Regular files only: besides folders, this passes over pipes and
-        // devices, which could block the reader.
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError) || path.extension() != ".xml") continue;
-        files.push_back(botsDir / path.filename());
-    }
-    std::sort(files.begin(), files.end());
-    for (const std::filesystem::path& file : files) {
-        tinyxml2::XMLDocument doc;
-        if (doc.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS) continue;
-        if (const tinyxml2::XMLElement* root = namedCharacter(doc))
-            characterIndex[rememberedName(root->Attribute("name"))] = file;
     }
 
     // Another bot's lock is asked before the names at the table: a character

@@ -1,35 +1,20 @@
-// The bot program's log lines, read off the frames between the bot and its
-// connection: joins, leaves and new names told apart by the names at the
-// table, a player moved into a leaver's slot being no event, and names made
-// printable.
+// The bot program's log lines, told by a bot that is handed frames: joins,
+// leaves and new names told apart by the names at the table, a player moved
+// into a leaver's slot being no event, and names made printable.
 #include "table_log.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bot_fixture.h"
 #include "frames.h"
 
 namespace tolvane::bot {
 namespace {
-
-// The connection under the log: frames to hand out, frames sent.
-class QueueTransport final : public Transport {
-public:
-    bool connect(const HostEntry& host) override { return host.port != 1; }
-    void send(const Message& message) override { sent.push_back(message); }
-    bool receive(Message& out) override {
-        if (incoming.empty()) return false;
-        out = incoming.front();
-        incoming.pop_front();
-        return true;
-    }
-    std::deque<Message> incoming;
-    std::vector<Message> sent;
-};
 
 Message info(int count, int slot, const char* name) {
     PlayerRecord record;
@@ -44,19 +29,37 @@ Message indexed(std::uint8_t type, int slot) { return FrameBuilder(type).byte(st
 
 using Lines = std::vector<std::string>;
 
-// Passes frames through the log and collects its lines, each stamped "T".
+// A bot in a folder without characters (or playing `character`), told of two
+// servers of which the second answers, with the log subscribed to it; the
+// log's lines are stamped "T".
 class LogFixture {
 public:
-    LogFixture() : file_(std::tmpfile()), lines_(file_, [] { return std::string("T"); }), log_(inner, lines_) {}
+    explicit LogFixture(const char* character = nullptr)
+        : file_(std::tmpfile()), lines_(file_, [] { return std::string("T"); }), log_(lines_) {
+        net.acceptingPort = 8080;
+        auto files = std::make_shared<BotFiles>();
+        files->hosts = {HostEntry{"10.0.0.1", 1, true}, HostEntry{"127.0.0.1", 8080, true}};
+        BotSetup setup;
+        setup.folder = dir.path();
+        setup.files = files;
+        setup.log = &decisions_;
+        setup.saveCharacter = false;
+        if (character != nullptr) {
+            setup.character.emplace();
+            setup.character->name = character;
+        }
+        bot = std::make_unique<Bot>(net, clock_, setup);
+        bot->addObserver(log_);
+        bot->tick();  // start-up: connects
+    }
     ~LogFixture() { std::fclose(file_); }
 
+    // Hands the frames to the bot in one pass and returns the new lines.
     Lines receive(const std::vector<Message>& frames) {
-        for (const Message& m : frames) inner.incoming.push_back(m);
-        Message m;
-        while (log_.receive(m)) received.push_back(m);
+        for (const Message& m : frames) net.incoming.push_back(m);
+        bot->tick();
         return take();
     }
-    Transport& log() { return log_; }
     Lines take() {
         std::fflush(file_);
         std::fseek(file_, static_cast<long>(read_), SEEK_SET);
@@ -71,13 +74,16 @@ public:
         return out;
     }
 
-    QueueTransport inner;
-    std::vector<Message> received;
+    testing::TempDir dir{"tolvane_table_log"};
+    testing::FakeTransport net;
+    std::unique_ptr<Bot> bot;
 
 private:
+    ManualClock clock_;
+    StringLog decisions_;
     std::FILE* file_;
     LogLines lines_;
-    LoggingTransport log_;
+    TableLog log_;
     std::size_t read_ = 0;
 };
 
@@ -106,11 +112,13 @@ TEST(TableLog, TellsJoinsLeavesAndNewNamesApart) {
         {"a name with control characters", {info(3, 2, "E\x1b[2J")}, {"T name: Player 3 is now E?[2J (slot 2)"}},
     };
     LogFixture f;
+    EXPECT_EQ(f.take(), (Lines{"T no answer from 10.0.0.1:1", "T connected to 127.0.0.1:8080"}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(f.receive(c.frames), c.lines);
     }
-    EXPECT_EQ(f.received.size(), 19u) << "every frame reaches the bot";
+    EXPECT_EQ(f.bot->model.count(), 3) << "the bot keeps the table the log tells of";
+    EXPECT_EQ(f.bot->model.players[2].nameView(), "E\x1b[2J");
 }
 
 TEST(TableLog, GameStartTurnsAndTheWinner) {
@@ -122,19 +130,16 @@ TEST(TableLog, GameStartTurnsAndTheWinner) {
                             "T game over: won by Bo (slot 1), me", "T lobby: 2 at the table", "T turn: slot 7"}));
 }
 
-TEST(TableLog, ConnectionsAndWhatTheBotSends) {
-    LogFixture f;
-    EXPECT_FALSE(f.log().connect(HostEntry{"10.0.0.1", 1, true}));
-    EXPECT_TRUE(f.log().connect(HostEntry{"127.0.0.1", 8080, true}));
-    const Message name = FrameBuilder(MsgName).name("Greta");
-    f.log().send(name);
-    f.log().send(makeMessage(MsgReady, {1}));
-    f.log().send(makeMessage(MsgQuit));
-    EXPECT_EQ(f.take(),
-              (Lines{"T no answer from 10.0.0.1:1", "T connected to 127.0.0.1:8080", "T character: Greta", "T quit"}));
-    ASSERT_EQ(f.inner.sent.size(), 3u);
-    EXPECT_EQ(std::vector<std::uint8_t>(f.inner.sent[0].data(), f.inner.sent[0].data() + f.inner.sent[0].size()),
-              std::vector<std::uint8_t>(name.data(), name.data() + name.size()));
+TEST(TableLog, TheCharacterPlayedAndTheQuit) {
+    LogFixture f("Greta");
+    f.take();
+    EXPECT_EQ(f.receive({indexed(MsgYourIndex, 1), info(2, 0, "Ada"), info(2, 1, "Player 2")}),
+              (Lines{"T seated at slot 1", "T join: Ada, 2 at the table", "T join: Player 2, 2 at the table",
+                     "T character: Greta"}));
+    f.bot->exitHandler();
+    EXPECT_EQ(f.take(), Lines{"T quit"});
+    ASSERT_EQ(f.net.sentOf(MsgName).size(), 1u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(f.net.sentOf(MsgName)[0].payload()), "Greta");
 }
 
 }  // namespace

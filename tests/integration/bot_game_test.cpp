@@ -22,13 +22,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(BotGame, ThreeBotsPlayTwoGamesToAPalace) {
     const auto deadline = std::chrono::steady_clock::now() + 90s;
     TempDir dir("tolvane_botgame");

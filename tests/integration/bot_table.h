@@ -6,9 +6,11 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,14 @@ inline constexpr const char* kNoDelays = R"(<delays>
     <steal delay="0" variance="0"/><peek delay="0" variance="0"/><bail delay="0" variance="0"/>
     <conspire delay="0" variance="0"/>
 </delays>)";
+
+// The whole text of a file; empty when it cannot be read (yet).
+inline std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 // A folder in which the server and bots play short games on `port` with no
 // delays: the shipped characters, chat lines and emotion settings, and a

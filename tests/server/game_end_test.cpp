@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "server_harness.h"
+#include "status_screen.h"
 
 namespace tolvane::testing {
 
@@ -33,7 +34,7 @@ TEST(ResultScreen, AcknowledgementsStartTheNextGame) {
         EXPECT_EQ(over[0].at(0), 1);
         EXPECT_EQ(h.record(i).ready, 0);
     }
-    EXPECT_NE(h.server.statusScreen().find("Player 2  Ready: no"), std::string::npos);
+    EXPECT_NE(statusScreen(h.server).find("Player 2  Ready: no"), std::string::npos);
 
     h.player(0).send(MsgReady, {0});  // any MsgReady acknowledges
     h.player(0).send(MsgReady, {1});  // a second one changes nothing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "server_harness.h"
+#include "status_screen.h"
 
 namespace tolvane::testing {
 
@@ -219,7 +220,7 @@ TEST(Lobby, LeavingMovesTheLastSlotAndClearsReady) {
     h.pass();
     EXPECT_EQ(h.server.count, 0);
     EXPECT_TRUE(h.server.inLobby());
-    EXPECT_NE(h.server.statusScreen().find("Awaiting connection"), std::string::npos);
+    EXPECT_NE(statusScreen(h.server).find("Awaiting connection"), std::string::npos);
 }
 
 TEST(Lobby, ConnectionsBeyondTheLimitAreClosed) {
@@ -298,14 +299,14 @@ TEST(StatusScreen, ReportsAFailedListenOnlyOnceStartUpHasRun) {
     ManualClock clock;
     Server server(host, clock, Mt19937(1));
     server.start();
-    EXPECT_EQ(server.statusScreen().find("Not listening"), std::string::npos) << "nothing was tried yet";
+    EXPECT_EQ(statusScreen(server).find("Not listening"), std::string::npos) << "nothing was tried yet";
     server.tick();
-    EXPECT_NE(server.statusScreen().find("Not listening: port 9001 could not be opened"), std::string::npos);
+    EXPECT_NE(statusScreen(server).find("Not listening: port 9001 could not be opened"), std::string::npos);
 }
 
 TEST(StatusScreen, ListsPlayersAndNeutralisesControlCharacters) {
     ServerHarness h;
-    EXPECT_EQ(h.server.statusScreen().rfind("Awaiting connection", 0), 0u);
+    EXPECT_EQ(statusScreen(h.server).rfind("Awaiting connection", 0), 0u);
     TestPlayer& a = h.join();
     h.join();
     // MsgName refuses such a name; the screen must not trust that alone.
@@ -313,7 +314,7 @@ TEST(StatusScreen, ListsPlayersAndNeutralisesControlCharacters) {
     a.send(MsgReady, {1});
     h.pass();
     EXPECT_TRUE(h.server.dirty());
-    const std::string screen = h.server.statusScreen();
+    const std::string screen = statusScreen(h.server);
     EXPECT_EQ(screen.rfind("E?[2J?x  Ready: yes\nPlayer 2  Ready: no\n", 0), 0u) << screen;
     h.server.clearDirty();
     h.pass();

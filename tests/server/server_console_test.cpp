@@ -9,6 +9,7 @@
 #include "server_harness.h"
 #include "server_log.h"
 #include "status_console.h"
+#include "status_screen.h"
 
 namespace tolvane::testing {
 
@@ -159,9 +160,99 @@ TEST(StatusConsole, PaintsWhatChangedAtMostOnceASecond) {
         const std::optional<std::string> text = console.repaint(h.server);
         ASSERT_EQ(text.has_value(), step.painted);
         if (!text) continue;
-        EXPECT_EQ(*text, h.server.statusScreen()) << "the lines kept are those of the records now";
+        EXPECT_EQ(*text, statusScreen(h.server)) << "the lines kept are those of the records now";
         EXPECT_NE(text->find(step.shows), std::string::npos) << *text;
     }
+}
+
+// Ada and Bo in a game of free buildings, and a console that painted it.
+struct ConsoleGame {
+    ConsoleGame() : ada(h.join()), bo(h.join()) {
+        ada.send(MsgName, {'A', 'd', 'a', 0});
+        bo.send(MsgName, {'B', 'o', 0});
+        ada.send(MsgReady, {1});
+        bo.send(MsgReady, {1});
+        h.passes(2);
+        EXPECT_TRUE(h.server.inGame());
+        EXPECT_TRUE(console.repaint(h.server).has_value());
+    }
+    // The current player builds up to the Palace at once; the winner's name.
+    std::string win() {
+        const int winner = h.server.current;
+        for (std::uint8_t b : {std::uint8_t{Guild}, std::uint8_t{Harbor}, std::uint8_t{Manufacture},
+                               std::uint8_t{Walls}, std::uint8_t{Palace}})
+            h.player(winner).send(MsgBuild, {b});
+        h.pass();
+        EXPECT_TRUE(h.server.onResultScreen());
+        return std::string(h.record(winner).nameView());
+    }
+
+    ServerHarness h{freeConfig()};
+    StatusConsole console;
+    TestPlayer& ada;
+    TestPlayer& bo;
+};
+
+// Games that end and give way to the next within one repaint interval: each
+// winner is on the next paint, which then stands for a whole interval.
+TEST(StatusConsole, ShowsTheResultOfEveryGameForAWholeInterval) {
+    ConsoleGame g;
+    ServerHarness& h = g.h;
+    // Each pass of the harness takes 100 ms: both games below end within 600.
+    std::uint32_t paintedAt = h.clock.nowMs();
+    const auto advanceTo = [&](std::uint32_t sincePaint) {
+        h.clock.advance(sincePaint - (h.clock.nowMs() - paintedAt));
+    };
+    // A game is won at once; both acknowledge the result and the next starts.
+    const auto playOneGame = [&] {
+        const std::string winner = g.win();
+        EXPECT_FALSE(g.console.repaint(h.server).has_value()) << "too soon after the last paint";
+        g.ada.send(MsgReady, {1});
+        g.bo.send(MsgReady, {1});
+        h.passes(2);
+        EXPECT_TRUE(h.server.inGame());
+        EXPECT_FALSE(g.console.repaint(h.server).has_value()) << "still too soon";
+        return winner;
+    };
+    const std::string first = playOneGame();
+    const std::string second = playOneGame();
+
+    advanceTo(StatusConsole::kRepaintMs);
+    const std::optional<std::string> text = g.console.repaint(h.server);
+    ASSERT_TRUE(text.has_value());
+    const std::size_t firstAt = text->find("\nGame over, won by " + first + "\n");
+    const std::size_t secondAt = text->find("\nGame over, won by " + second + "\n", firstAt + 1);
+    EXPECT_NE(firstAt, std::string::npos) << *text;
+    EXPECT_NE(secondAt, std::string::npos) << "both results, in the order the games ended\n" << *text;
+    EXPECT_NE(text->find("\nTurn of "), std::string::npos) << "and the game under way";
+
+    // The next turns change the table, but the results stand a whole interval.
+    paintedAt = h.clock.nowMs();
+    h.endTurn();
+    advanceTo(StatusConsole::kRepaintMs - 1);
+    EXPECT_FALSE(g.console.repaint(h.server).has_value());
+    h.clock.advance(1);
+    const std::optional<std::string> next = g.console.repaint(h.server);
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->find("Game over"), std::string::npos) << "shown once, then gone: " << *next;
+    EXPECT_EQ(*next, statusScreen(h.server));
+}
+
+// A result screen that lasts until the next paint is shown by the screen
+// itself, once.
+TEST(StatusConsole, AResultStillOnScreenIsShownOnce) {
+    ConsoleGame g;
+    const std::string winner = g.win();
+    EXPECT_FALSE(g.console.repaint(g.h.server).has_value());
+    g.h.clock.advance(StatusConsole::kRepaintMs);
+    const std::optional<std::string> text = g.console.repaint(g.h.server);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, statusScreen(g.h.server));
+    const std::size_t at = text->find("Game over, won by " + winner + "\n");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(text->find("Game over", at + 1), std::string::npos) << *text;
+    g.h.clock.advance(StatusConsole::kRepaintMs);
+    EXPECT_FALSE(g.console.repaint(g.h.server).has_value()) << "nothing changed since";
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+// What the bot tells whoever watches it: the connection, its seat, who sits
+// at the table, the character it plays, and how games begin, turn and end.
+// The bot logic prints nothing itself; the program's log lines and the
+// affect trace subscribe here, and tests record the calls.
+#pragma once
+
+#include <string_view>
+
+#include "hosts.h"
+#include "records.h"
+
+namespace tolvane::bot {
+
+class BotObserver {
+public:
+    virtual ~BotObserver() = default;
+    // One attempt to reach `host`; `connected` when the server accepted.
+    virtual void connectAttempted(const HostEntry& /*host*/, bool /*connected*/) {}
+    // The server seated the bot at `slot` (as received, not range-checked).
+    virtual void seated(int /*slot*/) {}
+    // A player's record arrived: the table now holds `count` players (as
+    // received) and `record` is slot `slot`'s record as the bot keeps it, or
+    // null for a slot beyond the bot's tables. Called before the bot acts on
+    // it (a character chosen on this record is reported after).
+    virtual void playerUpdated(int /*count*/, int /*slot*/, const PlayerRecord* /*record*/) {}
+    // The bot names itself after the character `name` it plays.
+    virtual void characterChosen(std::string_view /*name*/) {}
+    // The server opened the lobby (also after a game).
+    virtual void lobbyOpened() {}
+    // A game begins with the players seated now.
+    virtual void gameStarted() {}
+    // The turn of slot `player` (as received) began.
+    virtual void turnStarted(int /*player*/) {}
+    // The game is over, won by slot `winner` (as received).
+    virtual void gameOver(int /*winner*/) {}
+    // The bot tells the server it quits.
+    virtual void quitting() {}
+};
+
+}  // namespace tolvane::bot
