@@ -114,7 +114,7 @@ float Bot::likingOfPlayer(int p) {
 
 GameView Bot::view() const {
     return GameView{model.rules, std::span<const PlayerRecord>(model.players.data(), model.count()), model.ownIndex,
-                    ratings.chosenBuilding};
+                    basis.chosenBuilding};
 }
 
 void _StateInit::update() { bot_.startUp(); }

@@ -142,7 +142,9 @@ public:
     // index outside the player tables). Creates an empty relation for a new name.
     float likingOfPlayer(int p);
     GameView view() const;
-    Amounts spare() const { return spareFor(model, ratings.chosenBuilding); }
+    // Own stock less the cost of the building chosen at the last decision
+    // (positive: spare, negative: missing).
+    Amounts stockLessCost() const { return tolvane::bot::stockLessCost(model, basis.chosenBuilding); }
 
     void startUp();
     void connect();
@@ -153,6 +155,7 @@ public:
 
     GameModel model;
     Ratings ratings;
+    DecisionBasis basis;  // of the last decision
     EmotionEngine engine;
     Delays delays;
     ChatTable chat;

@@ -30,7 +30,7 @@ struct Bidder : BotFixture {
     Bidder() {
         startGame({player("Ann"), player("Me"), player("Ben")}, 1);
         bot->model.currentPlayer = 0;
-        bot->ratings.chosenBuilding = Guild;  // costs one of each
+        bot->basis.chosenBuilding = Guild;  // costs one of each
     }
     void open(Amounts lot) {
         AuctionRecord a;
@@ -170,7 +170,7 @@ struct Jailed : BotFixture {
         startGame({player("Ann"), player("Me"), player("Ben")}, 1);
         bot->model.currentPlayer = 0;
         bot->model.players[1].jailed = 1;
-        bot->ratings.chosenBuilding = Guild;
+        bot->basis.chosenBuilding = Guild;
     }
     Message answerTo(Amounts asked, std::array<std::uint8_t, 4> res) {
         bot->model.players[1].res = res;
@@ -302,7 +302,7 @@ TEST_F(AuctioneerTest, FramesOfAnotherDealTakeNoActionWhileTheOwnAuctionIsOpen) 
     bot->model.actionsLeft = 2;
     bot->model.actionFlags = ActionEndTurn | ActionBuild | ActionAuction;
     bot->model.players[0].res = {5, 5, 5, 5};
-    bot->ratings.chosenBuilding = Guild;
+    bot->basis.chosenBuilding = Guild;
     deliver(makeMessage(MsgActions, {ActionEndTurn | ActionBuild | ActionAuction, 2}));  // the answer to the opening
     // A bail deal another player left open ends, and the server sends the
     // current player its actions again.
@@ -325,7 +325,7 @@ struct Conspiracy : BotFixture {
                    player("Me", {3, 3, 3, 3}, {1, 0, 0, 0, 0, 0, 0})},
                   2);
         bot->model.currentPlayer = 0;
-        bot->ratings.chosenBuilding = Guild;
+        bot->basis.chosenBuilding = Guild;
         plot.initiator = 0;
         plot.target = 1;
         plot.building = Guild;
