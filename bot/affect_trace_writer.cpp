@@ -105,8 +105,9 @@ void appendEvent(std::string& out, const EmotionEngine& engine, const AppraisalE
         out += "{\"name\":";
         appendString(out, effect.name);
         out += ",\"goal\":";
-        const bool known = effect.goal >= 0 && static_cast<std::size_t>(effect.goal) < engine.goals.size();
-        appendString(out, known ? std::string_view(engine.goals[static_cast<std::size_t>(effect.goal)].name) : "");
+        const std::vector<Goal>& goals = engine.goals();
+        const bool known = effect.goal >= 0 && static_cast<std::size_t>(effect.goal) < goals.size();
+        appendString(out, known ? std::string_view(goals[static_cast<std::size_t>(effect.goal)].name) : "");
         out += ",\"desirability\":";
         appendNumber(out, effect.desirability);
         out += '}';
@@ -137,7 +138,7 @@ void AffectTraceWriter::updated(EmotionEngine& engine) {
 
 void AffectTraceWriter::write(EmotionEngine& engine, const AppraisalEvent* event) {
     const GameModel& g = bot_.model;
-    const Character& c = engine.character;
+    const Character& c = engine.character();
     std::string& out = line_;
     out.clear();
     out += "{\"game\":";

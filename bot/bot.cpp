@@ -12,7 +12,7 @@ Bot::Bot(Transport& transport, Clock& clock, BotSetup setup)
     changeState(stateInit);
     if (setup_.trace) {
         trace_ = std::make_unique<AffectTraceWriter>(*this, clock_, *setup_.trace, setup_.traceGame);
-        engine.trace = trace_.get();
+        engine.setTrace(trace_.get());
     }
 }
 
@@ -58,15 +58,17 @@ void Bot::startUp() {
     }
     changeState(stateConnect);
     if (setup_.files) {
-        engine.config = setup_.files->emotion;
+        engine.setConfig(setup_.files->emotion);
         delays = setup_.files->delays;
         chat = setup_.files->chat;
     } else {
-        loadEmotionConfig(engine.config, setup_.folder / "emoConfig.xml");
+        EmotionConfig config = engine.config();
+        loadEmotionConfig(config, setup_.folder / "emoConfig.xml");
+        engine.setConfig(config);
         delays.loadDelays(setup_.folder / "delays.xml");
         chat.loadChat(setup_.folder / "chat.xml");
     }
-    engine.onEmotionActivated = [this](const Emotion& e) { chatCallback(e); };
+    engine.setEmotionHook([this](const Emotion& e) { chatCallback(e); });
     model.forgetBeliefs();
     buildGoal = engine.addGoal("Build", 0.75f);
     winGoal = engine.addGoal("Win", 0.75f);

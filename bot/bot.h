@@ -77,7 +77,7 @@ public:
     // The first pass runs the start-up sequence; call it once per main-loop pass.
     void tick();
     // True once a character has been chosen (the console screen shows it).
-    bool characterChosen() const { return engine.character.loaded(); }
+    bool characterChosen() const { return engine.character().loaded(); }
     // Why the bot plays without a character, or waits for one: one line for
     // the console, empty while nothing is amiss. A bot with no usable
     // character plays under the name the server gave its seat, is ready like

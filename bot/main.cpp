@@ -96,7 +96,7 @@ std::string findCharacter(const fs::path& bots, const std::string& name, std::op
     std::sort(files.begin(), files.end());
     EmotionEngine probe;
     for (const fs::path& file : files)
-        if (probe.loadCharacter(file) && probe.character.name == name) into = probe.character;
+        if (probe.loadCharacter(file) && probe.character().name == name) into = probe.character();
     if (!into) return "--character: no character named \"" + name + "\" in " + bots.string();
     return {};
 }

@@ -85,7 +85,7 @@ struct BotFixture {
         g.ownIndex = static_cast<std::uint8_t>(own);
         for (std::size_t i = 0; i < players.size(); ++i) g.players[i] = players[i];
         g.characterPending = false;
-        bot->engine.character.name = std::string(players[static_cast<std::size_t>(own)].nameView());
+        bot->engine.TEST_character().name = std::string(players[static_cast<std::size_t>(own)].nameView());
         bot->changeState(bot->statePlay);
     }
 

@@ -93,7 +93,7 @@ TEST(Frame, CharacterIsChosenOnceTheLastPlayerRecordHasAName) {
     const auto ready = f.net.sentOf(MsgReady);
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ready[0].at(0), 1);
-    EXPECT_EQ(f.bot->engine.character.name, "Cleo");
+    EXPECT_EQ(f.bot->engine.character().name, "Cleo");
     EXPECT_FALSE(f.bot->model.characterPending);
 }
 
@@ -121,7 +121,7 @@ TEST(Frame, ABotGivenItsFilesAndCharacterReadsNothingFromItsFolder) {
     bot.tick();
     EXPECT_EQ(net.attempts, files->hosts);
     ASSERT_TRUE(bot.isCurrentState(bot.stateLobby));
-    EXPECT_EQ(bot.engine.config.thresholdFactor, 0.5f);
+    EXPECT_EQ(bot.engine.config().thresholdFactor, 0.5f);
     EXPECT_EQ(bot.delays[DelayKind::Decision].delay, 700);
     EXPECT_EQ(bot.chat.choose(Joy, 0.5f), std::optional<std::uint8_t>(0));
 
@@ -132,8 +132,8 @@ TEST(Frame, ABotGivenItsFilesAndCharacterReadsNothingFromItsFolder) {
     const auto names = net.sentOf(MsgName);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(names[0].payload())), "Cleo");
-    EXPECT_EQ(bot.engine.character.mood, cleo.mood);
-    EXPECT_EQ(bot.engine.character.relations.at("Ann").numExp, 4);
+    EXPECT_EQ(bot.engine.character().mood, cleo.mood);
+    EXPECT_EQ(bot.engine.character().relations.at("Ann").numExp, 4);
     EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
 }
 
@@ -182,7 +182,7 @@ TEST(Frame, ExitHandlerQuitsAndSaves) {
     f.dir.write("bots/cleo.xml", R"(<character name="Cleo"><personality/><mood p="0" a="0" d="0"/></character>)");
     f.deliver(playerInfo(1, 0, player("Player 1")));
     f.bot->tick();
-    f.bot->engine.character.mood = {0.25f, 0, 0};
+    f.bot->engine.TEST_character().mood = {0.25f, 0, 0};
     f.bot->exitHandler();
     ASSERT_FALSE(f.net.sent.empty());
     EXPECT_EQ(f.net.sent.back().type(), MsgQuit);
@@ -335,7 +335,7 @@ struct Neighbour {
         net.incoming.push_back(playerInfo(2, 0, player("Player 1")));
         net.incoming.push_back(playerInfo(2, 1, player("Player 2")));
         bot->tick();
-        return bot->engine.character.name;
+        return bot->engine.character().name;
     }
     FakeTransport net;
     ManualClock clock;

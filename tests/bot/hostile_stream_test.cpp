@@ -88,7 +88,7 @@ TEST(HostileStream, NothingThatArrivesDrivesTheCharacterOutOfBounds) {
             for (const Message& m : c.frames(n)) f.deliver(m);
             f.bot->tick();
             f.clock.advance(3000);
-            const auto problem = characterProblem(f.bot->engine.character);
+            const auto problem = characterProblem(f.bot->engine.character());
             ASSERT_FALSE(problem) << c.what << ", round " << n << ": " << *problem;
         }
         ASSERT_TRUE(f.bot->engine.saveCharacter()) << c.what;

@@ -98,7 +98,7 @@ struct Auctioneer : BotFixture {
         bot->tick();
     }
     bool hasEmotionAbout(const std::string& reason) const {
-        for (const auto& e : bot->engine.character.emotions)
+        for (const auto& e : bot->engine.character().emotions)
             if (e.reason == reason) return true;
         return false;
     }

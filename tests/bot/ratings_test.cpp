@@ -19,7 +19,7 @@ struct RatingTest : ::testing::Test {
         g.players[0] = player("Me");
         g.players[1] = player("Ann");
         g.players[2] = player("Ben");
-        engine.character.name = "Me";
+        engine.TEST_character().name = "Me";
     }
     PlayerRecord& own() { return g.players[0]; }
     // Values the buildings and chooses one, as every decision does first.
@@ -464,7 +464,7 @@ TEST_F(DecisionTest, StealingAddsHopeAndFearProspects) {
     ASSERT_EQ(steals.size(), 1u) << log.text();
     EXPECT_EQ(steals[0].signedAt(0), Iron);
     EXPECT_EQ(steals[0].at(1), 1);
-    const auto& prospects = bot->engine.character.prospects;
+    const auto& prospects = bot->engine.character().prospects;
     ASSERT_EQ(prospects.size(), 2u);
     EXPECT_EQ(prospects[0].reason, "Stealing");
     EXPECT_EQ(prospects[0].type, Hope);
