@@ -146,21 +146,24 @@ public:
     // (positive: spare, negative: missing).
     Amounts stockLessCost() const { return tolvane::bot::stockLessCost(model, basis.chosenBuilding); }
 
+    // What the bot knows of the game, and its character.
+    const GameModel& gameModel() const { return model; }
+    const EmotionEngine& emotionEngine() const { return engine; }
+    const Delays& delays() const { return delays_; }
+    const ChatTable& chat() const { return chat_; }
+
+    // For tests only: the game copy and the character to be set up in place,
+    // and the building the next decision's bookkeeping starts from.
+    GameModel& TEST_gameModel() { return model; }
+    EmotionEngine& TEST_emotionEngine() { return engine; }
+    void TEST_chooseBuilding(int building) { basis = basisFor(model, building); }
+
     void startUp();
     void connect();
 
     Clock& clock() { return clock_; }
     DecisionLog& log() { return *log_; }
     const BotSetup& setup() const { return setup_; }
-
-    GameModel model;
-    Ratings ratings;
-    DecisionBasis basis;  // of the last decision
-    EmotionEngine engine;
-    Delays delays;
-    ChatTable chat;
-    int buildGoal = -1;
-    int winGoal = -1;
 
     _StateInit stateInit{*this};
     _StateConnect stateConnect{*this};
@@ -174,6 +177,8 @@ public:
     _StateResult stateResult{*this};
 
 private:
+    friend class State;  // the states reach the game copy and the character through it
+
     // Bookkeeping and sending of a planned action, after its pause.
     void perform(const ActionPlan& plan);
     // Chooses the character (or takes the one of the setup), names the bot
@@ -203,6 +208,12 @@ private:
     void onConspiracyPledge(const Message& m);
     void onConspiracyDecide(const Message& m);
 
+    GameModel model;
+    Ratings ratings;
+    DecisionBasis basis;  // of the last decision
+    EmotionEngine engine;
+    Delays delays_;
+    ChatTable chat_;
     Transport& transport_;
     Clock& clock_;
     BotSetup setup_;

@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
             if (!notice.empty()) std::fprintf(stderr, "bot: %s\n", notice.c_str());
         }
         if (terminal && bot.characterChosen()) {
-            if (const std::optional<std::string> text = screen.redraw(bot.engine)) {
+            if (const std::optional<std::string> text = screen.redraw(bot.emotionEngine())) {
                 std::fwrite(text->data(), 1, text->size(), stdout);
                 std::fflush(stdout);
             }

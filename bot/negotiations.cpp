@@ -38,7 +38,7 @@ void _StateAuctionWait::enter() {
 }
 
 void _StateAuctionWait::update() {
-    GameModel& g = bot_.model;
+    GameModel& g = game();
     if (g.auctionClosedThisTurn) return;
     const int own = g.ownIndex;
     if (!bidArrived) {
@@ -83,7 +83,7 @@ void _StateAuctionWait::update() {
         bot_.sendRequest(FrameBuilder(MsgAuctionClose).signedByte(-1));
         g.auctionClosedThisTurn = true;
         waitRounds = 0;
-        bot_.engine.appraiseAuctionFail(bot_.view());
+        engine().appraiseAuctionFail(bot_.view());
     }
     bidArrived = false;
 }
@@ -92,11 +92,11 @@ void _StateAuctionWait::update() {
 
 void _StateAuctionOffer::update() {
     // Most passes only wait for the answer to the last bid.
-    if (!bot_.model.awaitingReply) bidOrPass();
+    if (!game().awaitingReply) bidOrPass();
 }
 
 void _StateAuctionOffer::bidOrPass() {
-    GameModel& g = bot_.model;
+    GameModel& g = game();
     bot_.pause(DelayKind::AuctionOffer);
     const int auctioneer = g.auction.auctioneer;
     if (!GameModel::inTable(auctioneer)) {
@@ -150,7 +150,7 @@ void Bot::startBailDeal(int p) {
 }
 
 void _StateBail::update() {
-    GameModel& g = bot_.model;
+    GameModel& g = game();
     if (g.bailTried[target % kMaxPlayers]) {
         bot_.changeState(bot_.statePlay);
         return;
@@ -189,7 +189,7 @@ void _StateBail::update() {
 
 void _StateBailOffer::update() {
     if (!offerArrived) return;
-    GameModel& g = bot_.model;
+    GameModel& g = game();
     const Rules& rules = g.rules;
     const Amounts balance = bot_.stockLessCost();  // positive: spare, negative: missing
     const int askedValue = cashValue(rules, asked);
@@ -229,7 +229,7 @@ void _StateBailOffer::update() {
 void _StateConspireOffer::enter() { pledge = {}; }
 
 void _StateConspireOffer::update() {
-    GameModel& g = bot_.model;
+    GameModel& g = game();
     if (g.awaitingReply) return;
     const ConspiracyRecord& plot = g.conspiracy;
     if (pledgeSnapshot == plot.pledges) {

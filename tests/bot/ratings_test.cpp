@@ -388,10 +388,10 @@ TEST_F(RatingTest, PlansTheFrameAndTheLogLineOfEachAction) {
 // ---- The decision step, through the whole bot ----
 
 struct DecisionTest : BotFixture, ::testing::Test {
-    DecisionTest() {
-        bot->delays.loadText(R"(<d><decision delay="1000" variance="0"/><conspire delay="30"/></d>)");
+    DecisionTest()
+        : BotFixture({{"delays.xml", R"(<d><decision delay="1000" variance="0"/><conspire delay="30"/></d>)"}}) {
         startGame({player("Me"), player("Ann"), player("Ben")}, 0);
-        GameModel& g = bot->model;
+        GameModel& g = bot->TEST_gameModel();
         g.currentPlayer = 0;
         g.actionsLeft = 2;
         g.actionFlags = ActionEndTurn;
@@ -410,7 +410,7 @@ TEST_F(DecisionTest, NothingWorthDoingEndsTheTurnAfterTheDecisionPause) {
 }
 
 TEST_F(DecisionTest, NoActionsLeftEndsTheTurnAtOnce) {
-    bot->model.actionsLeft = 0;
+    bot->TEST_gameModel().actionsLeft = 0;
     bot->tick();
     ASSERT_EQ(net.sent.size(), 1u);
     EXPECT_EQ(net.sent[0].type(), MsgEndTurn);
@@ -419,8 +419,8 @@ TEST_F(DecisionTest, NoActionsLeftEndsTheTurnAtOnce) {
 }
 
 TEST_F(DecisionTest, DecidingToConspireEndsTheTurn) {
-    bot->model.actionFlags |= ActionConspire;
-    bot->model.players[2].bld = {3, 3, 0, 0, 0, 0, 0};
+    bot->TEST_gameModel().actionFlags |= ActionConspire;
+    bot->TEST_gameModel().players[2].bld = {3, 3, 0, 0, 0, 0, 0};
     bot->tick();
     ASSERT_EQ(net.sent.size(), 1u);
     EXPECT_EQ(net.sent[0].type(), MsgEndTurn);
@@ -431,7 +431,7 @@ TEST_F(DecisionTest, DecidingToConspireEndsTheTurn) {
 }
 
 TEST_F(DecisionTest, BuildsThenWaitsForTheServerBeforeDecidingAgain) {
-    GameModel& g = bot->model;
+    GameModel& g = bot->TEST_gameModel();
     g.players[0].res = {1, 1, 1, 1};
     bot->tick();
     ASSERT_EQ(net.sent.size(), 1u);
@@ -454,7 +454,7 @@ TEST_F(DecisionTest, BuildsThenWaitsForTheServerBeforeDecidingAgain) {
 }
 
 TEST_F(DecisionTest, StealingAddsHopeAndFearProspects) {
-    GameModel& g = bot->model;
+    GameModel& g = bot->TEST_gameModel();
     g.actionFlags |= ActionSteal;
     g.players[0].bld[Guild] = 1;
     g.players[0].res = {1, 1, 1, 0};  // lacking Iron for a Guild
@@ -464,7 +464,7 @@ TEST_F(DecisionTest, StealingAddsHopeAndFearProspects) {
     ASSERT_EQ(steals.size(), 1u) << log.text();
     EXPECT_EQ(steals[0].signedAt(0), Iron);
     EXPECT_EQ(steals[0].at(1), 1);
-    const auto& prospects = bot->engine.character().prospects;
+    const auto& prospects = bot->emotionEngine().character().prospects;
     ASSERT_EQ(prospects.size(), 2u);
     EXPECT_EQ(prospects[0].reason, "Stealing");
     EXPECT_EQ(prospects[0].type, Hope);
