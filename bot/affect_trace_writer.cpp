@@ -6,7 +6,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "bot.h"
+#include "emotion_engine.h"
+#include "game_model.h"
 #include "text.h"
 
 namespace tolvane::bot {
@@ -105,8 +106,9 @@ void appendEvent(std::string& out, const EmotionEngine& engine, const AppraisalE
         out += "{\"name\":";
         appendString(out, effect.name);
         out += ",\"goal\":";
-        const bool known = effect.goal >= 0 && static_cast<std::size_t>(effect.goal) < engine.goals.size();
-        appendString(out, known ? std::string_view(engine.goals[static_cast<std::size_t>(effect.goal)].name) : "");
+        const std::vector<Goal>& goals = engine.goals();
+        const bool known = effect.goal >= 0 && static_cast<std::size_t>(effect.goal) < goals.size();
+        appendString(out, known ? std::string_view(goals[static_cast<std::size_t>(effect.goal)].name) : "");
         out += ",\"desirability\":";
         appendNumber(out, effect.desirability);
         out += '}';
@@ -116,11 +118,11 @@ void appendEvent(std::string& out, const EmotionEngine& engine, const AppraisalE
 
 }  // namespace
 
-AffectTraceWriter::AffectTraceWriter(const Bot& bot, Clock& clock, std::ostream& out, std::uint64_t firstGame)
-    : bot_(bot), clock_(clock), out_(out), game_(firstGame), startMs_(clock.nowMs()) {}
+AffectTraceWriter::AffectTraceWriter(const GameModel& game, Clock& clock, std::ostream& out, std::uint64_t firstGame)
+    : game_(game), clock_(clock), out_(out), gameNumber_(firstGame), startMs_(clock.nowMs()) {}
 
 void AffectTraceWriter::gameStarted() {
-    if (started_) ++game_;
+    if (started_) ++gameNumber_;
     started_ = true;
     turn_ = 0;
     startMs_ = clock_.nowMs();
@@ -136,12 +138,12 @@ void AffectTraceWriter::updated(EmotionEngine& engine) {
 }
 
 void AffectTraceWriter::write(EmotionEngine& engine, const AppraisalEvent* event) {
-    const GameModel& g = bot_.model;
-    const Character& c = engine.character;
+    const GameModel& g = game_;
+    const Character& c = engine.character();
     std::string& out = line_;
     out.clear();
     out += "{\"game\":";
-    appendInteger(out, game_);
+    appendInteger(out, gameNumber_);
     out += ",\"turn\":";
     appendInteger(out, static_cast<std::uint64_t>(turn_));
     out += ",\"ms\":";

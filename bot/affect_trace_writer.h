@@ -15,14 +15,15 @@
 
 namespace tolvane::bot {
 
-class Bot;
+struct GameModel;
 
 class AffectTraceWriter final : public AffectTrace, public BotObserver {
 public:
-    // Keeps references to `bot`, `clock` and `out`: they must outlive the
-    // writer. Several writers may share one stream if they run on one thread
-    // (the bots of a simulated table); each line names its character.
-    AffectTraceWriter(const Bot& bot, Clock& clock, std::ostream& out, std::uint64_t firstGame);
+    // Keeps references to `game` (the bot's game copy, read for the current
+    // player and the other players' names), `clock` and `out`: they must
+    // outlive the writer. Several writers may share one stream if they run on
+    // one thread (the bots of a simulated table); each line names its character.
+    AffectTraceWriter(const GameModel& game, Clock& clock, std::ostream& out, std::uint64_t firstGame);
 
     // A game starts: the game number moves on (the first game keeps
     // `firstGame`), the turn count restarts and times count from now.
@@ -34,10 +35,10 @@ public:
 private:
     void write(EmotionEngine& engine, const AppraisalEvent* event);
 
-    const Bot& bot_;
+    const GameModel& game_;
     Clock& clock_;
     std::ostream& out_;
-    std::uint64_t game_;
+    std::uint64_t gameNumber_;
     bool started_ = false;
     int turn_ = 0;
     std::uint32_t startMs_ = 0;

@@ -11,8 +11,8 @@ Bot::Bot(Transport& transport, Clock& clock, BotSetup setup)
     : transport_(transport), clock_(clock), setup_(std::move(setup)), log_(&nullLog_), delayRandom_(setup_.delaySeed) {
     changeState(stateInit);
     if (setup_.trace) {
-        trace_ = std::make_unique<AffectTraceWriter>(*this, clock_, *setup_.trace, setup_.traceGame);
-        engine.trace = trace_.get();
+        trace_ = std::make_unique<AffectTraceWriter>(model, clock_, *setup_.trace, setup_.traceGame);
+        engine.setTrace(trace_.get());
         addObserver(*trace_);
     }
 }
@@ -59,18 +59,20 @@ void Bot::startUp() {
     }
     changeState(stateConnect);
     if (setup_.files) {
-        engine.config = setup_.files->emotion;
-        delays = setup_.files->delays;
-        chat = setup_.files->chat;
+        engine.setConfig(setup_.files->emotion);
+        delays_ = setup_.files->delays;
+        chat_ = setup_.files->chat;
     } else {
-        loadEmotionConfig(engine.config, setup_.folder / "emoConfig.xml");
-        delays.loadDelays(setup_.folder / "delays.xml");
-        chat.loadChat(setup_.folder / "chat.xml");
+        EmotionConfig config = engine.config();
+        loadEmotionConfig(config, setup_.folder / "emoConfig.xml");
+        engine.setConfig(config);
+        delays_.loadDelays(setup_.folder / "delays.xml");
+        chat_.loadChat(setup_.folder / "chat.xml");
     }
-    engine.onEmotionActivated = [this](const Emotion& e) { chatCallback(e); };
+    engine.setEmotionHook([this](const Emotion& e) { chatCallback(e); });
     model.forgetBeliefs();
-    buildGoal = engine.addGoal("Build", 0.75f);
-    winGoal = engine.addGoal("Win", 0.75f);
+    engine.addGoal("Build", 0.75f);
+    engine.addGoal("Win", 0.75f);
 }
 
 void Bot::connect() {
@@ -103,12 +105,12 @@ void Bot::saveCharacter() {
 
 void Bot::pause(DelayKind kind) {
     const int n = static_cast<int>(randInt(delayRandom_, 1000));
-    const std::uint32_t ms = delays.pauseMs(kind, n);
+    const std::uint32_t ms = delays_.pauseMs(kind, n);
     if (ms > 0) clock_.sleepMs(ms);
 }
 
 void Bot::chatCallback(const Emotion& emotion) {
-    if (auto line = chat.choose(emotion.type, emotion.intensity)) send(FrameBuilder(MsgChat).byte(*line));
+    if (auto line = chat_.choose(emotion.type, emotion.intensity)) send(FrameBuilder(MsgChat).byte(*line));
 }
 
 float Bot::likingOfPlayer(int p) {
@@ -118,8 +120,12 @@ float Bot::likingOfPlayer(int p) {
 
 GameView Bot::view() const {
     return GameView{model.rules, std::span<const PlayerRecord>(model.players.data(), model.count()), model.ownIndex,
-                    ratings.chosenBuilding};
+                    basis.chosenBuilding};
 }
+
+GameModel& State::game() { return bot_.model; }
+
+EmotionEngine& State::engine() { return bot_.engine; }
 
 void _StateInit::update() { bot_.startUp(); }
 

@@ -78,7 +78,7 @@ public:
     // The first pass runs the start-up sequence; call it once per main-loop pass.
     void tick();
     // True once a character has been chosen (the console screen shows it).
-    bool characterChosen() const { return engine.character.loaded(); }
+    bool characterChosen() const { return engine.character().loaded(); }
     // Why the bot plays without a character, or waits for one: one line for
     // the console, empty while nothing is amiss. A bot with no usable
     // character plays under the name the server gave its seat, is ready like
@@ -146,7 +146,21 @@ public:
     // index outside the player tables). Creates an empty relation for a new name.
     float likingOfPlayer(int p);
     GameView view() const;
-    Amounts spare() const { return spareFor(model, ratings.chosenBuilding); }
+    // Own stock less the cost of the building chosen at the last decision
+    // (positive: spare, negative: missing).
+    Amounts stockLessCost() const { return tolvane::bot::stockLessCost(model, basis.chosenBuilding); }
+
+    // What the bot knows of the game, and its character.
+    const GameModel& gameModel() const { return model; }
+    const EmotionEngine& emotionEngine() const { return engine; }
+    const Delays& delays() const { return delays_; }
+    const ChatTable& chat() const { return chat_; }
+
+    // For tests only: the game copy and the character to be set up in place,
+    // and the building the next decision's bookkeeping starts from.
+    GameModel& TEST_gameModel() { return model; }
+    EmotionEngine& TEST_emotionEngine() { return engine; }
+    void TEST_chooseBuilding(int building) { basis = basisFor(model, building); }
 
     void startUp();
     void connect();
@@ -154,14 +168,6 @@ public:
     Clock& clock() { return clock_; }
     DecisionLog& log() { return *log_; }
     const BotSetup& setup() const { return setup_; }
-
-    GameModel model;
-    Ratings ratings;
-    EmotionEngine engine;
-    Delays delays;
-    ChatTable chat;
-    int buildGoal = -1;
-    int winGoal = -1;
 
     _StateInit stateInit{*this};
     _StateConnect stateConnect{*this};
@@ -175,6 +181,8 @@ public:
     _StateResult stateResult{*this};
 
 private:
+    friend class State;  // the states reach the game copy and the character through it
+
     // Bookkeeping and sending of a planned action, after its pause.
     void perform(const ActionPlan& plan);
     // Chooses the character (or takes the one of the setup), names the bot
@@ -204,6 +212,12 @@ private:
     void onConspiracyPledge(const Message& m);
     void onConspiracyDecide(const Message& m);
 
+    GameModel model;
+    Ratings ratings;
+    DecisionBasis basis;  // of the last decision
+    EmotionEngine engine;
+    Delays delays_;
+    ChatTable chat_;
     Transport& transport_;
     Clock& clock_;
     BotSetup setup_;

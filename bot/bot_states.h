@@ -10,6 +10,8 @@
 namespace tolvane::bot {
 
 class Bot;
+struct GameModel;
+class EmotionEngine;
 
 class State {
 public:
@@ -25,6 +27,10 @@ public:
     virtual void afterReceive() {}
 
 protected:
+    // The bot's game copy and character, which the states handle with it.
+    GameModel& game();
+    EmotionEngine& engine();
+
     Bot& bot_;
 };
 

@@ -22,7 +22,7 @@ std::string_view strengthWord(float strength) {
 }
 
 std::string printScreen(const EmotionEngine& engine) {
-    const Character& c = engine.character;
+    const Character& c = engine.character();
     std::string out(kClearScreen);
     appendf(out, "%s\n", printableText(c.name).c_str());
     const PadPoint base = baseMood(c.personality);
@@ -54,7 +54,7 @@ bool ConsoleScreen::unchanged(const Character& c) const {
 }
 
 std::optional<std::string> ConsoleScreen::redraw(const EmotionEngine& engine) {
-    const Character& c = engine.character;
+    const Character& c = engine.character();
     if (unchanged(c)) return std::nullopt;
     drawn_ = true;
     name_ = c.name;

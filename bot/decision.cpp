@@ -28,34 +28,29 @@ std::vector<int> peekTargets(const Ratings& s, int playerCount, int looks) {
 
 }  // namespace
 
-std::optional<ActionPlan> planAction(const GameModel& g, const Ratings& s, int code) {
+std::optional<ActionPlan> planAction(const GameModel& g, const DecisionBasis& basis, const Ratings& s, int code) {
     if (g.actionsLeft == 0) return std::nullopt;
-    const Amounts missing = spareFor(g, s.chosenBuilding);
     ActionPlan plan;
     plan.code = code;
     switch (code) {
         case ActionCodeBuild:
             plan.delay = DelayKind::Build;
-            plan.frame = FrameBuilder(MsgBuild).byte(static_cast<std::uint8_t>(s.chosenBuilding)).message();
+            plan.frame = FrameBuilder(MsgBuild).byte(static_cast<std::uint8_t>(basis.chosenBuilding)).message();
             plan.logLine = "Building\n";
             return plan;
-        case ActionCodeBuy: {
+        case ActionCodeBuy:
             plan.delay = DelayKind::Buy;
-            Amounts buy{};
-            for (int r = 0; r < kResourceCount; ++r)
-                buy[r] = static_cast<std::int8_t>(missing[r] < 0 ? -missing[r] : 0);
-            plan.frame = amountsFrame(MsgBuyResources, buy);
+            plan.frame = amountsFrame(MsgBuyResources, basis.missing);
             plan.logLine = "Buying\n";
             return plan;
-        }
         case ActionCodeTrade:
             plan.delay = DelayKind::Trade;
-            if (auto trade = composeTrade(g, missing)) plan.frame = amountsFrame(MsgTrade, *trade);
+            if (auto trade = composeTrade(g, stockLessCost(basis))) plan.frame = amountsFrame(MsgTrade, *trade);
             plan.logLine = "Trading\n";
             return plan;
         case ActionCodeAuction:
             plan.delay = DelayKind::Auction;
-            if (auto lot = composeAuctionLot(g.rules, missing, surplusValue(g.rules, s.plan)))
+            if (auto lot = composeAuctionLot(g.rules, stockLessCost(basis), spareValue(g.rules, basis.spare)))
                 plan.frame = amountsFrame(MsgAuctionOpen, *lot);
             plan.logLine = "Auctioning\n";
             return plan;
@@ -107,7 +102,8 @@ void Bot::decisionStep() {
     if (g.actionsLeft > 0) {
         if (log().enabled()) log().write("\n\nAction Ratings:\n");
         pause(DelayKind::Decision);
-        RatingContext c{g, ratings, engine, log()};
+        basis = decisionBasis(g, engine, log());
+        RatingContext c{g, basis, ratings, engine, log()};
         rateBuild(c);
         rateSteal(c);
         rateBuy(c);
@@ -125,7 +121,7 @@ void Bot::decisionStep() {
 }
 
 bool Bot::carryOut(int code) {
-    const std::optional<ActionPlan> plan = planAction(model, ratings, code);
+    const std::optional<ActionPlan> plan = planAction(model, basis, ratings, code);
     if (!plan) return false;
     pause(plan->delay);
     perform(*plan);

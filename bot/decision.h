@@ -33,8 +33,10 @@ struct ActionPlan {
     std::vector<int> peeked;
 };
 
-// The plan for carrying out `code` now: nothing when no action is left this
-// turn, for ActionCodeEndTurn, and for codes the bot does not know.
-std::optional<ActionPlan> planAction(const GameModel& game, const Ratings& ratings, int code);
+// The plan for carrying out `code` now, from the decision's basis and the
+// ratings: nothing when no action is left this turn, for ActionCodeEndTurn,
+// and for codes the bot does not know.
+std::optional<ActionPlan> planAction(const GameModel& game, const DecisionBasis& basis, const Ratings& ratings,
+                                     int code);
 
 }  // namespace tolvane::bot

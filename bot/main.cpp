@@ -93,7 +93,7 @@ std::string findCharacter(const fs::path& bots, const std::string& name, std::op
     const CharacterFolder folder = readCharacterFolder(bots);
     const auto found = folder.byName.find(name);
     EmotionEngine probe;
-    if (found != folder.byName.end() && probe.loadCharacter(found->second)) into = probe.character;
+    if (found != folder.byName.end() && probe.loadCharacter(found->second)) into = probe.character();
     if (!into) return "--character: no character named \"" + name + "\" in " + bots.string();
     return {};
 }
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
             if (!notice.empty()) std::fprintf(stderr, "bot: %s\n", notice.c_str());
         }
         if (terminal && bot.characterChosen()) {
-            if (const std::optional<std::string> text = screen.redraw(bot.engine)) {
+            if (const std::optional<std::string> text = screen.redraw(bot.emotionEngine())) {
                 std::fwrite(text->data(), 1, text->size(), stdout);
                 std::fflush(stdout);
             }

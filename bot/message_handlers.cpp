@@ -114,8 +114,8 @@ void Bot::settleCharacter() {
         // The file of a character given by the driver is held like a chosen one.
         const bool saved = setup_.saveCharacter && !setup_.character->path.empty();
         if (!saved || engine.holdCharacterFile(setup_.character->path)) {
-            engine.character = *setup_.character;
-            name = engine.character.name;
+            engine.adoptCharacter(*setup_.character);
+            name = engine.character().name;
         } else {
             shortage = CharacterShortage::AllHeld;
         }

@@ -38,7 +38,7 @@ void _StateAuctionWait::enter() {
 }
 
 void _StateAuctionWait::update() {
-    GameModel& g = bot_.model;
+    GameModel& g = game();
     if (g.auctionClosedThisTurn) return;
     const int own = g.ownIndex;
     if (!bidArrived) {
@@ -83,7 +83,7 @@ void _StateAuctionWait::update() {
         bot_.sendRequest(FrameBuilder(MsgAuctionClose).signedByte(-1));
         g.auctionClosedThisTurn = true;
         waitRounds = 0;
-        bot_.engine.appraiseAuctionFail(bot_.view());
+        engine().appraiseAuctionFail(bot_.view());
     }
     bidArrived = false;
 }
@@ -92,11 +92,11 @@ void _StateAuctionWait::update() {
 
 void _StateAuctionOffer::update() {
     // Most passes only wait for the answer to the last bid.
-    if (!bot_.model.awaitingReply) bidOrPass();
+    if (!game().awaitingReply) bidOrPass();
 }
 
 void _StateAuctionOffer::bidOrPass() {
-    GameModel& g = bot_.model;
+    GameModel& g = game();
     bot_.pause(DelayKind::AuctionOffer);
     const int auctioneer = g.auction.auctioneer;
     if (!GameModel::inTable(auctioneer)) {
@@ -104,14 +104,14 @@ void _StateAuctionOffer::bidOrPass() {
         return;
     }
     const Amounts& lot = g.auction.offers[auctioneer];
-    const Amounts spare = bot_.spare();
+    const Amounts balance = bot_.stockLessCost();  // positive: spare, negative: missing
     const Rules& rules = g.rules;
     const int lotValue = offeredValue(rules, lot);
     bool gives = false;
     bool wants = false;
     for (int r = 0; r < kResourceCount; ++r) {
-        if (spare[r] > 0 && (lot[r] < 0 || rules.buyInCash)) gives = true;
-        if (spare[r] < 0 && (lot[r] > 0 || rules.sellInCash)) wants = true;
+        if (balance[r] > 0 && (lot[r] < 0 || rules.buyInCash)) gives = true;
+        if (balance[r] < 0 && (lot[r] > 0 || rules.sellInCash)) wants = true;
     }
     const Amounts& ownOffer = g.auction.offers[g.ownIndex];
     if ((!gives || !wants) && ownOffer[0] != -2) {
@@ -123,7 +123,7 @@ void _StateAuctionOffer::bidOrPass() {
     // Without "BuyInCash" only what the auctioneer asks for is bid.
     Amounts offered{};
     for (int r = 0; r < kResourceCount; ++r)
-        if (rules.buyInCash || lot[r] < 0) offered[r] = static_cast<std::int8_t>(std::max<int>(spare[r], 0));
+        if (rules.buyInCash || lot[r] < 0) offered[r] = static_cast<std::int8_t>(std::max<int>(balance[r], 0));
     bid = fillWithinBudget(rules, offered, limit).amounts;
     if (bid != ownOffer) bot_.send(amountsFrame(MsgAuctionBid, bid));
     g.awaitingReply = true;
@@ -135,9 +135,9 @@ void Bot::startBailDeal(int p) {
     if (p < 0 || !GameModel::inTable(p)) return;
     const float ask =
         std::max(1.0f, expectedDrawValue(model.rules, model.players[p]) + 1.0f - kLikingCashWeight * likingOfPlayer(p));
-    const Amounts lacking = spare();
+    const Amounts balance = stockLessCost();
     Amounts wanted{};
-    for (int r = 0; r < kResourceCount; ++r) wanted[r] = static_cast<std::int8_t>(std::max<int>(0, -lacking[r]));
+    for (int r = 0; r < kResourceCount; ++r) wanted[r] = static_cast<std::int8_t>(std::max<int>(0, -balance[r]));
     const BudgetFill price = fillWithinBudget(model.rules, wanted, ask);
     if (price.value <= 0) return;
     sendRequest(indexAndAmountsFrame(MsgBailOffer, p, price.amounts));
@@ -150,7 +150,7 @@ void Bot::startBailDeal(int p) {
 }
 
 void _StateBail::update() {
-    GameModel& g = bot_.model;
+    GameModel& g = game();
     if (g.bailTried[target % kMaxPlayers]) {
         bot_.changeState(bot_.statePlay);
         return;
@@ -165,11 +165,11 @@ void _StateBail::update() {
         answered = true;
         return;
     }
-    const Amounts spare = bot_.spare();
+    const Amounts balance = bot_.stockLessCost();  // positive: spare, negative: missing
     const int offered = offeredValue(g.rules, counterOffer);
     bool useful = false;
     for (int r = 0; r < kResourceCount; ++r)
-        if (spare[r] < 0 && counterOffer[r] > 0) useful = true;
+        if (balance[r] < 0 && counterOffer[r] > 0) useful = true;
     float want = GameModel::inTable(target)
                      ? expectedDrawValue(g.rules, g.players[target]) - kLikingCashWeight * bot_.likingOfPlayer(target)
                      : 0.0f;
@@ -189,20 +189,20 @@ void _StateBail::update() {
 
 void _StateBailOffer::update() {
     if (!offerArrived) return;
-    GameModel& g = bot_.model;
+    GameModel& g = game();
     const Rules& rules = g.rules;
-    const Amounts spare = bot_.spare();
+    const Amounts balance = bot_.stockLessCost();  // positive: spare, negative: missing
     const int askedValue = cashValue(rules, asked);
-    const int spareValue = offeredValue(rules, spare);
+    const int balanceValue = offeredValue(rules, balance);
     bool tight = false;
     for (int r = 0; r < kResourceCount; ++r)
-        if (spare[r] <= asked[r]) tight = true;
+        if (balance[r] <= asked[r]) tight = true;
     const float drawValue = expectedDrawValue(rules, g.own());
     const float liking = bot_.likingOfPlayer(requester);
     const float worth = drawValue + kLikingCashWeight * liking;
     const bool tooMuch = static_cast<float>(askedValue) > worth || tight;
     offerArrived = false;
-    if (spareValue <= 0) {
+    if (balanceValue <= 0) {
         bot_.send(FrameBuilder(MsgBailAnswer).byte(requester));
         return;
     }
@@ -213,7 +213,7 @@ void _StateBailOffer::update() {
     const float limit = drawValue - kLikingCashWeight * liking;
     Amounts payable{};
     for (int r = 0; r < kResourceCount; ++r)
-        payable[r] = static_cast<std::int8_t>(std::max<int>(0, std::min<int>(asked[r], spare[r])));
+        payable[r] = static_cast<std::int8_t>(std::max<int>(0, std::min<int>(asked[r], balance[r])));
     const BudgetFill fill = fillWithinBudget(rules, payable, limit);
     counter = fill.amounts;
     if (fill.value == 0) {
@@ -229,7 +229,7 @@ void _StateBailOffer::update() {
 void _StateConspireOffer::enter() { pledge = {}; }
 
 void _StateConspireOffer::update() {
-    GameModel& g = bot_.model;
+    GameModel& g = game();
     if (g.awaitingReply) return;
     const ConspiracyRecord& plot = g.conspiracy;
     if (pledgeSnapshot == plot.pledges) {
@@ -248,7 +248,7 @@ void _StateConspireOffer::update() {
         return;
     }
     const Rules& rules = g.rules;
-    const Amounts spare = bot_.spare();
+    const Amounts balance = bot_.stockLessCost();  // positive: spare, negative: missing
     const int building = plot.building % kBuildingCount;
     std::array<int, kResourceCount> othersPledged{};
     for (int p = 0; p < kMaxPlayers; ++p) {
@@ -261,13 +261,13 @@ void _StateConspireOffer::update() {
         int budget = destroyValue(rules, building);
         for (int r = 0; r < kResourceCount; ++r) budget -= othersPledged[r] * rules.price[r];
         Amounts spared{};
-        for (int r = 0; r < kResourceCount; ++r) spared[r] = static_cast<std::int8_t>(std::max<int>(spare[r], 0));
+        for (int r = 0; r < kResourceCount; ++r) spared[r] = static_cast<std::int8_t>(std::max<int>(balance[r], 0));
         pledge = fillWithinBudget(rules, spared, budget).amounts;
     } else {
         const auto needs = destroyNeeds(rules, building);
         for (int r = 0; r < kResourceCount; ++r) {
             const int need = needs[r] - othersPledged[r];
-            pledge[r] = static_cast<std::int8_t>(need > 0 && spare[r] > 0 ? std::min<int>(spare[r], need) : 0);
+            pledge[r] = static_cast<std::int8_t>(need > 0 && balance[r] > 0 ? std::min<int>(balance[r], need) : 0);
         }
     }
     bot_.send(amountsFrame(MsgConspiracyPledge, pledge));

@@ -78,52 +78,76 @@ float valueOf(const ValueInputs& in, int building) {
 
 float buildingValue(const GameModel& game, int building) { return valueOf(ValueInputs(game), building); }
 
-Amounts spareFor(const GameModel& game, int building) {
-    Amounts spare{};
+Amounts stockLessCost(const GameModel& game, int building) {
+    Amounts balance{};
     const auto& cost = game.rules.cost[static_cast<std::size_t>(building) % kBuildingCount];
-    for (int r = 0; r < kResourceCount; ++r) spare[r] = static_cast<std::int8_t>(game.own().res[r] - cost[r]);
-    return spare;
+    for (int r = 0; r < kResourceCount; ++r) balance[r] = static_cast<std::int8_t>(game.own().res[r] - cost[r]);
+    return balance;
 }
 
-int surplusValue(const Rules& rules, const Amounts& plan) {
+Amounts stockLessCost(const DecisionBasis& basis) {
+    Amounts balance{};
+    for (int r = 0; r < kResourceCount; ++r) balance[r] = static_cast<std::int8_t>(basis.spare[r] - basis.missing[r]);
+    return balance;
+}
+
+int spareValue(const Rules& rules, const Amounts& spare) {
     int sum = 0;
     for (int r = 0; r < kResourceCount; ++r)
-        if (plan[r] < 0) sum += rules.price[r] * -plan[r];
+        if (spare[r] > 0) sum += rules.price[r] * spare[r];
     return sum;
 }
 
-void rateBuild(RatingContext& c) {
-    Ratings& s = c.slots;
-    const bool logging = c.log.enabled();
-    s.buildRating = 0;
-    s.chosenBuilding = 0;
+DecisionBasis basisFor(const GameModel& game, int building) {
+    DecisionBasis basis;
+    basis.chosenBuilding = building;
+    const auto& cost = game.rules.cost[static_cast<std::size_t>(building) % kBuildingCount];
+    for (int r = 0; r < kResourceCount; ++r) {
+        const int beyond = game.own().res[r] - cost[r];
+        basis.spare[r] = static_cast<std::int8_t>(std::clamp(beyond, 0, 127));
+        basis.missing[r] = static_cast<std::int8_t>(std::clamp(-beyond, 0, 127));
+    }
+    return basis;
+}
+
+DecisionBasis decisionBasis(const GameModel& game, EmotionEngine& engine, DecisionLog& log) {
+    const bool logging = log.enabled();
+    int chosen = 0;
+    float chosenValue = 0;
+    bool buildableNow = false;
     std::array<float, kBuildingCount> v{};
-    const ValueInputs inputs(c.game);
+    const ValueInputs inputs(game);
     for (int b = 0; b < kBuildingCount; ++b) {
-        const BuildResult check = buildCheck(c.game.rules, c.game.own(), static_cast<std::uint8_t>(b));
+        const BuildResult check = buildCheck(game.rules, game.own(), static_cast<std::uint8_t>(b));
         v[b] = valueOf(inputs, b) + (check == BuildOk ? 0.25f : 0.0f);
         if (v[b] > 0) {
             const float plain = v[b];
-            v[b] = c.engine.adjustBuildRating(v[b], b);
-            if (logging) c.log.printf("Build %s: %f -> %f\n", std::string(kBuildingNames[b]).c_str(), plain, v[b]);
+            v[b] = engine.adjustBuildRating(v[b], b);
+            if (logging) log.printf("Build %s: %f -> %f\n", std::string(kBuildingNames[b]).c_str(), plain, v[b]);
         }
-        if ((check == BuildOk || check == BuildTooExpensive) && v[s.chosenBuilding] <= v[b]) {
-            s.chosenBuilding = b;
-            s.buildRating = check == BuildOk ? v[b] : 0.0f;
+        if ((check == BuildOk || check == BuildTooExpensive) && v[chosen] <= v[b]) {
+            chosen = b;
+            chosenValue = v[b];
+            buildableNow = check == BuildOk;
         }
     }
+    DecisionBasis basis = basisFor(game, chosen);
+    basis.chosenValue = chosenValue;
+    basis.buildableNow = buildableNow;
+    return basis;
 }
+
+void rateBuild(RatingContext& c) { c.slots.buildRating = c.basis.buildableNow ? c.basis.chosenValue : 0.0f; }
 
 void rateSteal(RatingContext& c) {
     Ratings& s = c.slots;
     const GameModel& g = c.game;
     const PlayerRecord& own = g.own();
     const bool logging = c.log.enabled();
+    const Amounts& missing = c.basis.missing;
     int lacking = 0;
-    for (int r = 0; r < kResourceCount; ++r) {
-        s.plan[r] = static_cast<std::int8_t>(g.rules.cost[s.chosenBuilding][r] - own.res[r]);
-        if (s.plan[r] > 0) ++lacking;
-    }
+    for (int r = 0; r < kResourceCount; ++r)
+        if (missing[r] > 0) ++lacking;
     for (auto& row : s.stealRating) row.fill(0.0f);
     if (!(g.actionFlags & ActionSteal)) return;
     for (int p = 0; p < g.count(); ++p) {
@@ -146,7 +170,7 @@ void rateSteal(RatingContext& c) {
             continue;
         }
         for (int k = 0; k < kResourceCount; ++k) {
-            if (s.plan[k] <= 0 || g.resourceBelief[p][k] == 0) continue;
+            if (missing[k] == 0 || g.resourceBelief[p][k] == 0) continue;
             s.stealRating[p][k] = R;
             if (R > 0) {
                 s.stealRating[p][k] = c.engine.adjustStealRating(g.players[p].nameView(), R);
@@ -164,8 +188,7 @@ void rateBuy(RatingContext& c) {
     const int cash = c.game.own().cash;
     if (cash == 0) return;
     int need = 0;
-    for (int r = 0; r < kResourceCount; ++r)
-        if (s.plan[r] > 0) need += s.plan[r] * c.game.rules.price[r];
+    for (int r = 0; r < kResourceCount; ++r) need += c.basis.missing[r] * c.game.rules.price[r];
     if (need <= 0 || cash < need) return;
     s.buyRating = static_cast<float>(cash - need) * 0.1f + 0.5f;
     if (c.log.enabled()) c.log.printf("Buy: %f -> %f\n", s.buyRating, s.buyRating);
@@ -175,8 +198,7 @@ void rateTrade(RatingContext& c) {
     Ratings& s = c.slots;
     s.tradeRating = 0;
     if (!(c.game.actionFlags & ActionTrade)) return;
-    Amounts give{};
-    for (int r = 0; r < kResourceCount; ++r) give[r] = static_cast<std::int8_t>(-s.plan[r]);
+    const Amounts give = stockLessCost(c.basis);
     const int balance = tradeBalance(c.game.rules, c.game.own(), give);
     if (balance < 0) return;
     s.tradeRating = static_cast<float>(std::min(balance, 10)) * 0.75f / 10.0f + 0.2f;
@@ -196,7 +218,7 @@ void rateBail(RatingContext& c) {
         for (int r = 0; r < kResourceCount; ++r) {
             const int belief = g.resourceBelief[p][r];
             float t = belief > 0 ? static_cast<float>(belief * g.rules.price[r]) / 35.0f : 0.0f;
-            if (s.plan[r] > 0) t *= 1.5f;
+            if (c.basis.missing[r] > 0) t *= 1.5f;
             rating += t;
         }
         s.bailRating[p] = rating;
@@ -224,7 +246,7 @@ void rateConspire(RatingContext& c) {
     s.conspireRating.fill(0.0f);
     if (g.count() <= 2 || !(g.actionFlags & ActionConspire)) return;
     const int ownBuildings = totalBuildings(g.own());
-    const float surplus = static_cast<float>(surplusValue(g.rules, s.plan));
+    const float surplus = static_cast<float>(spareValue(g.rules, c.basis.spare));
     const bool logging = c.log.enabled();
     for (int p = 0; p < g.count(); ++p) {
         if (p == g.ownIndex) continue;
@@ -243,13 +265,14 @@ void rateConspire(RatingContext& c) {
 void rateAuction(RatingContext& c) {
     Ratings& s = c.slots;
     const GameModel& g = c.game;
+    const DecisionBasis& basis = c.basis;
     s.auctionRating = 0;
     int cheapest = 0;
     for (int r = 1; r < kResourceCount; ++r)
-        if (s.plan[r] >= 0 && g.rules.price[r] < g.rules.price[cheapest]) cheapest = r;
-    if (surplusValue(g.rules, s.plan) <= g.rules.price[cheapest]) return;
+        if (basis.spare[r] == 0 && g.rules.price[r] < g.rules.price[cheapest]) cheapest = r;
+    if (spareValue(g.rules, basis.spare) <= g.rules.price[cheapest]) return;
     for (int r = 0; r < kResourceCount; ++r) {
-        if (s.plan[r] <= 0) continue;
+        if (basis.missing[r] == 0) continue;
         for (int p = 0; p < g.count(); ++p) {
             if (p == g.ownIndex) continue;
             const int belief = g.resourceBelief[p][r];

@@ -36,7 +36,6 @@ inline constexpr int kBlindSteal = 4;
 // fraction (stealChance and bustedChance are percentages, scaled by 0.01).
 struct Ratings {
     float buildRating = 0;
-    int chosenBuilding = 0;
     float buyRating = 0;
     float tradeRating = 0;
     float auctionRating = 0;
@@ -44,14 +43,36 @@ struct Ratings {
     std::array<float, kMaxPlayers> conspireRating{};
     std::array<float, kMaxPlayers> bailRating{};
     std::array<std::array<float, kStealChoices>, kMaxPlayers> stealRating{};  // [player][choice]
-    // Per resource: cost of chosenBuilding minus own stock (positive = lacking).
-    Amounts plan{};
 };
+
+// What every rating and the plan of the chosen action start from, worked out
+// once per decision before any rating, so that no rating depends on another
+// having run first.
+struct DecisionBasis {
+    // The building in view: the best valued of those the bot can build now or
+    // could once it holds the resources (the later one on a tie).
+    int chosenBuilding = 0;
+    // Its value, the emotional bias included; the build rating when it can be
+    // built now.
+    float chosenValue = 0;
+    bool buildableNow = false;
+    // Per resource, against the chosen building's cost; both are never negative
+    // and at most one of them is above 0.
+    Amounts spare{};    // own stock beyond the cost
+    Amounts missing{};  // what the cost still needs beyond own stock
+};
+
+// Values every building (the emotional bias included, each value logged) and
+// chooses the one in view.
+DecisionBasis decisionBasis(const GameModel& game, EmotionEngine& engine, DecisionLog& log);
+// The spare and missing resources for `building`, with no value.
+DecisionBasis basisFor(const GameModel& game, int building);
 
 // What the rating functions read and write: the caller's objects, held for
 // one decision only.
 struct RatingContext {
     const GameModel& game;
+    const DecisionBasis& basis;
     Ratings& slots;
     EmotionEngine& engine;
     DecisionLog& log;
@@ -59,10 +80,13 @@ struct RatingContext {
 
 // The building values the bot sees from its own buildings and wealth.
 float buildingValue(const GameModel& game, int building);
-// Own stock minus the cost of the chosen building (positive = spare).
-Amounts spareFor(const GameModel& game, int building);
-// Value of the surplus the plan shows (resources beyond the chosen building's cost).
-int surplusValue(const Rules& rules, const Amounts& plan);
+// Own stock less the cost of `building`, per resource: positive where some is
+// spare, negative where some is missing.
+Amounts stockLessCost(const GameModel& game, int building);
+// The same from a basis: spare less missing.
+Amounts stockLessCost(const DecisionBasis& basis);
+// Value of spare resources at list prices.
+int spareValue(const Rules& rules, const Amounts& spare);
 
 void rateBuild(RatingContext& c);
 void rateSteal(RatingContext& c);

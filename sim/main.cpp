@@ -137,7 +137,7 @@ int run(const RunOptions& o, bool jobsGiven) {
     if (o.saveCharacters) {
         for (const bot::Character& c : carried) {
             bot::EmotionEngine engine;
-            engine.character = c;
+            engine.adoptCharacter(c);
             if (!engine.saveCharacter()) return fail(c.path + ": cannot be written");
         }
     }

@@ -124,8 +124,8 @@ std::map<std::string, bot::Character> readCharacters(const fs::path& folder) {
     for (const auto& [name, file] : bot::readCharacterFolder(folder).byName) {
         bot::EmotionEngine engine;
         if (!engine.loadCharacter(file)) continue;
-        if (engine.character.name.size() + 1 >= static_cast<std::size_t>(kNameFieldSize)) continue;
-        byName[engine.character.name] = engine.character;
+        if (engine.character().name.size() + 1 >= static_cast<std::size_t>(kNameFieldSize)) continue;
+        byName[engine.character().name] = engine.character();
     }
     return byName;
 }
@@ -234,14 +234,15 @@ GameRow playStudyGame(const Study& study, std::uint64_t game, std::vector<bot::C
     row.gameMs = end.elapsedMs;
     row.counts = stats.counts;
     for (int k = 0; k < castSize; ++k) {
-        const bot::Character& c = table.bot(k).engine.character;
+        const bot::Character& c = table.bot(k).emotionEngine().character();
         row.seats.push_back(from[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])].name);
         row.moods.push_back(c.mood);
         if (end.ending != Ending::Stalled && c.name == end.winnerName) row.winnerSeat = k;
     }
     if (carried)
         for (int k = 0; k < castSize; ++k)
-            (*carried)[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])] = table.bot(k).engine.character;
+            (*carried)[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])] =
+                table.bot(k).emotionEngine().character();
     return row;
 }
 

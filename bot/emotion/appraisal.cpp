@@ -30,20 +30,20 @@ std::span<const std::string> aimedAt(const std::string& name) { return {&name, 1
 }  // namespace
 
 int EmotionEngine::addGoal(const std::string& name, float importance) {
-    goals.push_back(Goal{name, importance});
-    return static_cast<int>(goals.size()) - 1;
+    goals_.push_back(Goal{name, importance});
+    return static_cast<int>(goals_.size()) - 1;
 }
 
 int EmotionEngine::goalIndex(std::string_view name) const {
-    for (std::size_t i = 0; i < goals.size(); ++i) {
-        if (goals[i].name == name) return static_cast<int>(i);
+    for (std::size_t i = 0; i < goals_.size(); ++i) {
+        if (goals_[i].name == name) return static_cast<int>(i);
     }
     return -1;
 }
 
 float EmotionEngine::goalImportance(int goal) const {
-    if (goal < 0 || static_cast<std::size_t>(goal) >= goals.size()) return 0;
-    return goals[static_cast<std::size_t>(goal)].importance;
+    if (goal < 0 || static_cast<std::size_t>(goal) >= goals_.size()) return 0;
+    return goals_[static_cast<std::size_t>(goal)].importance;
 }
 
 Relation& EmotionEngine::Appraisal::agentRelation(EmotionEngine& engine, std::size_t i) {
@@ -57,10 +57,10 @@ Relation& EmotionEngine::Appraisal::effectRelation(EmotionEngine& engine, std::s
 }
 
 void EmotionEngine::appraise(AppraisalEvent& event) {
-    const Personality& traits = character.personality;
+    const Personality& traits = character_.personality;
     for (EventEffect& effect : event.effects) {
         effect.desirability = bounded(effect.desirability, -kDesirabilityLimit, kDesirabilityLimit);
-        effect.desirability -= traits.neuroticism * config.neuroticDesireInfl;
+        effect.desirability -= traits.neuroticism * config_.neuroticDesireInfl;
     }
 
     const std::size_t agentCount = event.agents.size();
@@ -75,8 +75,8 @@ void EmotionEngine::appraise(AppraisalEvent& event) {
         for (std::size_t i = 0; i < effectCount; ++i) {
             const EventEffect& effect = event.effects[i];
             float d = effect.desirability * goalImportance(effect.goal) -
-                      traits.conscientiousness * config.conscientiousPraiseInfl;
-            if (!agentIsSelf) d += traits.agreeableness * config.agreeablePraiseInfl;
+                      traits.conscientiousness * config_.conscientiousPraiseInfl;
+            if (!agentIsSelf) d += traits.agreeableness * config_.agreeablePraiseInfl;
             float t = 0;
             if (isSelf(effect.name)) {
                 t = 1.35f * d;
@@ -97,7 +97,7 @@ void EmotionEngine::appraise(AppraisalEvent& event) {
         }
         const float x = goalImportance(effect.goal) * effect.desirability;
         bool matched = false;
-        auto& prospects = character.prospects;
+        auto& prospects = character_.prospects;
         for (std::size_t i = 0; i < prospects.size();) {
             Emotion& prospect = prospects[i];
             if (prospect.reason != event.name || !prospect.prospectActive) {
@@ -126,7 +126,7 @@ void EmotionEngine::appraise(AppraisalEvent& event) {
     }
 
     for (std::size_t i = 0; i < agentCount; ++i) praiseRule(appraisal, i);
-    if (trace) trace->appraised(*this, event);
+    if (trace_) trace_->appraised(*this, event);
 }
 
 void EmotionEngine::outcomeRule(Appraisal& appraisal, Emotion& prospect, float x) {
@@ -135,11 +135,11 @@ void EmotionEngine::outcomeRule(Appraisal& appraisal, Emotion& prospect, float x
     int type = 0;
     if (a >= 0) {
         type = hope ? Satisfaction : FearsConfirmed;
-        prospect.intensity = bounded(prospect.intensity + a * config.confirmFactor, -kIntensityLimit, kIntensityLimit);
+        prospect.intensity = bounded(prospect.intensity + a * config_.confirmFactor, -kIntensityLimit, kIntensityLimit);
     } else {
         type = hope ? Disappointment : Relief;
         prospect.intensity =
-            bounded(prospect.intensity + a * config.disappointFactor, -kIntensityLimit, kIntensityLimit);
+            bounded(prospect.intensity + a * config_.disappointFactor, -kIntensityLimit, kIntensityLimit);
     }
     addEmotion(appraisal, type, std::fabs(a));
 }
@@ -149,7 +149,7 @@ void EmotionEngine::joyRule(Appraisal& appraisal, const EventEffect& effect, flo
     addEmotion(appraisal, good ? Joy : Distress, std::fabs(x));
     Emotion prospect;
     prospect.type = good ? Hope : Fear;
-    prospect.intensity = config.prospectEmotionFactor * std::fabs(x);
+    prospect.intensity = config_.prospectEmotionFactor * std::fabs(x);
     prospect.reason = appraisal.event.name;
     prospect.flag = true;  // recurring: the character expects this to happen again
     addProspect(std::move(prospect));

@@ -83,11 +83,11 @@ bool EmotionEngine::loadCharacter(const std::filesystem::path& path) {
     const tinyxml2::XMLElement* root = namedCharacter(doc);
     if (root == nullptr) return false;
 
-    character.path = path.string();
-    character.relations.clear();
-    character.name = rememberedName(root->Attribute("name"));
+    character_.path = path.string();
+    character_.relations.clear();
+    character_.name = rememberedName(root->Attribute("name"));
 
-    Personality& traits = character.personality;
+    Personality& traits = character_.personality;
     const tinyxml2::XMLElement* personality = root->FirstChildElement("personality");
     readFloat(personality, "agreeableness", traits.agreeableness);
     readFloat(personality, "conscientiousness", traits.conscientiousness);
@@ -96,11 +96,11 @@ bool EmotionEngine::loadCharacter(const std::filesystem::path& path) {
     readFloat(personality, "openness", traits.openness);
 
     const tinyxml2::XMLElement* mood = root->FirstChildElement("mood");
-    readFloat(mood, "p", character.mood.p);
-    readFloat(mood, "a", character.mood.a);
-    readFloat(mood, "d", character.mood.d);
+    readFloat(mood, "p", character_.mood.p);
+    readFloat(mood, "a", character_.mood.a);
+    readFloat(mood, "d", character_.mood.d);
     traits = boundedTraits(traits);
-    character.mood = bounded(character.mood, kMoodLimit);
+    character_.mood = bounded(character_.mood, kMoodLimit);
 
     for (const tinyxml2::XMLElement* e = root->FirstChildElement("relation"); e != nullptr;
          e = e->NextSiblingElement("relation")) {
@@ -119,17 +119,17 @@ bool EmotionEngine::loadCharacter(const std::filesystem::path& path) {
 }
 
 bool EmotionEngine::saveCharacter() const {
-    if (!character.loaded() || character.path.empty()) return false;
+    if (!character_.loaded() || character_.path.empty()) return false;
     tinyxml2::XMLDocument doc;
     const auto set = [](tinyxml2::XMLElement* e, const char* attribute, float value) {
         e->SetAttribute(attribute, fixedSix(value).c_str());
     };
     tinyxml2::XMLElement* root = doc.NewElement("character");
     doc.InsertEndChild(root);
-    root->SetAttribute("name", rememberedName(character.name).c_str());
+    root->SetAttribute("name", rememberedName(character_.name).c_str());
 
     tinyxml2::XMLElement* personality = root->InsertNewChildElement("personality");
-    const Personality traits = boundedTraits(character.personality);
+    const Personality traits = boundedTraits(character_.personality);
     set(personality, "agreeableness", traits.agreeableness);
     set(personality, "conscientiousness", traits.conscientiousness);
     set(personality, "extraversion", traits.extraversion);
@@ -137,12 +137,12 @@ bool EmotionEngine::saveCharacter() const {
     set(personality, "openness", traits.openness);
 
     tinyxml2::XMLElement* mood = root->InsertNewChildElement("mood");
-    const PadPoint moodSaved = bounded(character.mood, kMoodLimit);
+    const PadPoint moodSaved = bounded(character_.mood, kMoodLimit);
     set(mood, "p", moodSaved.p);
     set(mood, "a", moodSaved.a);
     set(mood, "d", moodSaved.d);
 
-    for (const auto& [with, kept] : character.relations) {
+    for (const auto& [with, kept] : character_.relations) {
         const Relation r = boundedRelation(kept);
         tinyxml2::XMLElement* e = root->InsertNewChildElement("relation");
         e->SetAttribute("with", rememberedName(with).c_str());
@@ -158,7 +158,7 @@ bool EmotionEngine::saveCharacter() const {
     doc.Print(&printer);
     // CStrSize counts the terminating NUL.
     const std::size_t size = printer.CStrSize() > 0 ? static_cast<std::size_t>(printer.CStrSize()) - 1 : 0;
-    return replaceFile(character.path, std::string_view(printer.CStr(), size));
+    return replaceFile(character_.path, std::string_view(printer.CStr(), size));
 }
 
 CharacterFolder readCharacterFolder(const std::filesystem::path& bots) {
@@ -195,7 +195,7 @@ std::optional<std::string> EmotionEngine::chooseCharacter(std::span<const Player
                                                           const std::filesystem::path& botsDir, bool hold) {
     // The index mirrors the folder as it is now.
     CharacterFolder folder = readCharacterFolder(botsDir);
-    characterIndex = std::move(folder.byName);
+    characterIndex_ = std::move(folder.byName);
     if (!folder.listed) {
         shortage_ = CharacterShortage::NoFolder;
         return std::nullopt;
@@ -206,7 +206,7 @@ std::optional<std::string> EmotionEngine::chooseCharacter(std::span<const Player
     // may rename), one that another bot plays will not.
     int namesTaken = 0;
     int held = 0;
-    for (const auto& [name, file] : characterIndex) {
+    for (const auto& [name, file] : characterIndex_) {
         // MsgName carries the name and a NUL; the server refuses 20 bytes or more.
         if (name.size() + 1 >= static_cast<std::size_t>(kNameFieldSize)) continue;
         if (hold && !holdCharacterFile(file)) {
@@ -219,7 +219,7 @@ std::optional<std::string> EmotionEngine::chooseCharacter(std::span<const Player
         }
         if (!taken && loadCharacter(file)) {
             shortage_ = CharacterShortage::None;
-            return character.name;
+            return character_.name;
         }
         releaseCharacterFile();
         if (taken) ++namesTaken;

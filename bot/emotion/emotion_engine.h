@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "affect_trace.h"
@@ -106,15 +107,25 @@ enum class CharacterShortage {
 class EmotionEngine {
 public:
     EmotionEngine() = default;
-    explicit EmotionEngine(const EmotionConfig& config) : config(config) {}
+    explicit EmotionEngine(const EmotionConfig& config) : config_(config) {}
 
-    EmotionConfig config;
-    Character character;
-    std::vector<Goal> goals;
-    EmotionHook onEmotionActivated;  // may be empty
-    AffectTrace* trace = nullptr;    // told of every appraisal and update; not owned, may be null
+    const EmotionConfig& config() const { return config_; }
+    void setConfig(const EmotionConfig& config) { config_ = config; }
+    // The character played; empty (not loaded()) until one is loaded or adopted.
+    const Character& character() const { return character_; }
+    // Plays `character` from now on, in place of the one held (whose file, if
+    // held, stays held). The engine's goals and configuration stay as they are.
+    void adoptCharacter(Character character) { character_ = std::move(character); }
+    const std::vector<Goal>& goals() const { return goals_; }
+    // Told of every emotion that becomes active; may be empty.
+    void setEmotionHook(EmotionHook hook) { onEmotionActivated_ = std::move(hook); }
+    // Told of every appraisal and update; not owned, may be null.
+    void setTrace(AffectTrace* trace) { trace_ = trace; }
     // Character name -> file, filled by chooseCharacter.
-    std::map<std::string, std::filesystem::path> characterIndex;
+    const std::map<std::string, std::filesystem::path>& characterIndex() const { return characterIndex_; }
+
+    // For tests only: the character, to be set up in place.
+    Character& TEST_character() { return character_; }
 
     // Emotions and prospects.
     float activationThreshold(int type) const;
@@ -160,7 +171,7 @@ public:
 
     // Mood.
     // The mood's octant and strength (see moodOctant above).
-    int moodOctant(float* strength) const { return tolvane::bot::moodOctant(character.mood, strength); }
+    int moodOctant(float* strength) const { return tolvane::bot::moodOctant(character_.mood, strength); }
 
     // Relations, keyed by rememberedName(name) (so is every lookup by name).
     Relation& relationFor(std::string_view name);
@@ -234,7 +245,7 @@ private:
     float thresholdAtDistance(float distance) const;
     // Appraisal rules.
     float goalImportance(int goal) const;
-    bool isSelf(std::string_view name) const { return name == character.name; }
+    bool isSelf(std::string_view name) const { return name == character_.name; }
     // addEmotion for the rules: the emotion is built only when no equal one
     // is there to merge with.
     float addEmotion(Appraisal& appraisal, int type, float intensity, std::span<const std::string> targets = {});
@@ -250,6 +261,12 @@ private:
     static void updateRelation(Relation& relation, float intensity, const PadPoint& point);
     static float likingOf(const Relation& relation);
 
+    EmotionConfig config_;
+    Character character_;
+    std::vector<Goal> goals_;
+    EmotionHook onEmotionActivated_;
+    AffectTrace* trace_ = nullptr;
+    std::map<std::string, std::filesystem::path> characterIndex_;
     AppraisalEvent event_;
     // Storage of Appraisal's relation pointers, kept between events so that
     // an appraisal allocates nothing; meaningful only inside appraise().

@@ -21,14 +21,14 @@ float EmotionEngine::thresholdAt(const PadPoint& point, int type) const {
 }
 
 float EmotionEngine::thresholdAtDistance(float distance) const {
-    return distance * config.thresholdFactor / 3.5f -
-           character.personality.extraversion * config.extravertedThresholdInfl;
+    return distance * config_.thresholdFactor / 3.5f -
+           character_.personality.extraversion * config_.extravertedThresholdInfl;
 }
 
-float EmotionEngine::activationThreshold(int type) const { return thresholdAt(character.mood, type); }
+float EmotionEngine::activationThreshold(int type) const { return thresholdAt(character_.mood, type); }
 
 float EmotionEngine::extraversionFactor(float minimum, float maximum) const {
-    return minimum + (maximum - minimum) * 0.5f * (character.personality.extraversion + 1.0f);
+    return minimum + (maximum - minimum) * 0.5f * (character_.personality.extraversion + 1.0f);
 }
 
 float EmotionEngine::addEmotion(const AppraisalEvent& event, Emotion emotion) {
@@ -38,14 +38,14 @@ float EmotionEngine::addEmotion(const AppraisalEvent& event, Emotion emotion) {
     const float intensity = emotion.intensity;
     if (!mergedIntoOld) {
         emotion.reason = event.name;
-        character.emotions.push_back(std::move(emotion));
+        character_.emotions.push_back(std::move(emotion));
     }
     return intensity;
 }
 
 float EmotionEngine::addEmotion(Appraisal& appraisal, int type, float intensity, std::span<const std::string> targets) {
     if (!feelEmotion(appraisal, type, intensity, targets)) {
-        Emotion& added = character.emotions.emplace_back();
+        Emotion& added = character_.emotions.emplace_back();
         added.reason = appraisal.event.name;
         added.type = type;
         added.intensity = intensity;
@@ -57,14 +57,14 @@ float EmotionEngine::addEmotion(Appraisal& appraisal, int type, float intensity,
 bool EmotionEngine::feelEmotion(Appraisal& appraisal, int type, float& intensity,
                                 std::span<const std::string> targets) {
     const AppraisalEvent& event = appraisal.event;
-    intensity = boundedIntensity(intensity * extraversionFactor(config.extravertedEmotionIntensityFacMin,
-                                                                config.extravertedEmotionIntensityFacMax));
+    intensity = boundedIntensity(intensity * extraversionFactor(config_.extravertedEmotionIntensityFacMin,
+                                                                config_.extravertedEmotionIntensityFacMax));
     for (std::size_t i = 0; i < event.agents.size(); ++i) {
         if (!isSelf(event.agents[i].name))
             updateRelation(appraisal.agentRelation(*this, i), intensity, emotionPoint(type));
     }
     bool found = false;
-    for (Emotion& old : character.emotions) {
+    for (Emotion& old : character_.emotions) {
         if (old.type == type && old.reason == event.name && std::ranges::equal(old.targets, targets)) {
             old.intensity = merged(old.intensity, intensity);
             found = true;
@@ -75,16 +75,16 @@ bool EmotionEngine::feelEmotion(Appraisal& appraisal, int type, float& intensity
 
 void EmotionEngine::addProspect(Emotion prospect) {
     const float f =
-        extraversionFactor(config.extravertedProspectIntensityFacMin, config.extravertedProspectIntensityFacMax);
-    const float o = character.personality.openness * config.openOptiInfl;
-    const float n = character.personality.neuroticism * config.neuroticPessiInfl;
+        extraversionFactor(config_.extravertedProspectIntensityFacMin, config_.extravertedProspectIntensityFacMax);
+    const float o = character_.personality.openness * config_.openOptiInfl;
+    const float n = character_.personality.neuroticism * config_.neuroticPessiInfl;
     if (prospect.type == Hope) {
         prospect.intensity = boundedIntensity(prospect.intensity * f + o - n);
     } else {
         prospect.intensity = boundedIntensity(prospect.intensity * f - o + n);
     }
     bool found = false;
-    for (Emotion& old : character.prospects) {
+    for (Emotion& old : character_.prospects) {
         if (old.type == prospect.type && old.reason == prospect.reason && old.flag == prospect.flag) {
             old.intensity = merged(old.intensity, prospect.intensity);
             found = true;
@@ -92,7 +92,7 @@ void EmotionEngine::addProspect(Emotion prospect) {
     }
     if (!found) {
         prospect.prospectActive = activationThreshold(prospect.type) <= prospect.intensity;
-        character.prospects.push_back(std::move(prospect));
+        character_.prospects.push_back(std::move(prospect));
     }
 }
 
@@ -105,23 +105,23 @@ void EmotionEngine::updateEmotions(float dt) {
     // copies' strings, is reused from update to update.
     std::vector<Emotion> activated = std::move(activated_);
     std::size_t activatedCount = 0;
-    auto& emotions = character.emotions;
+    auto& emotions = character_.emotions;
     // Decayed-out emotions are dropped by moving the kept ones forward in one
     // pass, in their order.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < emotions.size(); ++i) {
         Emotion& e = emotions[i];
         // One distance serves the decay and the threshold: the mood stays put during this pass.
-        const float fromMood = distance(character.mood, emotionPoint(e.type));
+        const float fromMood = distance(character_.mood, emotionPoint(e.type));
         const float s = fromMood * 1.5f / 3.5f + 0.5f;
         const float decay =
-            (e.type >= 0 && e.type < kEmotionTypeCount) ? config.decay[static_cast<std::size_t>(e.type)] : 10.0f;
+            (e.type >= 0 && e.type < kEmotionTypeCount) ? config_.decay[static_cast<std::size_t>(e.type)] : 10.0f;
         e.intensity = boundedIntensity(e.intensity - dt * s / decay);
         if (e.intensity <= 0) continue;
         const bool wasActive = e.flag;
         e.flag = thresholdAtDistance(fromMood) <= e.intensity;
         if (e.flag) activeSum += e.intensity;
-        if (!wasActive && e.flag && onEmotionActivated) {
+        if (!wasActive && e.flag && onEmotionActivated_) {
             if (activatedCount < activated.size()) {
                 activated[activatedCount] = e;
             } else {
@@ -135,14 +135,14 @@ void EmotionEngine::updateEmotions(float dt) {
     emotions.erase(emotions.begin() + static_cast<std::ptrdiff_t>(kept), emotions.end());
     // The hook runs after the pass, so a hook that reaches back into the
     // engine cannot disturb the list being walked.
-    for (std::size_t i = 0; i < activatedCount; ++i) onEmotionActivated(activated[i]);
+    for (std::size_t i = 0; i < activatedCount; ++i) onEmotionActivated_(activated[i]);
     activated_ = std::move(activated);
 
     updateMood(dt, activeSum, emotions.size());
     returnToBaseMood(dt);
-    character.mood = bounded(character.mood, kMoodLimit);
+    character_.mood = bounded(character_.mood, kMoodLimit);
 
-    auto& prospects = character.prospects;
+    auto& prospects = character_.prospects;
     kept = 0;
     for (std::size_t i = 0; i < prospects.size(); ++i) {
         Emotion& p = prospects[i];
@@ -156,7 +156,7 @@ void EmotionEngine::updateEmotions(float dt) {
         ++kept;
     }
     prospects.erase(prospects.begin() + static_cast<std::ptrdiff_t>(kept), prospects.end());
-    if (trace) trace->updated(*this);
+    if (trace_) trace_->updated(*this);
 }
 
 }  // namespace tolvane::bot

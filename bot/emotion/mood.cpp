@@ -46,9 +46,9 @@ int moodOctant(const PadPoint& mood, float* strength) {
 }
 
 void EmotionEngine::updateMood(float dt, float activeSum, std::size_t emotionCount) {
-    PadPoint& centre = character.emotionCentre;
+    PadPoint& centre = character_.emotionCentre;
     centre = {};
-    for (const Emotion& e : character.emotions) {
+    for (const Emotion& e : character_.emotions) {
         if (!e.flag) continue;
         const float w = e.intensity / activeSum;
         const PadPoint q = emotionPoint(e.type);
@@ -62,8 +62,8 @@ void EmotionEngine::updateMood(float dt, float activeSum, std::size_t emotionCou
     const float avg = activeSum / static_cast<float>(emotionCount);
     const float length = std::sqrt(lengthSquared);
     const PadPoint u{centre.p / length, centre.a / length, centre.d / length};
-    const float k = (character.personality.neuroticism + 1.0f) * 0.1375f + 0.025f;
-    PadPoint& mood = character.mood;
+    const float k = (character_.personality.neuroticism + 1.0f) * 0.1375f + 0.025f;
+    PadPoint& mood = character_.mood;
     PadPoint v = u;
     if (dot(mood, u) < 1.0f) {
         const PadPoint toCentre{centre.p - mood.p, centre.a - mood.a, centre.d - mood.d};
@@ -78,8 +78,8 @@ void EmotionEngine::updateMood(float dt, float activeSum, std::size_t emotionCou
 }
 
 void EmotionEngine::returnToBaseMood(float dt) {
-    const PadPoint base = baseMood(character.personality);
-    PadPoint& mood = character.mood;
+    const PadPoint base = baseMood(character_.personality);
+    PadPoint& mood = character_.mood;
     const PadPoint toBase{base.p - mood.p, base.a - mood.a, base.d - mood.d};
     const float distanceSquared = dot(toBase, toBase);
     if (distanceSquared == 0) return;

@@ -38,7 +38,7 @@ std::array<float, 2> prospectStrengths(const std::vector<Emotion>& prospects, Pr
 
 float EmotionEngine::prospectStrength(int type, std::optional<std::string_view> reason) const {
     float sum = 0;
-    for (const Emotion& p : character.prospects) {
+    for (const Emotion& p : character_.prospects) {
         if (p.type == type && p.prospectActive && (!reason || p.reason == *reason)) sum += p.intensity;
     }
     return sum;
@@ -46,7 +46,7 @@ float EmotionEngine::prospectStrength(int type, std::optional<std::string_view> 
 
 float EmotionEngine::angerToward(std::optional<std::string_view> name) {
     float sum = 0;
-    for (const Emotion& e : character.emotions) {
+    for (const Emotion& e : character_.emotions) {
         if (e.type != Anger || !e.flag) continue;
         if (!name) {
             sum += e.intensity;
@@ -62,8 +62,8 @@ float EmotionEngine::angerToward(std::optional<std::string_view> name) {
 float EmotionEngine::excess(float value, int type) const { return value > 0 ? value - activationThreshold(type) : 0; }
 
 float EmotionEngine::adjustBuildRating(float value, int building) {
-    const float dominance = character.mood.d;
-    const Personality& traits = character.personality;
+    const float dominance = character_.mood.d;
+    const Personality& traits = character_.personality;
     float bias = 0;
     switch (building) {
         case Guild:
@@ -73,7 +73,7 @@ float EmotionEngine::adjustBuildRating(float value, int building) {
             break;
         case Harbor: {
             const auto [failFear, bidFear] =
-                prospectStrengths(character.prospects, {Fear, "Auction Fail"}, {Fear, "Auction Bid"});
+                prospectStrengths(character_.prospects, {Fear, "Auction Fail"}, {Fear, "Auction Bid"});
             bias = excess(failFear, Fear) + 0.2f * excess(bidFear, Fear) - clampTo(dominance, 0.3f);
             break;
         }
@@ -87,7 +87,7 @@ float EmotionEngine::adjustBuildRating(float value, int building) {
 }
 
 float EmotionEngine::adjustStealRating(std::string_view player, float value) {
-    const Personality& traits = character.personality;
+    const Personality& traits = character_.personality;
     const float bias = -likingOf(player) + excess(angerToward(player), Anger) -
                        clampTo(traits.conscientiousness, 0.3f) - clampTo(traits.agreeableness, 0.3f) -
                        excess(prospectStrength(Fear, "Stealing"), Fear);
@@ -96,22 +96,22 @@ float EmotionEngine::adjustStealRating(std::string_view player, float value) {
 
 float EmotionEngine::adjustAuctionRating(float value) {
     const auto [bidHope, failFear] =
-        prospectStrengths(character.prospects, {Hope, "Auction Bid"}, {Fear, "Auction Fail"});
-    const float bias = excess(bidHope, Hope) - excess(failFear, Fear) + clampTo(character.mood.d, 0.2f);
+        prospectStrengths(character_.prospects, {Hope, "Auction Bid"}, {Fear, "Auction Fail"});
+    const float bias = excess(bidHope, Hope) - excess(failFear, Fear) + clampTo(character_.mood.d, 0.2f);
     return value + clampTo(bias, 0.7f);
 }
 
 float EmotionEngine::adjustConspireRating(std::string_view player, float value) {
     const auto [buildingFear, buildingHope] =
-        prospectStrengths(character.prospects, {Fear, "Building"}, {Hope, "Building"});
+        prospectStrengths(character_.prospects, {Fear, "Building"}, {Hope, "Building"});
     const float bias = excess(angerToward(player), Anger) + excess(buildingFear, Fear) - excess(buildingHope, Hope);
     return value + clampTo(bias, 0.7f);
 }
 
 float EmotionEngine::adjustTradeRating(float value) {
     const auto [failFear, bidHope] =
-        prospectStrengths(character.prospects, {Fear, "Auction Fail"}, {Hope, "Auction Bid"});
-    const float bias = excess(failFear, Fear) - excess(bidHope, Hope) - clampTo(character.mood.d, 0.2f);
+        prospectStrengths(character_.prospects, {Fear, "Auction Fail"}, {Hope, "Auction Bid"});
+    const float bias = excess(failFear, Fear) - excess(bidHope, Hope) - clampTo(character_.mood.d, 0.2f);
     return value + clampTo(bias, 0.7f);
 }
 

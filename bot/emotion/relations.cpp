@@ -63,7 +63,7 @@ Relation& EmotionEngine::relationFor(std::string_view name) {
     // and the relations' contract asks the same of anyone else), and a
     // remembered form is its own remembered form: a name found as it is
     // needs no check of its bytes. Only a name not found is checked.
-    auto& relations = character.relations;
+    auto& relations = character_.relations;
     const auto it = relations.lower_bound(name);
     if (it != relations.end() && it->first == name) return it->second;
     if (alreadyRemembered(name)) return relations.emplace_hint(it, std::string(name), Relation{})->second;

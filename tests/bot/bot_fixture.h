@@ -3,7 +3,10 @@
 #pragma once
 
 #include <deque>
+#include <initializer_list>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bot.h"
@@ -66,9 +69,11 @@ inline PlayerRecord player(const char* name, std::array<std::uint8_t, 4> res = {
 }
 
 // A started bot (connected, in the lobby) whose game model tests fill by hand.
+// `files` (name, text) are written to its folder before it reads them.
 struct BotFixture {
-    BotFixture() {
+    explicit BotFixture(std::initializer_list<std::pair<const char*, std::string>> files = {}) {
         dir.write("hosts.cfg", "127.0.0.1:9000\n");
+        for (const auto& [name, text] : files) dir.write(name, text);
         BotSetup setup;
         setup.folder = dir.path();
         setup.delaySeed = 7;
@@ -79,13 +84,14 @@ struct BotFixture {
 
     // Puts the bot in a running game with these players, as `own`, with default rules.
     void startGame(std::vector<PlayerRecord> players, int own) {
-        GameModel& g = bot->model;
+        GameModel& g = bot->TEST_gameModel();
         g.rules = defaultConfig().rules;
         g.playerCount = static_cast<std::uint8_t>(players.size());
         g.ownIndex = static_cast<std::uint8_t>(own);
         for (std::size_t i = 0; i < players.size(); ++i) g.players[i] = players[i];
         g.characterPending = false;
-        bot->engine.character.name = std::string(players[static_cast<std::size_t>(own)].nameView());
+        bot->TEST_emotionEngine().TEST_character().name =
+            std::string(players[static_cast<std::size_t>(own)].nameView());
         bot->changeState(bot->statePlay);
     }
 

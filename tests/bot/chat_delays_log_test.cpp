@@ -70,8 +70,7 @@ TEST(Chat, BrokenFileMeansNoChatAndLineNumbersAboveASignedByteAreNeverSent) {
 }
 
 TEST(Chat, AnEmotionThatBecomesActiveSendsItsLine) {
-    BotFixture f;
-    f.bot->chat.loadText(kAngerLines);
+    BotFixture f({{"chat.xml", kAngerLines}});
     Emotion anger;
     anger.type = Anger;
     anger.intensity = 0.51f;
@@ -108,9 +107,10 @@ TEST(Delays, FileOverridesPerKind) {
 }
 
 TEST(Delays, PausesStayWithinDelayAndDelayPlusVariance) {
+    const char* const text = R"(<d><decision delay="1000" variance="0"/><build delay="100" variance="1000"/>
+                  <trade delay="-500" variance="100"/></d>)";
     Delays d;
-    d.loadText(R"(<d><decision delay="1000" variance="0"/><build delay="100" variance="1000"/>
-                  <trade delay="-500" variance="100"/></d>)");
+    d.loadText(text);
     for (int n : {0, 1, 500, 999, 1000}) EXPECT_EQ(d.pauseMs(DelayKind::Decision, n), 1000u);
     EXPECT_EQ(d.pauseMs(DelayKind::Build, 0), 100u);
     EXPECT_EQ(d.pauseMs(DelayKind::Build, 1), 101u);
@@ -118,8 +118,7 @@ TEST(Delays, PausesStayWithinDelayAndDelayPlusVariance) {
     EXPECT_EQ(d.pauseMs(DelayKind::Trade, 1000), 0u) << "a negative pause is no pause";
 
     // The bot's own draws on the manual clock.
-    BotFixture f;
-    f.bot->delays = d;
+    BotFixture f({{"delays.xml", text}});
     std::uint32_t before = f.clock.nowMs();
     bool varied = false;
     for (int i = 0; i < 200; ++i) {

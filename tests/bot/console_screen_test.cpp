@@ -10,7 +10,7 @@ namespace {
 
 TEST(ConsoleScreen, ShowsNameMoodActiveEmotionsAndEveryProspect) {
     EmotionEngine engine;
-    Character& c = engine.character;
+    Character& c = engine.TEST_character();
     c.name = "Vera";
     c.personality.extraversion = 0.5f;
     c.personality.agreeableness = 0.5f;
@@ -57,7 +57,7 @@ TEST(ConsoleScreen, ShowsNameMoodActiveEmotionsAndEveryProspect) {
 
 TEST(ConsoleScreen, QuietCharacterAndStrengthWords) {
     EmotionEngine engine;
-    engine.character.name = "Sam";
+    engine.TEST_character().name = "Sam";
     EXPECT_EQ(printScreen(engine),
               "\x1b[H\x1b[2JSam\nPersonality: 0.00 / 0.00 / 0.00\nMood: 0.00 / 0.00 / 0.00 (slightly anxious)\n");
     const std::pair<float, const char*> words[] = {
@@ -69,7 +69,7 @@ TEST(ConsoleScreen, QuietCharacterAndStrengthWords) {
 
 TEST(ConsoleScreen, RedrawnOnlyWhenWhatItShowsChanged) {
     EmotionEngine engine;
-    Character& c = engine.character;
+    Character& c = engine.TEST_character();
     c.name = "Sam";
     c.mood = {0.32f, 0.41f, 0.27f};
     Emotion joy;

@@ -93,8 +93,8 @@ TEST(Frame, CharacterIsChosenOnceTheLastPlayerRecordHasAName) {
     const auto ready = f.net.sentOf(MsgReady);
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ready[0].at(0), 1);
-    EXPECT_EQ(f.bot->engine.character.name, "Cleo");
-    EXPECT_FALSE(f.bot->model.characterPending);
+    EXPECT_EQ(f.bot->emotionEngine().character().name, "Cleo");
+    EXPECT_FALSE(f.bot->gameModel().characterPending);
 }
 
 TEST(Frame, ABotGivenItsFilesAndCharacterReadsNothingFromItsFolder) {
@@ -121,9 +121,9 @@ TEST(Frame, ABotGivenItsFilesAndCharacterReadsNothingFromItsFolder) {
     bot.tick();
     EXPECT_EQ(net.attempts, files->hosts);
     ASSERT_TRUE(bot.isCurrentState(bot.stateLobby));
-    EXPECT_EQ(bot.engine.config.thresholdFactor, 0.5f);
-    EXPECT_EQ(bot.delays[DelayKind::Decision].delay, 700);
-    EXPECT_EQ(bot.chat.choose(Joy, 0.5f), std::optional<std::uint8_t>(0));
+    EXPECT_EQ(bot.emotionEngine().config().thresholdFactor, 0.5f);
+    EXPECT_EQ(bot.delays()[DelayKind::Decision].delay, 700);
+    EXPECT_EQ(bot.chat().choose(Joy, 0.5f), std::optional<std::uint8_t>(0));
 
     net.incoming.push_back(makeMessage(MsgYourIndex, {1}));
     net.incoming.push_back(playerInfo(2, 0, player("Player 1")));
@@ -132,14 +132,14 @@ TEST(Frame, ABotGivenItsFilesAndCharacterReadsNothingFromItsFolder) {
     const auto names = net.sentOf(MsgName);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(names[0].payload())), "Cleo");
-    EXPECT_EQ(bot.engine.character.mood, cleo.mood);
-    EXPECT_EQ(bot.engine.character.relations.at("Ann").numExp, 4);
+    EXPECT_EQ(bot.emotionEngine().character().mood, cleo.mood);
+    EXPECT_EQ(bot.emotionEngine().character().relations.at("Ann").numExp, 4);
     EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
 }
 
 TEST(Frame, MessagesOfABatchStayWithTheHandlerThatStartedIt) {
     BotFixture f;
-    GameModel& g = f.bot->model;
+    GameModel& g = f.bot->TEST_gameModel();
     g.rules = defaultConfig().rules;
     g.playerCount = 2;
     g.ownIndex = 0;
@@ -163,7 +163,7 @@ TEST(Frame, GameOverSavesTheCharacterAndGetsReadyAgain) {
     f.deliver(playerInfo(2, 1, player("Rex")));
     f.deliver(makeMessage(MsgGameStart));
     f.bot->tick();
-    f.bot->model.currentPlayer = 1;
+    f.bot->TEST_gameModel().currentPlayer = 1;
     f.net.sent.clear();
     f.deliver(makeMessage(MsgGameOver, {1}));
     f.bot->tick();
@@ -182,7 +182,7 @@ TEST(Frame, ExitHandlerQuitsAndSaves) {
     f.dir.write("bots/cleo.xml", R"(<character name="Cleo"><personality/><mood p="0" a="0" d="0"/></character>)");
     f.deliver(playerInfo(1, 0, player("Player 1")));
     f.bot->tick();
-    f.bot->engine.character.mood = {0.25f, 0, 0};
+    f.bot->TEST_emotionEngine().TEST_character().mood = {0.25f, 0, 0};
     f.bot->exitHandler();
     ASSERT_FALSE(f.net.sent.empty());
     EXPECT_EQ(f.net.sent.back().type(), MsgQuit);
@@ -192,9 +192,9 @@ TEST(Frame, ExitHandlerQuitsAndSaves) {
 
 TEST(Frame, StartUpSetsGoalsAndForgetsBeliefs) {
     BotFixture f;
-    EXPECT_EQ(f.bot->engine.goalIndex("Build"), 0);
-    EXPECT_EQ(f.bot->engine.goalIndex("Win"), 1);
-    for (const auto& row : f.bot->model.resourceBelief) EXPECT_EQ(row, (Amounts{-1, -1, -1, -1}));
+    EXPECT_EQ(f.bot->emotionEngine().goalIndex("Build"), 0);
+    EXPECT_EQ(f.bot->emotionEngine().goalIndex("Win"), 1);
+    for (const auto& row : f.bot->gameModel().resourceBelief) EXPECT_EQ(row, (Amounts{-1, -1, -1, -1}));
 }
 
 TEST(Frame, SurvivesAnyFrameInAnyState) {
@@ -215,15 +215,15 @@ TEST(Frame, SurvivesAnyFrameInAnyState) {
             for (std::size_t i = 2; i < m.bytes.size(); ++i) m.bytes[i] = static_cast<std::uint8_t>(randInt(gen, 255));
             f.deliver(m);
         }
-        f.bot->model.awaitingReply = randInt(gen, 1) == 0;
+        f.bot->TEST_gameModel().awaitingReply = randInt(gen, 1) == 0;
         f.bot->tick();
         f.bot->tick();
         f.clock.advance(3000);
         ASSERT_NE(f.bot->currentState(), nullptr);
     }
     // Whatever happened, the tables hold at most eight players.
-    EXPECT_LE(f.bot->model.count(), kMaxPlayers);
-    EXPECT_LT(f.bot->model.ownIndex, kMaxPlayers);
+    EXPECT_LE(f.bot->gameModel().count(), kMaxPlayers);
+    EXPECT_LT(f.bot->gameModel().ownIndex, kMaxPlayers);
 }
 
 // The frames a newcomer gets on joining as the second of two players.
@@ -335,7 +335,7 @@ struct Neighbour {
         net.incoming.push_back(playerInfo(2, 0, player("Player 1")));
         net.incoming.push_back(playerInfo(2, 1, player("Player 2")));
         bot->tick();
-        return bot->engine.character.name;
+        return bot->emotionEngine().character().name;
     }
     FakeTransport net;
     ManualClock clock;

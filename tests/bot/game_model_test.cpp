@@ -32,18 +32,18 @@ TEST(Belief, SubtractAddRaise) {
 struct HandlerTest : BotFixture, ::testing::Test {
     HandlerTest() {
         startGame({player("Ada"), player("Bob"), player("Cy")}, 0);
-        bot->model.currentPlayer = 1;
+        bot->TEST_gameModel().currentPlayer = 1;
     }
     void run(const Message& m) {
         deliver(m);
         bot->tick();
     }
-    std::int8_t belief(int p, int r) const { return bot->model.resourceBelief[p][r]; }
+    std::int8_t belief(int p, int r) const { return bot->gameModel().resourceBelief[p][r]; }
 };
 
 TEST_F(HandlerTest, BuildLowersTheBuildersBeliefByTheCost) {
-    bot->model.rules.cost[Tower] = {2, 1, 0, 0};
-    bot->model.resourceBelief[1] = {-1, 3, 1, 4};
+    bot->TEST_gameModel().rules.cost[Tower] = {2, 1, 0, 0};
+    bot->TEST_gameModel().resourceBelief[1] = {-1, 3, 1, 4};
     run(makeMessage(MsgBuild, {Tower}));
     EXPECT_EQ(belief(1, Wood), -1);
     EXPECT_EQ(belief(1, Stone), 2);
@@ -55,7 +55,7 @@ TEST_F(HandlerTest, BuildLowersTheBuildersBeliefByTheCost) {
 }
 
 TEST_F(HandlerTest, StealMovesOneUnitOnlyWhenStolen) {
-    bot->model.resourceBelief[2][Clay] = 2;
+    bot->TEST_gameModel().resourceBelief[2][Clay] = 2;
     run(amountsMessage(MsgSteal, {Clay, 2, -1}));  // caught
     run(amountsMessage(MsgSteal, {Clay, 2, 0}));   // failed
     EXPECT_EQ(belief(2, Clay), 2);
@@ -88,15 +88,15 @@ TEST_F(HandlerTest, AuctionBidsRaiseBeliefsAndTheCloseMovesLotAndBid) {
 }
 
 TEST_F(HandlerTest, AuctionCloseWithoutWinnerChangesNoBelief) {
-    bot->model.auction.auctioneer = 1;
-    bot->model.auction.offers[1] = {2, 0, 0, 0};
-    bot->model.resourceBelief[1] = {4, 4, 4, 4};
+    bot->TEST_gameModel().auction.auctioneer = 1;
+    bot->TEST_gameModel().auction.offers[1] = {2, 0, 0, 0};
+    bot->TEST_gameModel().resourceBelief[1] = {4, 4, 4, 4};
     bot->changeState(bot->stateAuctionOffer);
-    bot->model.awaitingReply = true;
+    bot->TEST_gameModel().awaitingReply = true;
     run(amountsMessage(MsgAuctionClose, {-1}));
     EXPECT_TRUE(bot->isCurrentState(bot->statePlay));
-    EXPECT_FALSE(bot->model.awaitingReply);
-    EXPECT_EQ(bot->model.resourceBelief[1], (Amounts{4, 4, 4, 4}));
+    EXPECT_FALSE(bot->gameModel().awaitingReply);
+    EXPECT_EQ(bot->gameModel().resourceBelief[1], (Amounts{4, 4, 4, 4}));
 }
 
 TEST_F(HandlerTest, CounterOfferWhileJailedStillLandsInTheBailInstance) {
@@ -111,26 +111,26 @@ TEST_F(HandlerTest, CounterOfferWhileJailedStillLandsInTheBailInstance) {
 }
 
 TEST_F(HandlerTest, IndicesPastTheTablesAndLongPayloadsAreIgnored) {
-    const PlayerRecord before = bot->model.players[1];
+    const PlayerRecord before = bot->gameModel().players[1];
     run(playerInfo(3, 8, player("Intruder", {9, 9, 9, 9})));
     run(playerInfo(3, 255, player("Intruder")));
     run(makeMessage(MsgYourIndex, {12}));
-    EXPECT_EQ(bot->model.ownIndex, 0);
-    EXPECT_EQ(bot->model.players[1], before);
+    EXPECT_EQ(bot->gameModel().ownIndex, 0);
+    EXPECT_EQ(bot->gameModel().players[1], before);
     // A player record with trailing bytes: the record is taken, the rest dropped.
     std::vector<std::uint8_t> payload(2 + PlayerRecord::kSize + 40, 0x55);
     payload[0] = 3;
     payload[1] = 2;
     player("Cy", {1, 2, 3, 4}).encode(payload.data() + 2);
     run(makeMessage(MsgPlayerInfo, payload));
-    EXPECT_EQ(bot->model.players[2].res, (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
-    EXPECT_EQ(bot->model.players[3], PlayerRecord{});
+    EXPECT_EQ(bot->gameModel().players[2].res, (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(bot->gameModel().players[3], PlayerRecord{});
     // Steals and closes naming players 8 and above touch nothing.
-    bot->model.currentPlayer = 10;
+    bot->TEST_gameModel().currentPlayer = 10;
     run(amountsMessage(MsgSteal, {0, 9, 1}));
     run(amountsMessage(MsgSteal, {0, 1, 1}));
     run(amountsMessage(MsgAuctionClose, {30}));
-    EXPECT_EQ(bot->model.resourceBelief[1], (Amounts{-1, -1, -1, -1}));
+    EXPECT_EQ(bot->gameModel().resourceBelief[1], (Amounts{-1, -1, -1, -1}));
 }
 
 TEST_F(HandlerTest, APlayerRecordCutShortKeepsTheFieldsItDoesNotReach) {
@@ -157,7 +157,7 @@ TEST_F(HandlerTest, APlayerRecordCutShortKeepsTheFieldsItDoesNotReach) {
         std::vector<std::uint8_t> payload{3, 2};
         payload.insert(payload.end(), dee.begin(), dee.begin() + static_cast<std::ptrdiff_t>(c.bytes));
         run(makeMessage(MsgPlayerInfo, payload));
-        const PlayerRecord& seat = bot->model.players[2];
+        const PlayerRecord& seat = bot->gameModel().players[2];
         EXPECT_EQ(seat.nameView(), c.name) << c.what;
         EXPECT_EQ(seat.res, c.res) << c.what;
         EXPECT_EQ(seat.bld[Guild], c.guilds) << c.what;
@@ -165,15 +165,15 @@ TEST_F(HandlerTest, APlayerRecordCutShortKeepsTheFieldsItDoesNotReach) {
 }
 
 TEST_F(HandlerTest, TurnStartResetsTurnFlagsAndMarksTheFirstDecision) {
-    bot->model.bailTried[2] = true;
-    bot->model.auctionClosedThisTurn = true;
-    bot->model.firstDecisionOfTurn = false;
-    bot->model.awaitingReply = true;  // keeps the decision step from acting in this test
+    bot->TEST_gameModel().bailTried[2] = true;
+    bot->TEST_gameModel().auctionClosedThisTurn = true;
+    bot->TEST_gameModel().firstDecisionOfTurn = false;
+    bot->TEST_gameModel().awaitingReply = true;  // keeps the decision step from acting in this test
     run(makeMessage(MsgTurnStart, {0}));
-    EXPECT_EQ(bot->model.currentPlayer, 0);
-    EXPECT_TRUE(bot->model.firstDecisionOfTurn);
-    EXPECT_FALSE(bot->model.bailTried[2]);
-    EXPECT_FALSE(bot->model.auctionClosedThisTurn);
+    EXPECT_EQ(bot->gameModel().currentPlayer, 0);
+    EXPECT_TRUE(bot->gameModel().firstDecisionOfTurn);
+    EXPECT_FALSE(bot->gameModel().bailTried[2]);
+    EXPECT_FALSE(bot->gameModel().auctionClosedThisTurn);
 }
 
 TEST_F(HandlerTest, ConspiracyCarriedOutLowersThePledgersBeliefs) {
@@ -184,17 +184,17 @@ TEST_F(HandlerTest, ConspiracyCarriedOutLowersThePledgersBeliefs) {
     c.invited = {1, 1, 1, 0, 0, 0, 0, 0};
     c.pledges[1] = {2, 0, 0, 0};
     c.pledges[2] = {0, 1, 0, 0};
-    bot->model.resourceBelief[1] = {3, 3, 3, 3};
-    bot->model.resourceBelief[2] = {3, 3, 3, 3};
+    bot->TEST_gameModel().resourceBelief[1] = {3, 3, 3, 3};
+    bot->TEST_gameModel().resourceBelief[2] = {3, 3, 3, 3};
     std::array<std::uint8_t, 1 + ConspiracyRecord::kSize> payload{};
     payload[0] = 1;
     c.encode(payload.data() + 1);
     bot->changeState(bot->stateConspireOffer);
-    bot->model.awaitingReply = true;
+    bot->TEST_gameModel().awaitingReply = true;
     run(makeMessage(MsgConspiracyDecide, payload));
     EXPECT_TRUE(bot->isCurrentState(bot->statePlay));
-    EXPECT_EQ(bot->model.resourceBelief[1], (Amounts{1, 3, 3, 3}));
-    EXPECT_EQ(bot->model.resourceBelief[2], (Amounts{3, 2, 3, 3}));
+    EXPECT_EQ(bot->gameModel().resourceBelief[1], (Amounts{1, 3, 3, 3}));
+    EXPECT_EQ(bot->gameModel().resourceBelief[2], (Amounts{3, 2, 3, 3}));
 }
 
 }  // namespace

@@ -77,21 +77,21 @@ TEST(HostileStream, NothingThatArrivesDrivesTheCharacterOutOfBounds) {
         BotFixture f;
         f.dir.write("bots/me.xml",
                     R"(<character name="Me"><personality extraversion="1" neuroticism="1"/></character>)");
-        ASSERT_TRUE(f.bot->engine.loadCharacter(f.dir.path() / "bots" / "me.xml"));
+        ASSERT_TRUE(f.bot->TEST_emotionEngine().loadCharacter(f.dir.path() / "bots" / "me.xml"));
         std::vector<PlayerRecord> players = {player("Ann", {9, 9, 9, 9}, {3, 3, 3, 3, 3, 3, 0}),
                                              player("Ben", {200, 200, 200, 200})};
         players.insert(players.begin() + c.own, player("Me", {50, 50, 50, 50}, {3, 0, 0, 0, 0, 0, 0}));
         f.startGame(players, c.own);
-        f.bot->model.players[0].jailed = 1;
-        f.bot->model.rules = absurdRules();
+        f.bot->TEST_gameModel().players[0].jailed = 1;
+        f.bot->TEST_gameModel().rules = absurdRules();
         for (int n = 0; n < 600; ++n) {
             for (const Message& m : c.frames(n)) f.deliver(m);
             f.bot->tick();
             f.clock.advance(3000);
-            const auto problem = characterProblem(f.bot->engine.character);
+            const auto problem = characterProblem(f.bot->emotionEngine().character());
             ASSERT_FALSE(problem) << c.what << ", round " << n << ": " << *problem;
         }
-        ASSERT_TRUE(f.bot->engine.saveCharacter()) << c.what;
+        ASSERT_TRUE(f.bot->emotionEngine().saveCharacter()) << c.what;
         const auto problem = characterFileProblem(f.dir.read("bots/me.xml"));
         EXPECT_FALSE(problem) << c.what << ": " << *problem;
     }

@@ -29,8 +29,8 @@ Amounts amountsOf(const Message& m, int offset) {
 struct Bidder : BotFixture {
     Bidder() {
         startGame({player("Ann"), player("Me"), player("Ben")}, 1);
-        bot->model.currentPlayer = 0;
-        bot->ratings.chosenBuilding = Guild;  // costs one of each
+        bot->TEST_gameModel().currentPlayer = 0;
+        bot->TEST_chooseBuilding(Guild);  // costs one of each
     }
     void open(Amounts lot) {
         AuctionRecord a;
@@ -44,7 +44,7 @@ struct Bidder : BotFixture {
 struct BidderTest : Bidder, ::testing::Test {};
 
 TEST_F(BidderTest, PassesOnceWhenTheLotIsOfNoUse) {
-    bot->model.players[1].res = {1, 1, 1, 1};  // nothing spare, nothing lacking
+    bot->TEST_gameModel().players[1].res = {1, 1, 1, 1};  // nothing spare, nothing lacking
     open({2, 0, 0, 0});
     bot->tick();
     bot->tick();
@@ -67,8 +67,8 @@ TEST_F(BidderTest, BidsWhatItCanSpareUpToTheLotsValue) {
     // Spare Stone and Iron, lacking Wood; the lot offers 9 Wood and asks for Iron.
     for (const Case& c : {Case{false, {0, 0, 0, 2}}, Case{true, {0, 1, 0, 2}}}) {
         Bidder t;
-        t.bot->model.rules.buyInCash = c.buyInCash;
-        t.bot->model.players[1].res = {0, 3, 1, 3};
+        t.bot->TEST_gameModel().rules.buyInCash = c.buyInCash;
+        t.bot->TEST_gameModel().players[1].res = {0, 3, 1, 3};
         t.open({9, 0, 0, -1});
         t.bot->tick();
         t.bot->tick();
@@ -83,8 +83,8 @@ TEST_F(BidderTest, BidsWhatItCanSpareUpToTheLotsValue) {
 struct Auctioneer : BotFixture {
     Auctioneer() {
         startGame({player("Me"), player("Ann"), player("Ben")}, 0);
-        bot->model.currentPlayer = 0;
-        bot->model.awaitingReply = true;
+        bot->TEST_gameModel().currentPlayer = 0;
+        bot->TEST_gameModel().awaitingReply = true;
         auction.auctioneer = 0;
         auction.offers[0] = {3, 0, 0, -1};
         deliver(makeMessage(MsgAuctionOpen, encoded(auction)));
@@ -98,7 +98,7 @@ struct Auctioneer : BotFixture {
         bot->tick();
     }
     bool hasEmotionAbout(const std::string& reason) const {
-        for (const auto& e : bot->engine.character.emotions)
+        for (const auto& e : bot->emotionEngine().character().emotions)
             if (e.reason == reason) return true;
         return false;
     }
@@ -116,7 +116,7 @@ TEST_F(AuctioneerTest, ClosesAtOnceWhenEveryonePassed) {
     ASSERT_EQ(net.sentOf(MsgAuctionClose).size(), 1u);
     EXPECT_EQ(net.sentOf(MsgAuctionClose)[0].signedAt(0), -1);
     EXPECT_EQ(clock.nowMs(), 0u);
-    EXPECT_TRUE(bot->model.awaitingReply);
+    EXPECT_TRUE(bot->gameModel().awaitingReply);
     EXPECT_TRUE(hasEmotionAbout("Auction Fail"));
     bot->tick();
     EXPECT_EQ(net.sentOf(MsgAuctionClose).size(), 1u);
@@ -145,7 +145,7 @@ TEST_F(AuctioneerTest, EqualBidsGoToTheBetterLikedBidder) {
     EXPECT_EQ(net.sentOf(MsgAuctionClose)[0].signedAt(0), 1) << "equal liking: the earlier bidder";
 
     Auctioneer liked;
-    liked.bot->engine.updateRelation("Ben", 0.5f, emotionPoint(Joy));
+    liked.bot->TEST_emotionEngine().updateRelation("Ben", 0.5f, emotionPoint(Joy));
     liked.bids({0, 0, 0, 1}, {0, 0, 0, 1});
     liked.bot->tick();
     liked.bot->stateAuctionWait.waitRounds = 0;
@@ -168,12 +168,12 @@ TEST_F(AuctioneerTest, BidsWorthLessThanTheLotDoNotQualify) {
 struct Jailed : BotFixture {
     Jailed() {
         startGame({player("Ann"), player("Me"), player("Ben")}, 1);
-        bot->model.currentPlayer = 0;
-        bot->model.players[1].jailed = 1;
-        bot->ratings.chosenBuilding = Guild;
+        bot->TEST_gameModel().currentPlayer = 0;
+        bot->TEST_gameModel().players[1].jailed = 1;
+        bot->TEST_chooseBuilding(Guild);
     }
     Message answerTo(Amounts asked, std::array<std::uint8_t, 4> res) {
-        bot->model.players[1].res = res;
+        bot->TEST_gameModel().players[1].res = res;
         deliver(amountsMessage(MsgBailOffer, {0, asked[0], asked[1], asked[2], asked[3]}));
         bot->tick();
         bot->tick();
@@ -208,7 +208,7 @@ TEST_F(JailedTest, AcceptsAFairPriceAndCountersAHighOne) {
 struct Requester : BotFixture {
     Requester() {
         startGame({player("Me", {0, 1, 1, 1}), player("Ann", {3, 3, 3, 3}), player("Ben")}, 0);
-        GameModel& g = bot->model;
+        GameModel& g = bot->TEST_gameModel();
         g.players[1].jailed = 1;
         g.currentPlayer = 0;
         g.actionsLeft = 2;
@@ -232,7 +232,7 @@ TEST_F(RequesterTest, GivesUpAfterFiveWaitingPeriodsAndDoesNotOfferAgainThisTurn
     bot->tick();
     ASSERT_EQ(net.sentOf(MsgBailAnswer).size(), 1u);
     EXPECT_EQ(net.sentOf(MsgBailAnswer)[0].length(), 1);
-    EXPECT_TRUE(bot->model.bailTried[1]);
+    EXPECT_TRUE(bot->gameModel().bailTried[1]);
     // The server's echo of the refusal and its answer to the action.
     deliver(amountsMessage(MsgBailAnswer, {1}));
     deliver(makeMessage(MsgActions, {ActionEndTurn | ActionBail, 1}));
@@ -299,10 +299,10 @@ TEST(RequesterWaits, NothingIsDoneBeforeTheServerHasAnsweredTheEndOfABailDeal) {
 }
 
 TEST_F(AuctioneerTest, FramesOfAnotherDealTakeNoActionWhileTheOwnAuctionIsOpen) {
-    bot->model.actionsLeft = 2;
-    bot->model.actionFlags = ActionEndTurn | ActionBuild | ActionAuction;
-    bot->model.players[0].res = {5, 5, 5, 5};
-    bot->ratings.chosenBuilding = Guild;
+    bot->TEST_gameModel().actionsLeft = 2;
+    bot->TEST_gameModel().actionFlags = ActionEndTurn | ActionBuild | ActionAuction;
+    bot->TEST_gameModel().players[0].res = {5, 5, 5, 5};
+    bot->TEST_chooseBuilding(Guild);
     deliver(makeMessage(MsgActions, {ActionEndTurn | ActionBuild | ActionAuction, 2}));  // the answer to the opening
     // A bail deal another player left open ends, and the server sends the
     // current player its actions again.
@@ -324,8 +324,8 @@ struct Conspiracy : BotFixture {
         startGame({player("Ann"), player("Tom", {}, {1, 0, 0, 0, 0, 0, 0}),
                    player("Me", {3, 3, 3, 3}, {1, 0, 0, 0, 0, 0, 0})},
                   2);
-        bot->model.currentPlayer = 0;
-        bot->ratings.chosenBuilding = Guild;
+        bot->TEST_gameModel().currentPlayer = 0;
+        bot->TEST_chooseBuilding(Guild);
         plot.initiator = 0;
         plot.target = 1;
         plot.building = Guild;
@@ -356,7 +356,7 @@ TEST_F(ConspiracyTest, PledgesOnceAndAnswersOnlyChangedPledges) {
 }
 
 TEST_F(ConspiracyTest, DeclinesOnceAgainstAStrongerTarget) {
-    bot->model.players[1].bld = {2, 1, 0, 0, 0, 0, 0};
+    bot->TEST_gameModel().players[1].bld = {2, 1, 0, 0, 0, 0, 0};
     deliver(MsgConspiracyOpen);
     bot->tick();
     bot->tick();

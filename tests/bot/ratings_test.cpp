@@ -19,21 +19,25 @@ struct RatingTest : ::testing::Test {
         g.players[0] = player("Me");
         g.players[1] = player("Ann");
         g.players[2] = player("Ben");
-        engine.character.name = "Me";
+        engine.TEST_character().name = "Me";
     }
     PlayerRecord& own() { return g.players[0]; }
+    // Values the buildings and chooses one, as every decision does first.
+    void decide() { basis = decisionBasis(g, engine, log); }
 
     GameModel g;
+    DecisionBasis basis;
     Ratings slots;
     EmotionEngine engine;
     StringLog log;
-    RatingContext c{g, slots, engine, log};
+    RatingContext c{g, basis, slots, engine, log};
 };
 
 TEST_F(RatingTest, EqualBuildingValuesGoToTheLaterBuilding) {
     own().res = {1, 1, 1, 1};  // W = 8: Guild and Manufacture both rate 0.5 - 0.2 + 0.25
+    decide();
     rateBuild(c);
-    EXPECT_EQ(slots.chosenBuilding, Manufacture);
+    EXPECT_EQ(basis.chosenBuilding, Manufacture);
     EXPECT_FLOAT_EQ(slots.buildRating, 0.55f);
     EXPECT_EQ(log.text(),
               "Build Guild: 0.550000 -> 0.550000\n"
@@ -45,30 +49,33 @@ TEST_F(RatingTest, EqualBuildingValuesGoToTheLaterBuilding) {
 
 TEST_F(RatingTest, BuildingsOutOfReachAreKeptInViewWithoutARating) {
     // Nothing can be paid: the best building stays in view, rated 0.
+    decide();
     rateBuild(c);
-    EXPECT_EQ(slots.chosenBuilding, Manufacture);
+    EXPECT_EQ(basis.chosenBuilding, Manufacture);
     EXPECT_EQ(slots.buildRating, 0.0f);
     // A Guild at its limit is still the building to beat.
     g.rules.maxBuildings[Guild] = 1;
     own().bld[Guild] = 1;
+    decide();
     rateBuild(c);
-    EXPECT_EQ(slots.chosenBuilding, Guild);
+    EXPECT_EQ(basis.chosenBuilding, Guild);
     EXPECT_EQ(slots.buildRating, 0.0f);
     // Walls once enough buildings stand, the Palace once Walls stand.
     own() = player("Me", {2, 2, 2, 2}, {1, 1, 1, 0, 0, 0, 0});
+    decide();
     rateBuild(c);
-    EXPECT_EQ(slots.chosenBuilding, Walls);
+    EXPECT_EQ(basis.chosenBuilding, Walls);
     EXPECT_FLOAT_EQ(slots.buildRating, 5.25f);
     own().bld[Walls] = 1;
+    decide();
     rateBuild(c);
-    EXPECT_EQ(slots.chosenBuilding, Palace);
+    EXPECT_EQ(basis.chosenBuilding, Palace);
     EXPECT_FLOAT_EQ(slots.buildRating, 10.25f);
 }
 
 TEST_F(RatingTest, StealsAreAimedOnlyWhenOneOrTwoResourcesAreLacking) {
     g.actionFlags = ActionSteal;
     own().bld[Guild] = 1;
-    slots.chosenBuilding = Guild;  // costs one of each
     g.resourceBelief[1] = {-1, -1, -1, 0};
     g.resourceBelief[2] = {-1, -1, -1, 2};
     struct Case {
@@ -85,6 +92,7 @@ TEST_F(RatingTest, StealsAreAimedOnlyWhenOneOrTwoResourcesAreLacking) {
     };
     for (const auto& k : cases) {
         own().res = k.res;
+        basis = basisFor(g, Guild);  // costs one of each
         rateSteal(c);
         EXPECT_EQ(slots.stealRating[0], (std::array<float, 5>{})) << "never from itself";
         if (!k.aimed) {
@@ -108,7 +116,8 @@ TEST_F(RatingTest, BailRatingStartsAtThreeTenths) {
     g.players[1].jailed = 1;
     g.players[2].jailed = 1;
     g.resourceBelief[2] = {0, 2, -1, 1};
-    slots.plan = {0, 1, 0, -1};  // Stone is lacking
+    basis.missing = {0, 1, 0, 0};  // Stone
+    basis.spare = {0, 0, 0, 1};
     rateBail(c);
     EXPECT_EQ(slots.bailRating[0], 0.0f);
     EXPECT_FLOAT_EQ(slots.bailRating[1], 0.3f);
@@ -145,11 +154,12 @@ TEST_F(RatingTest, PeekAndAuctionFollowTheUnknowns) {
     EXPECT_FLOAT_EQ(slots.peekRating[1], 2 * 2 * 0.2f * 0.25f);
     EXPECT_FLOAT_EQ(slots.peekRating[2], 4 * 2 * 0.2f * 0.25f);
     // Surplus worth more than the cheapest resource, Stone lacking.
-    slots.plan = {-3, 1, 0, 0};
+    basis.spare = {3, 0, 0, 0};
+    basis.missing = {0, 1, 0, 0};
     g.resourceBelief[2][Stone] = 2;
     rateAuction(c);
     EXPECT_FLOAT_EQ(slots.auctionRating, 22 * 0.025f + 2 * 0.15f);
-    slots.plan = {-1, 1, 0, 0};  // surplus worth only a Wood
+    basis.spare = {1, 0, 0, 0};  // worth only a Wood
     rateAuction(c);
     EXPECT_EQ(slots.auctionRating, 0.0f);
 }
@@ -161,6 +171,18 @@ public:
     bool enabled() const override { return false; }
     int writes = 0;
 };
+
+// Every slot of two sets of ratings is the same.
+void expectSameRatings(const Ratings& a, const Ratings& b) {
+    EXPECT_EQ(a.buildRating, b.buildRating);
+    EXPECT_EQ(a.buyRating, b.buyRating);
+    EXPECT_EQ(a.tradeRating, b.tradeRating);
+    EXPECT_EQ(a.auctionRating, b.auctionRating);
+    EXPECT_EQ(a.peekRating, b.peekRating);
+    EXPECT_EQ(a.conspireRating, b.conspireRating);
+    EXPECT_EQ(a.bailRating, b.bailRating);
+    EXPECT_EQ(a.stealRating, b.stealRating);
+}
 
 TEST_F(RatingTest, WithoutALogNoLineIsWrittenAndEveryRatingIsTheSame) {
     // A turn where every rating has something to say: a jailed player to bail,
@@ -175,29 +197,54 @@ TEST_F(RatingTest, WithoutALogNoLineIsWrittenAndEveryRatingIsTheSame) {
     g.resourceBelief[2] = {-1, 0, 3, 1};
     const std::vector<std::function<void(RatingContext&)>> rate = {rateBuild, rateSteal, rateBuy,      rateTrade,
                                                                    rateBail,  ratePeek,  rateConspire, rateAuction};
+    decide();
     for (const auto& f : rate) f(c);
     ASSERT_NE(log.text(), "");
 
     Ratings quiet;
     DisabledLog off;
-    RatingContext q{g, quiet, engine, off};
+    const DecisionBasis quietBasis = decisionBasis(g, engine, off);
+    RatingContext q{g, quietBasis, quiet, engine, off};
     for (const auto& f : rate) f(q);
     EXPECT_EQ(off.writes, 0);
-    EXPECT_EQ(quiet.chosenBuilding, slots.chosenBuilding);
-    EXPECT_EQ(quiet.buildRating, slots.buildRating);
-    EXPECT_EQ(quiet.buyRating, slots.buyRating);
-    EXPECT_EQ(quiet.tradeRating, slots.tradeRating);
-    EXPECT_EQ(quiet.auctionRating, slots.auctionRating);
-    EXPECT_EQ(quiet.peekRating, slots.peekRating);
-    EXPECT_EQ(quiet.conspireRating, slots.conspireRating);
-    EXPECT_EQ(quiet.bailRating, slots.bailRating);
-    EXPECT_EQ(quiet.stealRating, slots.stealRating);
-    EXPECT_EQ(quiet.plan, slots.plan);
+    EXPECT_EQ(quietBasis.chosenBuilding, basis.chosenBuilding);
+    EXPECT_EQ(quietBasis.spare, basis.spare);
+    EXPECT_EQ(quietBasis.missing, basis.missing);
+    expectSameRatings(quiet, slots);
+
+    // Every rating reads the basis alone: run backwards, they come to the same.
+    Ratings backwards;
+    RatingContext b{g, basis, backwards, engine, log};
+    for (auto f = rate.rbegin(); f != rate.rend(); ++f) (*f)(b);
+    expectSameRatings(backwards, slots);
+}
+
+TEST_F(RatingTest, TheBasisHoldsSpareAndMissingAsAmountsNeverBelowZero) {
+    struct Case {
+        std::array<std::uint8_t, 4> res;
+        Amounts spare;
+        Amounts missing;
+    };
+    g.rules.cost[Tower] = {0, 1, 2, 2};
+    const Case cases[] = {
+        {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 1, 2, 2}},
+        {{3, 1, 1, 4}, {3, 0, 0, 2}, {0, 0, 1, 0}},
+        // Stock beyond what an amount can hold counts as the most it can.
+        {{255, 200, 2, 2}, {127, 127, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& k : cases) {
+        own().res = k.res;
+        const DecisionBasis b = basisFor(g, Tower);
+        EXPECT_EQ(b.chosenBuilding, Tower);
+        EXPECT_EQ(b.spare, k.spare) << int(k.res[0]);
+        EXPECT_EQ(b.missing, k.missing) << int(k.res[0]);
+    }
 }
 
 TEST_F(RatingTest, BuyingCoversTheShortfallWhenCashAllows) {
     own().cash = 10;
-    slots.plan = {1, 0, 2, -1};
+    basis.missing = {1, 0, 2, 0};
+    basis.spare = {0, 0, 0, 1};
     rateBuy(c);
     EXPECT_FLOAT_EQ(slots.buyRating, (10 - 5) * 0.1f + 0.5f);
     own().cash = 4;
@@ -248,7 +295,7 @@ TEST_F(RatingTest, PlansTheFrameAndTheLogLineOfEachAction) {
     struct Case {
         const char* what;
         int code;
-        std::function<void(Ratings&)> rate;
+        std::function<void(Ratings&, DecisionBasis&)> rate;
         std::vector<std::uint8_t> frame;  // type, length, payload; empty: no frame
         std::string_view logLine;
         int player;
@@ -263,7 +310,7 @@ TEST_F(RatingTest, PlansTheFrameAndTheLogLineOfEachAction) {
     const Case cases[] = {
         {"build",
          ActionCodeBuild,
-         [](Ratings& s) { s.chosenBuilding = Manufacture; },
+         [](Ratings&, DecisionBasis& b) { b.chosenBuilding = Manufacture; },
          {MsgBuild, 1, Manufacture},
          "Building\n",
          -1,
@@ -272,7 +319,7 @@ TEST_F(RatingTest, PlansTheFrameAndTheLogLineOfEachAction) {
          false},
         {"buy the lacking Wood",
          ActionCodeBuy,
-         [](Ratings&) {},
+         [](Ratings&, DecisionBasis&) {},
          {MsgBuyResources, 4, 1, 0, 0, 0},
          "Buying\n",
          -1,
@@ -281,7 +328,7 @@ TEST_F(RatingTest, PlansTheFrameAndTheLogLineOfEachAction) {
          false},
         {"aimed steal",
          ActionCodeSteal,
-         [](Ratings& s) { s.stealRating[1][Iron] = 0.5f; },
+         [](Ratings& s, DecisionBasis&) { s.stealRating[1][Iron] = 0.5f; },
          {MsgSteal, 2, Iron, 1},
          "Stealing\n",
          1,
@@ -290,7 +337,7 @@ TEST_F(RatingTest, PlansTheFrameAndTheLogLineOfEachAction) {
          false},
         {"blind steal",
          ActionCodeSteal,
-         [](Ratings& s) { s.stealRating[2][kBlindSteal] = 0.5f; },
+         [](Ratings& s, DecisionBasis&) { s.stealRating[2][kBlindSteal] = 0.5f; },
          {MsgSteal, 2, 0xFF, 2},
          "Stealing\n",
          2,
@@ -300,7 +347,7 @@ TEST_F(RatingTest, PlansTheFrameAndTheLogLineOfEachAction) {
         // One Tower, one look: the later of the two best ratings.
         {"peek",
          ActionCodePeek,
-         [](Ratings& s) {
+         [](Ratings& s, DecisionBasis&) {
              s.peekRating = {0.1f, 0.3f, 0.3f};
          },
          {MsgPeek, 0},
@@ -309,13 +356,22 @@ TEST_F(RatingTest, PlansTheFrameAndTheLogLineOfEachAction) {
          -1,
          {2},
          false},
-        {"bail", ActionCodeBail, [](Ratings& s) { s.bailRating[2] = 0.4f; }, {}, "Bailing\n", 2, -1, {}, false},
-        {"conspire", ActionCodeConspire, [](Ratings&) {}, {}, "Conspiring\n", -1, -1, {}, true},
+        {"bail",
+         ActionCodeBail,
+         [](Ratings& s, DecisionBasis&) { s.bailRating[2] = 0.4f; },
+         {},
+         "Bailing\n",
+         2,
+         -1,
+         {},
+         false},
+        {"conspire", ActionCodeConspire, [](Ratings&, DecisionBasis&) {}, {}, "Conspiring\n", -1, -1, {}, true},
     };
     for (const Case& c : cases) {
         Ratings s;
-        c.rate(s);
-        const std::optional<ActionPlan> plan = planAction(g, s, c.code);
+        DecisionBasis b = basisFor(g, Guild);
+        c.rate(s, b);
+        const std::optional<ActionPlan> plan = planAction(g, b, s, c.code);
         ASSERT_TRUE(plan) << c.what;
         EXPECT_EQ(plan->frame ? frameBytes(*plan->frame) : std::vector<std::uint8_t>{}, c.frame) << c.what;
         EXPECT_EQ(plan->logLine, c.logLine) << c.what;
@@ -324,18 +380,18 @@ TEST_F(RatingTest, PlansTheFrameAndTheLogLineOfEachAction) {
         EXPECT_EQ(plan->peeked, c.peeked) << c.what;
         EXPECT_EQ(plan->endsTurn, c.endsTurn) << c.what;
     }
-    EXPECT_FALSE(planAction(g, Ratings{}, ActionCodeEndTurn));
+    EXPECT_FALSE(planAction(g, basisFor(g, Guild), Ratings{}, ActionCodeEndTurn));
     g.actionsLeft = 0;
-    EXPECT_FALSE(planAction(g, Ratings{}, ActionCodeBuild)) << "no action left";
+    EXPECT_FALSE(planAction(g, basisFor(g, Guild), Ratings{}, ActionCodeBuild)) << "no action left";
 }
 
 // ---- The decision step, through the whole bot ----
 
 struct DecisionTest : BotFixture, ::testing::Test {
-    DecisionTest() {
-        bot->delays.loadText(R"(<d><decision delay="1000" variance="0"/><conspire delay="30"/></d>)");
+    DecisionTest()
+        : BotFixture({{"delays.xml", R"(<d><decision delay="1000" variance="0"/><conspire delay="30"/></d>)"}}) {
         startGame({player("Me"), player("Ann"), player("Ben")}, 0);
-        GameModel& g = bot->model;
+        GameModel& g = bot->TEST_gameModel();
         g.currentPlayer = 0;
         g.actionsLeft = 2;
         g.actionFlags = ActionEndTurn;
@@ -354,7 +410,7 @@ TEST_F(DecisionTest, NothingWorthDoingEndsTheTurnAfterTheDecisionPause) {
 }
 
 TEST_F(DecisionTest, NoActionsLeftEndsTheTurnAtOnce) {
-    bot->model.actionsLeft = 0;
+    bot->TEST_gameModel().actionsLeft = 0;
     bot->tick();
     ASSERT_EQ(net.sent.size(), 1u);
     EXPECT_EQ(net.sent[0].type(), MsgEndTurn);
@@ -363,8 +419,8 @@ TEST_F(DecisionTest, NoActionsLeftEndsTheTurnAtOnce) {
 }
 
 TEST_F(DecisionTest, DecidingToConspireEndsTheTurn) {
-    bot->model.actionFlags |= ActionConspire;
-    bot->model.players[2].bld = {3, 3, 0, 0, 0, 0, 0};
+    bot->TEST_gameModel().actionFlags |= ActionConspire;
+    bot->TEST_gameModel().players[2].bld = {3, 3, 0, 0, 0, 0, 0};
     bot->tick();
     ASSERT_EQ(net.sent.size(), 1u);
     EXPECT_EQ(net.sent[0].type(), MsgEndTurn);
@@ -375,7 +431,7 @@ TEST_F(DecisionTest, DecidingToConspireEndsTheTurn) {
 }
 
 TEST_F(DecisionTest, BuildsThenWaitsForTheServerBeforeDecidingAgain) {
-    GameModel& g = bot->model;
+    GameModel& g = bot->TEST_gameModel();
     g.players[0].res = {1, 1, 1, 1};
     bot->tick();
     ASSERT_EQ(net.sent.size(), 1u);
@@ -398,7 +454,7 @@ TEST_F(DecisionTest, BuildsThenWaitsForTheServerBeforeDecidingAgain) {
 }
 
 TEST_F(DecisionTest, StealingAddsHopeAndFearProspects) {
-    GameModel& g = bot->model;
+    GameModel& g = bot->TEST_gameModel();
     g.actionFlags |= ActionSteal;
     g.players[0].bld[Guild] = 1;
     g.players[0].res = {1, 1, 1, 0};  // lacking Iron for a Guild
@@ -408,7 +464,7 @@ TEST_F(DecisionTest, StealingAddsHopeAndFearProspects) {
     ASSERT_EQ(steals.size(), 1u) << log.text();
     EXPECT_EQ(steals[0].signedAt(0), Iron);
     EXPECT_EQ(steals[0].at(1), 1);
-    const auto& prospects = bot->engine.character.prospects;
+    const auto& prospects = bot->emotionEngine().character().prospects;
     ASSERT_EQ(prospects.size(), 2u);
     EXPECT_EQ(prospects[0].reason, "Stealing");
     EXPECT_EQ(prospects[0].type, Hope);

@@ -117,8 +117,8 @@ TEST(TableLog, TellsJoinsLeavesAndNewNamesApart) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(f.receive(c.frames), c.lines);
     }
-    EXPECT_EQ(f.bot->model.count(), 3) << "the bot keeps the table the log tells of";
-    EXPECT_EQ(f.bot->model.players[2].nameView(), "E\x1b[2J");
+    EXPECT_EQ(f.bot->gameModel().count(), 3) << "the bot keeps the table the log tells of";
+    EXPECT_EQ(f.bot->gameModel().players[2].nameView(), "E\x1b[2J");
 }
 
 TEST(TableLog, GameStartTurnsAndTheWinner) {

@@ -68,8 +68,8 @@ void emotionConfig(const std::filesystem::path& file) {
 
     // The configuration at work: the safety bounds hold whatever it says.
     EmotionEngine engine(config);
-    engine.character.name = "Me";
-    engine.character.personality = {1, -1, 1, -1, 1};
+    engine.TEST_character().name = "Me";
+    engine.TEST_character().personality = {1, -1, 1, -1, 1};
     engine.addGoal("Build", 0.75f);
     for (int turn = 0; turn < 50; ++turn) {
         for (int type = 0; type < kEmotionTypeCount; ++type) {
@@ -88,15 +88,15 @@ void emotionConfig(const std::filesystem::path& file) {
             if (type % 4 == 0) engine.appraise(event);
         }
         engine.updateEmotions(1.0f);
-        if (const auto problem = testing::characterProblem(engine.character)) fail(*problem);
+        if (const auto problem = testing::characterProblem(engine.character())) fail(*problem);
     }
 }
 
 void character(const std::filesystem::path& file) {
     EmotionEngine engine;
     if (!engine.loadCharacter(file)) return;
-    if (const auto problem = testing::characterProblem(engine.character)) fail("as loaded: " + *problem);
-    engine.character.path = (scratch().path() / "saved.xml").string();
+    if (const auto problem = testing::characterProblem(engine.character())) fail("as loaded: " + *problem);
+    engine.TEST_character().path = (scratch().path() / "saved.xml").string();
     if (!engine.saveCharacter()) fail("the character could not be saved");
     const std::string saved = scratch().read("saved.xml");
     if (const auto problem = testing::characterFileProblem(saved)) fail("as saved: " + *problem + "\n" + saved);

@@ -68,11 +68,13 @@ const char* const kStateNames[] = {"lobby",        "play",           "own auctio
                                    "bail offered", "bail to jailed", "conspiracy",  "result"};
 
 void check(Bot& bot, const char* when) {
-    if (const auto problem = testing::characterProblem(bot.engine.character)) fail(std::string(when) + ": " + *problem);
-    if (bot.model.count() > kMaxPlayers || bot.model.ownIndex >= kMaxPlayers) fail(std::string(when) + ": seats");
+    if (const auto problem = testing::characterProblem(bot.emotionEngine().character()))
+        fail(std::string(when) + ": " + *problem);
+    if (bot.gameModel().count() > kMaxPlayers || bot.gameModel().ownIndex >= kMaxPlayers)
+        fail(std::string(when) + ": seats");
     if (!bot.characterChosen()) return;
-    if (!bot.engine.saveCharacter()) fail(std::string(when) + ": the character could not be saved");
-    const std::string saved = scratch().read(bot.engine.character.path);  // an absolute path
+    if (!bot.emotionEngine().saveCharacter()) fail(std::string(when) + ": the character could not be saved");
+    const std::string saved = scratch().read(bot.emotionEngine().character().path);  // an absolute path
     if (const auto problem = testing::characterFileProblem(saved))
         fail(std::string(when) + ": as saved: " + *problem + "\n" + saved);
 }
@@ -94,12 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((data[0] & 4) == 0) {
         EmotionEngine reader;
         if (!reader.loadCharacter(cleo)) fail("the seed character does not load");
-        setup.character = reader.character;
+        setup.character = reader.character();
     }
     const int seat = (data[0] & 3) == 3 ? 1 : data[0] & 3;
     Bot bot(transport, clock, setup);
     bot.tick();  // start-up: connected, in the lobby
-    bot.model.ownIndex = static_cast<std::uint8_t>(seat);
+    bot.TEST_gameModel().ownIndex = static_cast<std::uint8_t>(seat);
 
     State* const states[] = {&bot.stateLobby, &bot.statePlay,      &bot.stateAuctionWait,   &bot.stateAuctionOffer,
                              &bot.stateBail,  &bot.stateBailOffer, &bot.stateConspireOffer, &bot.stateResult};

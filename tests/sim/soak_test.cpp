@@ -219,7 +219,8 @@ private:
                 const int slot = (s.current + s.count - 1) % s.count;
                 for (int n = 0; n < table_.botCount(); ++n) {
                     const bot::Bot& b = table_.bot(n);
-                    if (!table_.present(n) || b.model.playerCount == 0 || b.model.ownIndex != slot || !table_.link(n))
+                    if (!table_.present(n) || b.gameModel().playerCount == 0 || b.gameModel().ownIndex != slot ||
+                        !table_.link(n))
                         continue;
                     static constexpr std::uint8_t kRequests[] = {
                         MsgBuild,        MsgTrade, MsgAuctionOpen, MsgSteal,          MsgEndTurn,
@@ -282,9 +283,9 @@ std::string describe(const Table& table, const GameEnd& end) {
     for (int n = 0; n < table.botCount(); ++n) {
         if (!table.present(n)) continue;
         const bot::Bot& b = table.bot(n);
-        out += " [index " + std::to_string(b.model.ownIndex) + ", " + stateName(b) + ", sees the turn of " +
-               std::to_string(b.model.currentPlayer) + ", " + std::to_string(b.model.actionsLeft) + " actions" +
-               (b.model.awaitingReply ? ", awaiting a reply" : "") + "]";
+        out += " [index " + std::to_string(b.gameModel().ownIndex) + ", " + stateName(b) + ", sees the turn of " +
+               std::to_string(b.gameModel().currentPlayer) + ", " + std::to_string(b.gameModel().actionsLeft) +
+               " actions" + (b.gameModel().awaitingReply ? ", awaiting a reply" : "") + "]";
     }
     return out;
 }

@@ -198,7 +198,7 @@ TEST_F(SimTest, TheServerDropsABotThatLeavesInTheNextStep) {
         ASSERT_TRUE(seat(table, 3));
         for (int i = 0; i < 10 && table.server().inGame() != c.inGame; ++i) table.step();
         ASSERT_EQ(table.server().inGame(), c.inGame);
-        const std::string leaver = table.bot(1).engine.character.name;
+        const std::string leaver = table.bot(1).emotionEngine().character().name;
 
         table.leave(1, c.how);
         EXPECT_FALSE(table.present(1));

@@ -20,7 +20,7 @@ using testing::prospectOf;
 class AppraisalTest : public ::testing::Test {
 protected:
     AppraisalTest() {
-        engine.character.name = "Mara";
+        engine.TEST_character().name = "Mara";
         engine.addGoal("Build", 0.75f);
         engine.addGoal("Win", 0.75f);
         players[0].setName("Mara");
@@ -31,7 +31,7 @@ protected:
     GameView view() const { return GameView{rules, std::span(players.data(), count), 0, Guild}; }
 
     const Emotion* find(int type, const std::string& reason, const std::vector<std::string>& targets = {}) const {
-        for (const Emotion& e : engine.character.emotions) {
+        for (const Emotion& e : engine.character().emotions) {
             if (e.type == type && e.reason == reason && e.targets == targets) return &e;
         }
         return nullptr;
@@ -39,7 +39,7 @@ protected:
 
     std::vector<std::vector<std::string>> targetsOf(int type) const {
         std::vector<std::vector<std::string>> out;
-        for (const Emotion& e : engine.character.emotions) {
+        for (const Emotion& e : engine.character().emotions) {
             if (e.type == type) out.push_back(e.targets);
         }
         return out;
@@ -67,10 +67,10 @@ TEST_F(AppraisalTest, RobbedForTheFirstTime) {
     const Emotion* reproach = find(Reproach, "Theft", {"Bo"});
     ASSERT_NE(reproach, nullptr);
     EXPECT_NEAR(reproach->intensity, -praise * 1.25f, 1e-6);
-    EXPECT_EQ(engine.character.emotions.size(), 3u);  // nobody is liked yet: no fortune-of-others emotion
+    EXPECT_EQ(engine.character().emotions.size(), 3u);  // nobody is liked yet: no fortune-of-others emotion
 
-    ASSERT_EQ(engine.character.prospects.size(), 1u);
-    const Emotion& fear = engine.character.prospects[0];
+    ASSERT_EQ(engine.character().prospects.size(), 1u);
+    const Emotion& fear = engine.character().prospects[0];
     EXPECT_EQ(fear.type, Fear);
     EXPECT_EQ(fear.reason, "Theft");
     EXPECT_TRUE(fear.flag);
@@ -80,19 +80,19 @@ TEST_F(AppraisalTest, RobbedForTheFirstTime) {
     // Distress, Anger and Reproach fed the thief's relation, Reproach twice.
     EXPECT_EQ(engine.relationFor("Bo").numExp, 4);
     EXPECT_LT(engine.likingOf("Bo"), 0.0f);
-    EXPECT_EQ(engine.character.relations.count("Mara"), 0u);
+    EXPECT_EQ(engine.character().relations.count("Mara"), 0u);
 
     // Once the Fear is active, the next theft confirms or relieves it instead
     // of raising a new Distress.
-    engine.character.prospects[0].intensity = 0.3f;
-    engine.character.prospects[0].prospectActive = true;
+    engine.TEST_character().prospects[0].intensity = 0.3f;
+    engine.TEST_character().prospects[0].prospectActive = true;
     engine.appraiseTheft(view(), 1, 0, Wood, 1);
     EXPECT_NEAR(find(Distress, "Theft")->intensity, 0.1125f * 1.25f, 1e-6);
     const Emotion* relief = find(Relief, "Theft");
     ASSERT_NE(relief, nullptr);
     EXPECT_NEAR(relief->intensity, (0.3f + 0.1125f) * 1.25f, 1e-6);
-    ASSERT_EQ(engine.character.prospects.size(), 1u);  // recurring: kept
-    EXPECT_NEAR(engine.character.prospects[0].intensity, 0.3f - 0.4125f * 0.1f, 1e-6);
+    ASSERT_EQ(engine.character().prospects.size(), 1u);  // recurring: kept
+    EXPECT_NEAR(engine.character().prospects[0].intensity, 0.3f - 0.4125f * 0.1f, 1e-6);
 }
 
 // The bot steals from Bo; its own "Stealing" prospects meet the outcome.
@@ -112,18 +112,19 @@ TEST_F(AppraisalTest, OwnTheftConfirmsOrDisconfirmsStealingProspects) {
         {Hope, 0.1f, true, 1, Satisfaction, 0.0125f, true},
     };
     for (const Case& c : cases) {
-        AppraisalTest::engine.character.emotions.clear();
-        engine.character.prospects = {prospectOf(c.prospectType, "Stealing", c.prospectIntensity, c.recurring, true)};
+        AppraisalTest::engine.TEST_character().emotions.clear();
+        engine.TEST_character().prospects = {
+            prospectOf(c.prospectType, "Stealing", c.prospectIntensity, c.recurring, true)};
         engine.appraiseTheft(view(), 0, 1, Wood, c.result);
         const Emotion* outcome = find(c.expectedType, "Stealing");
         ASSERT_NE(outcome, nullptr) << emotionTypeName(c.expectedType);
         EXPECT_NEAR(outcome->intensity, c.expectedIntensity * 1.25f, 1e-6) << emotionTypeName(c.expectedType);
         EXPECT_EQ(find(Joy, "Stealing"), nullptr);
         EXPECT_EQ(find(Distress, "Stealing"), nullptr);
-        EXPECT_EQ(engine.character.prospects.size(), c.prospectKept ? 1u : 0u) << emotionTypeName(c.expectedType);
+        EXPECT_EQ(engine.character().prospects.size(), c.prospectKept ? 1u : 0u) << emotionTypeName(c.expectedType);
     }
     // The new gain was more than hoped: the recurring hope grew by a tenth of the difference.
-    EXPECT_NEAR(engine.character.prospects.at(0).intensity, 0.1f + 0.0125f * 0.1f, 1e-6);
+    EXPECT_NEAR(engine.character().prospects.at(0).intensity, 0.1f + 0.0125f * 0.1f, 1e-6);
 }
 
 // Before a steal: Hope = loot value x 0.001 x steal chance (%), Fear =
@@ -154,12 +155,12 @@ TEST_F(AppraisalTest, StealAttemptHopesForTheLootAndFearsJail) {
         {"no Guild", Iron, 0, 0, 0, 0.0f, 0.245f},
     };
     for (const Case& c : cases) {
-        engine.character.prospects.clear();
+        engine.TEST_character().prospects.clear();
         players[0].bld[Guild] = static_cast<std::uint8_t>(c.guilds);
         players[0].res[Iron] = static_cast<std::uint8_t>(c.ownIron);
         players[1].bld[Tower] = static_cast<std::uint8_t>(c.victimTowers);
         engine.appraiseStealAttempt(view(), 1, c.resource);
-        const auto& prospects = engine.character.prospects;
+        const auto& prospects = engine.character().prospects;
         ASSERT_EQ(prospects.size(), 2u) << c.what;
         EXPECT_EQ(prospects[0].type, Hope) << c.what;
         EXPECT_EQ(prospects[0].reason, "Stealing") << c.what;
@@ -168,43 +169,43 @@ TEST_F(AppraisalTest, StealAttemptHopesForTheLootAndFearsJail) {
         EXPECT_EQ(prospects[1].reason, "Stealing") << c.what;
         EXPECT_NEAR(prospects[1].intensity, c.fear * 1.25f, 1e-6) << c.what;
     }
-    engine.character.prospects.clear();
+    engine.TEST_character().prospects.clear();
     engine.appraiseStealAttempt(view(), 3, Iron);  // only three players
-    EXPECT_TRUE(engine.character.prospects.empty());
+    EXPECT_TRUE(engine.character().prospects.empty());
 }
 
 TEST_F(AppraisalTest, InactiveProspectIsNotMatched) {
-    engine.character.prospects = {prospectOf(Hope, "Stealing", 0.1f, false, false)};
+    engine.TEST_character().prospects = {prospectOf(Hope, "Stealing", 0.1f, false, false)};
     engine.appraiseTheft(view(), 0, 1, Wood, 1);
     ASSERT_NE(find(Joy, "Stealing"), nullptr);
     EXPECT_NEAR(find(Joy, "Stealing")->intensity, 0.1125f * 1.25f, 1e-6);
     ASSERT_NE(find(Gratification, "Stealing"), nullptr);
     ASSERT_NE(find(Pride, "Stealing"), nullptr);
-    ASSERT_EQ(engine.character.prospects.size(), 2u);
-    EXPECT_TRUE(engine.character.prospects[1].flag);
+    ASSERT_EQ(engine.character().prospects.size(), 2u);
+    EXPECT_TRUE(engine.character().prospects[1].flag);
 }
 
 TEST_F(AppraisalTest, NeuroticVictimOfAFailedTheftStillFearsTheft) {
-    engine.character.personality.neuroticism = 0.5f;  // every desirability lowered by 0.15
+    engine.TEST_character().personality.neuroticism = 0.5f;  // every desirability lowered by 0.15
     engine.appraiseTheft(view(), 1, 0, Wood, 0);
     const Emotion* distress = find(Distress, "Theft");
     ASSERT_NE(distress, nullptr);
     EXPECT_NEAR(distress->intensity, 0.75f * 0.15f * 1.25f, 1e-6);
-    ASSERT_EQ(engine.character.prospects.size(), 1u);
-    EXPECT_EQ(engine.character.prospects[0].type, Fear);
-    EXPECT_EQ(engine.character.prospects[0].reason, "Theft");
-    EXPECT_TRUE(engine.character.prospects[0].flag);
-    EXPECT_NEAR(engine.character.prospects[0].intensity, 0.2f * 0.1125f * 1.25f + 0.5f * 0.25f, 1e-6);
+    ASSERT_EQ(engine.character().prospects.size(), 1u);
+    EXPECT_EQ(engine.character().prospects[0].type, Fear);
+    EXPECT_EQ(engine.character().prospects[0].reason, "Theft");
+    EXPECT_TRUE(engine.character().prospects[0].flag);
+    EXPECT_NEAR(engine.character().prospects[0].intensity, 0.2f * 0.1125f * 1.25f + 0.5f * 0.25f, 1e-6);
 }
 
 TEST_F(AppraisalTest, OthersWithoutFeelingsRaiseOnlyPraiseEmotions) {
     AppraisalEvent event{"Building", {{"Bo", 0}}, {{"Cy", 0, 0.5f}}};
     engine.appraise(event);
-    ASSERT_EQ(engine.character.emotions.size(), 1u);
-    EXPECT_EQ(engine.character.emotions[0].type, Admiration);
-    EXPECT_EQ(engine.character.emotions[0].targets, std::vector<std::string>{"Bo"});
+    ASSERT_EQ(engine.character().emotions.size(), 1u);
+    EXPECT_EQ(engine.character().emotions[0].type, Admiration);
+    EXPECT_EQ(engine.character().emotions[0].targets, std::vector<std::string>{"Bo"});
     EXPECT_NEAR(event.agents[0].praise, 0.375f, 1e-6);
-    EXPECT_NEAR(engine.character.emotions[0].intensity, 0.375f * 1.25f, 1e-6);
+    EXPECT_NEAR(engine.character().emotions[0].intensity, 0.375f * 1.25f, 1e-6);
 }
 
 TEST_F(AppraisalTest, FortuneOfOthersFollowsLikingAndDesirability) {
@@ -220,25 +221,25 @@ TEST_F(AppraisalTest, FortuneOfOthersFollowsLikingAndDesirability) {
     };
     for (const Case& c : cases) {
         EmotionEngine fresh;
-        fresh.character.name = "Mara";
+        fresh.TEST_character().name = "Mara";
         fresh.addGoal("Build", 0.75f);
         fresh.updateRelation("Cy", 0.5f, emotionPoint(c.fedWith));
         AppraisalEvent event{"Conspiration", {}, {{"Cy", 0, c.desirability}}};
         fresh.appraise(event);
-        ASSERT_EQ(fresh.character.emotions.size(), 1u) << emotionTypeName(c.expected);
-        EXPECT_EQ(fresh.character.emotions[0].type, c.expected);
-        EXPECT_EQ(fresh.character.emotions[0].targets, std::vector<std::string>{"Cy"});
-        EXPECT_NEAR(fresh.character.emotions[0].intensity, 0.5f * 0.4f * 1.25f, 1e-6);  // importance not applied
+        ASSERT_EQ(fresh.character().emotions.size(), 1u) << emotionTypeName(c.expected);
+        EXPECT_EQ(fresh.character().emotions[0].type, c.expected);
+        EXPECT_EQ(fresh.character().emotions[0].targets, std::vector<std::string>{"Cy"});
+        EXPECT_NEAR(fresh.character().emotions[0].intensity, 0.5f * 0.4f * 1.25f, 1e-6);  // importance not applied
     }
 }
 
 TEST_F(AppraisalTest, BotThatDoesNotRecogniseItsNameFeelsNothingForItself) {
     players[0].setName("Player 1");  // the server kept its default name
     engine.appraiseTheft(view(), 1, 0, Wood, 1);
-    EXPECT_TRUE(engine.character.prospects.empty());
+    EXPECT_TRUE(engine.character().prospects.empty());
     EXPECT_EQ(find(Distress, "Theft"), nullptr);
-    ASSERT_EQ(engine.character.emotions.size(), 1u);
-    EXPECT_EQ(engine.character.emotions[0].type, Reproach);
+    ASSERT_EQ(engine.character().emotions.size(), 1u);
+    EXPECT_EQ(engine.character().emotions[0].type, Reproach);
 }
 
 // Bo (one Guild) builds; the bot likes Bo at 0.5. V = 0.035 * 8 = 0.28.
@@ -258,13 +259,13 @@ TEST_F(AppraisalTest, BuildingByAnotherPlayer) {
     };
     for (const Case& c : cases) {
         EmotionEngine fresh;
-        fresh.character.name = "Mara";
+        fresh.TEST_character().name = "Mara";
         fresh.addGoal("Build", 0.75f);
         fresh.updateRelation("Bo", 0.5f, emotionPoint(Joy));
         players[0].bld = c.own;
         players[1].bld = {1, 0, 0, 0, 0, 0, 0};
         fresh.appraiseBuilding(view(), 1, c.building);
-        const auto& list = fresh.character.emotions;
+        const auto& list = fresh.character().emotions;
         const auto happy = std::find_if(list.begin(), list.end(), [](const Emotion& e) { return e.type == HappyFor; });
         ASSERT_NE(happy, list.end()) << c.building;
         EXPECT_EQ(happy->targets, std::vector<std::string>{"Bo"});
@@ -286,7 +287,7 @@ TEST_F(AppraisalTest, OwnBuildingBringsJoyGratificationAndPride) {
     EXPECT_NEAR(find(Joy, "Building")->intensity, 0.75f * 0.308f * 1.25f, 1e-6);
     EXPECT_NE(find(Gratification, "Building"), nullptr);
     EXPECT_NE(find(Pride, "Building"), nullptr);
-    EXPECT_EQ(engine.character.emotions.size(), 3u);
+    EXPECT_EQ(engine.character().emotions.size(), 3u);
 }
 
 TEST_F(AppraisalTest, AuctionBidsRaiseOneEventPerChangedBid) {
@@ -304,16 +305,16 @@ TEST_F(AppraisalTest, AuctionBidsRaiseOneEventPerChangedBid) {
         {{0, 0, 0, 1}, {0, 1, 0, 1}, {{"Bo"}, {"Cy"}}},
     };
     for (const Case& c : cases) {
-        engine.character.emotions.clear();
+        engine.TEST_character().emotions.clear();
         AuctionRecord next = stored;
         next.offers[1] = c.bo;
         next.offers[2] = c.cy;
         engine.appraiseAuctionBids(view(), stored, next);
         EXPECT_EQ(targetsOf(Gratitude), c.thanked);
-        EXPECT_EQ(engine.character.emotions.empty(), c.thanked.empty());
+        EXPECT_EQ(engine.character().emotions.empty(), c.thanked.empty());
     }
     // A bid worth less than the lot disappoints: 0.05 * (1 - 2).
-    engine.character.emotions.clear();
+    engine.TEST_character().emotions.clear();
     AuctionRecord low = stored;
     low.offers[1] = {1, 0, 0, 0};
     engine.appraiseAuctionBids(view(), stored, low);
@@ -328,7 +329,7 @@ TEST_F(AppraisalTest, AuctionWonOnlyWhenTheLotWasWorthMore) {
     auction.offers[1] = {2, 0, 0, -1};  // lot worth 2 (wanted Iron not counted)
     auction.offers[0] = {0, 0, 0, 1};   // bid worth 3
     engine.appraiseAuctionWon(view(), auction);
-    EXPECT_TRUE(engine.character.emotions.empty());
+    EXPECT_TRUE(engine.character().emotions.empty());
     auction.offers[0] = {1, 0, 0, 0};
     engine.appraiseAuctionWon(view(), auction);
     ASSERT_NE(find(Joy, "Auction Won"), nullptr);
@@ -340,9 +341,9 @@ TEST_F(AppraisalTest, AuctionFailBringsDistressAndAFear) {
     engine.appraiseAuctionFail(view());
     ASSERT_NE(find(Distress, "Auction Fail"), nullptr);
     EXPECT_NEAR(find(Distress, "Auction Fail")->intensity, 0.375f * 1.25f, 1e-6);
-    ASSERT_EQ(engine.character.prospects.size(), 1u);
-    EXPECT_EQ(engine.character.prospects[0].reason, "Auction Fail");
-    EXPECT_EQ(engine.character.prospects[0].type, Fear);
+    ASSERT_EQ(engine.character().prospects.size(), 1u);
+    EXPECT_EQ(engine.character().prospects[0].reason, "Auction Fail");
+    EXPECT_EQ(engine.character().prospects[0].type, Fear);
     EXPECT_NEAR(engine.prospectStrength(Fear, "Auction Fail"), 0.0f, 1e-9);  // not yet active
 }
 
@@ -373,7 +374,7 @@ TEST_F(AppraisalTest, BailOfferIsWeighedFromTheBotsSideOfTheDeal) {
         {1, 0, {1, 0, 0, 0}, Distress},  // pays only 1
     };
     for (const Case& c : cases) {
-        engine.character.emotions.clear();
+        engine.TEST_character().emotions.clear();
         engine.appraiseBailOffer(view(), c.jailed, c.other, c.price);
         const Emotion* e = find(c.expected, "Bail offer");
         ASSERT_NE(e, nullptr) << c.jailed << " " << emotionTypeName(c.expected);
@@ -394,17 +395,17 @@ TEST_F(AppraisalTest, BailEndFeelsOnlyGoodDealsTakenAndBadOnesRefused) {
         {false, {1, 0, 0, 0}, std::nullopt},
     };
     for (const Case& c : cases) {
-        engine.character.emotions.clear();
-        engine.character.prospects.clear();
+        engine.TEST_character().emotions.clear();
+        engine.TEST_character().prospects.clear();
         engine.appraiseBailEnd(view(), c.accepted, 0, c.price);
         if (!c.expected) {
-            EXPECT_TRUE(engine.character.emotions.empty());
+            EXPECT_TRUE(engine.character().emotions.empty());
             continue;
         }
         const Emotion* e = find(*c.expected, "Bail end");
         ASSERT_NE(e, nullptr);
         EXPECT_NEAR(e->intensity, 0.75f * 0.1f * 1.25f, 1e-6);
-        EXPECT_EQ(engine.character.emotions.size(), 1u);  // no agents
+        EXPECT_EQ(engine.character().emotions.size(), 1u);  // no agents
     }
 }
 
@@ -441,13 +442,13 @@ TEST_F(AppraisalTest, BuildersIgnoreWhatLiesOutsideTheGame) {
     GameView outside{rules, std::span(players.data(), count), 12, 40};
     engine.appraiseAuctionFail(outside);
     engine.appraiseAuctionBids(outside, auction, auction);
-    EXPECT_TRUE(engine.character.emotions.empty());
-    EXPECT_TRUE(engine.character.prospects.empty());
+    EXPECT_TRUE(engine.character().emotions.empty());
+    EXPECT_TRUE(engine.character().prospects.empty());
 
     EmotionEngine withoutGoals;
-    withoutGoals.character.name = "Mara";
+    withoutGoals.TEST_character().name = "Mara";
     withoutGoals.appraiseTheft(view(), 1, 0, Wood, 1);
-    EXPECT_TRUE(withoutGoals.character.emotions.empty());
+    EXPECT_TRUE(withoutGoals.character().emotions.empty());
 }
 
 }  // namespace

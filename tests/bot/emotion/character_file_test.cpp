@@ -47,10 +47,10 @@ TEST_F(ChooseCharacterTest, TakesTheFirstNameNoOtherPlayerBears) {
     dir.write("bots/two.xml", characterXml("C2"));
     players[1].setName("C1");
     EXPECT_EQ(choose(2), "C2");
-    EXPECT_EQ(engine.character.name, "C2");
-    EXPECT_EQ(engine.character.path, (dir.path() / "bots" / "two.xml").string());
-    EXPECT_EQ(engine.character.personality.extraversion, 0.5f);
-    EXPECT_EQ(engine.characterIndex.size(), 2u);
+    EXPECT_EQ(engine.character().name, "C2");
+    EXPECT_EQ(engine.character().path, (dir.path() / "bots" / "two.xml").string());
+    EXPECT_EQ(engine.character().personality.extraversion, 0.5f);
+    EXPECT_EQ(engine.characterIndex().size(), 2u);
 }
 
 TEST_F(ChooseCharacterTest, OwnRecordDoesNotCountAndAnEmptyGameTakesTheFirst) {
@@ -67,8 +67,8 @@ TEST_F(ChooseCharacterTest, NothingFreeLoadsNothing) {
     players[1].setName("C2");
     players[2].setName("C1");
     EXPECT_FALSE(choose(3).has_value());
-    EXPECT_FALSE(engine.character.loaded());
-    EXPECT_TRUE(engine.character.path.empty());
+    EXPECT_FALSE(engine.character().loaded());
+    EXPECT_TRUE(engine.character().path.empty());
     // A later attempt succeeds once a name is free again.
     players[2].setName("Player 3");
     EXPECT_EQ(choose(3), "C1");
@@ -83,7 +83,7 @@ TEST_F(ChooseCharacterTest, SkipsWhatIsNoUsableCharacterFile) {
         fs::copy_file(kFixtures / fixture, dir.path() / "bots" / fixture);
     }
     EXPECT_FALSE(choose(2).has_value());
-    EXPECT_EQ(engine.characterIndex.size(), 1u);  // only the long name was readable
+    EXPECT_EQ(engine.characterIndex().size(), 1u);  // only the long name was readable
     dir.write("bots/short.xml", characterXml("EighteenBytesLong8"));
     EXPECT_EQ(choose(2), "EighteenBytesLong8");
 }
@@ -92,8 +92,8 @@ TEST_F(ChooseCharacterTest, LaterFileOfTheSameNameWins) {
     dir.write("bots/a.xml", characterXml("Twin"));
     dir.write("bots/b.xml", "<character name=\"Twin\"><personality extraversion=\"-1\"/></character>");
     EXPECT_EQ(choose(1), "Twin");
-    EXPECT_EQ(engine.character.path, (dir.path() / "bots" / "b.xml").string());
-    EXPECT_EQ(engine.character.personality.extraversion, -1.0f);
+    EXPECT_EQ(engine.character().path, (dir.path() / "bots" / "b.xml").string());
+    EXPECT_EQ(engine.character().personality.extraversion, -1.0f);
 }
 
 TEST_F(ChooseCharacterTest, MissingFolderChoosesNothing) {
@@ -187,11 +187,11 @@ TEST_F(ChooseCharacterTest, ShortageSaysWhyNothingWasChosen) {
 
 TEST(LoadCharacter, BadValuesKeepWhatWasThere) {
     EmotionEngine engine;
-    engine.character.personality = {0, 0, 0.3f, 0, 0.7f};
-    engine.character.mood = {0, 0.05f, 0};
+    engine.TEST_character().personality = {0, 0, 0.3f, 0, 0.7f};
+    engine.TEST_character().mood = {0, 0.05f, 0};
     engine.relationFor("Old").numExp = 5;
     ASSERT_TRUE(engine.loadCharacter(kFixtures / "odd_values.xml"));
-    const Character& c = engine.character;
+    const Character& c = engine.character();
     EXPECT_EQ(c.name, "Odd");
     EXPECT_EQ(c.personality, (Personality{-0.25f, 0.5f, 0.3f, 0.1f, 0.7f}));
     EXPECT_EQ(c.mood, (PadPoint{0.2f, 0.05f, -0.3f}));
@@ -205,11 +205,11 @@ TEST(LoadCharacter, UnusableFilesLeaveTheCharacterUntouched) {
          {"broken.xml", "no_name.xml", "other_root.xml", "empty.xml", "garbage.xml", "missing.xml"}) {
         EmotionEngine engine;
         ASSERT_TRUE(engine.loadCharacter(kFixtures / "odd_values.xml"));
-        const Character before = engine.character;
+        const Character before = engine.character();
         EXPECT_FALSE(engine.loadCharacter(kFixtures / file)) << file;
-        EXPECT_EQ(engine.character.path, before.path) << file;
-        EXPECT_EQ(engine.character.name, before.name) << file;
-        EXPECT_EQ(engine.character.relations, before.relations) << file;
+        EXPECT_EQ(engine.character().path, before.path) << file;
+        EXPECT_EQ(engine.character().name, before.name) << file;
+        EXPECT_EQ(engine.character().relations, before.relations) << file;
     }
 }
 
@@ -229,9 +229,9 @@ Character sampleCharacter(const fs::path& path) {
 TEST(SaveCharacter, WritesTheDocumentedLayout) {
     testing::TempDir dir;
     EmotionEngine engine;
-    engine.character = sampleCharacter(dir.path() / "mara.xml");
-    engine.character.relations.erase("Cy & \"Dee\" <x>");
-    engine.character.relations.erase("\xc3\x85sa");
+    engine.TEST_character() = sampleCharacter(dir.path() / "mara.xml");
+    engine.TEST_character().relations.erase("Cy & \"Dee\" <x>");
+    engine.TEST_character().relations.erase("\xc3\x85sa");
     ASSERT_TRUE(engine.saveCharacter());
     EXPECT_EQ(dir.read("mara.xml"),
               "<character name=\"Mara\">\n"
@@ -250,14 +250,14 @@ TEST(SaveCharacter, RoundTripKeepsEverythingToSixDecimals) {
     testing::TempDir dir;
     dir.write("mara.xml", "old contents");
     EmotionEngine engine;
-    engine.character = sampleCharacter(dir.path() / "mara.xml");
+    engine.TEST_character() = sampleCharacter(dir.path() / "mara.xml");
     ASSERT_TRUE(engine.saveCharacter());
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"mara.xml"});
 
     EmotionEngine again;
     ASSERT_TRUE(again.loadCharacter(dir.path() / "mara.xml"));
-    const Character& a = again.character;
-    const Character& b = engine.character;
+    const Character& a = again.character();
+    const Character& b = engine.character();
     EXPECT_EQ(a.name, b.name);
     EXPECT_EQ(a.path, b.path);
     const auto near = [](float x, float y) { return std::abs(x - y) <= 5e-7f; };
@@ -280,7 +280,7 @@ TEST(SaveCharacter, RoundTripKeepsEverythingToSixDecimals) {
 TEST(SaveCharacter, NothingLoadedWritesNothing) {
     testing::TempDir dir;
     EmotionEngine engine;
-    engine.character.path = (dir.path() / "nobody.xml").string();
+    engine.TEST_character().path = (dir.path() / "nobody.xml").string();
     EXPECT_FALSE(engine.saveCharacter());
     EXPECT_TRUE(filesIn(dir.path()).empty());
 }
@@ -290,12 +290,12 @@ TEST(SaveCharacter, FailedWriteLeavesTheOldFileAndNoLeftovers) {
     fs::create_directories(dir.path() / "mara.xml");  // cannot be replaced by a file
     dir.write("mara.xml/keep.txt", "kept");
     EmotionEngine engine;
-    engine.character = sampleCharacter(dir.path() / "mara.xml");
+    engine.TEST_character() = sampleCharacter(dir.path() / "mara.xml");
     EXPECT_FALSE(engine.saveCharacter());
     EXPECT_EQ(dir.read("mara.xml/keep.txt"), "kept");
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"mara.xml"});
 
-    engine.character.path = (dir.path() / "no such folder" / "mara.xml").string();
+    engine.TEST_character().path = (dir.path() / "no such folder" / "mara.xml").string();
     EXPECT_FALSE(engine.saveCharacter());
 }
 
@@ -309,7 +309,7 @@ TEST(LoadCharacter, AbsurdValuesComeWithinTheSafetyBoundsAndAreSavedSo) {
     </character>)");
     EmotionEngine engine;
     ASSERT_TRUE(engine.loadCharacter(dir.path() / "odd.xml"));
-    const Character& c = engine.character;
+    const Character& c = engine.character();
     EXPECT_EQ(c.personality, (Personality{0.5f, 1.0f, 1.0f, -1.0f, -1.0f}));
     EXPECT_EQ(c.mood, (PadPoint{-kMoodLimit, 0.25f, kMoodLimit}));
     EXPECT_EQ(c.relations.at("Bo"), (Relation{3, 4 * kIntensityLimit, kRelationLimit, {-1.0f, 0.5f, 1.0f}}));
@@ -317,15 +317,16 @@ TEST(LoadCharacter, AbsurdValuesComeWithinTheSafetyBoundsAndAreSavedSo) {
     EXPECT_FALSE(testing::characterProblem(c));
 
     // Values set in memory by whoever plays the character are bounded as written.
-    engine.character.mood = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1e30f};
-    engine.character.relations["Bo"].intensity = std::numeric_limits<float>::infinity();
+    engine.TEST_character().mood = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                    -1e30f};
+    engine.TEST_character().relations["Bo"].intensity = std::numeric_limits<float>::infinity();
     ASSERT_TRUE(engine.saveCharacter());
     const auto problem = testing::characterFileProblem(dir.read("odd.xml"));
     EXPECT_FALSE(problem) << *problem;
     EmotionEngine again;
     ASSERT_TRUE(again.loadCharacter(dir.path() / "odd.xml"));
-    EXPECT_EQ(again.character.mood, (PadPoint{0, kMoodLimit, -kMoodLimit}));
-    EXPECT_EQ(again.character.relations.at("Bo").intensity, kRelationLimit);
+    EXPECT_EQ(again.character().mood, (PadPoint{0, kMoodLimit, -kMoodLimit}));
+    EXPECT_EQ(again.character().relations.at("Bo").intensity, kRelationLimit);
 }
 
 TEST(RememberedName, ControlCharactersBecomeTheirPicturesAndOtherBytesLatin1) {
@@ -366,24 +367,24 @@ TEST(SaveCharacter, AnyNameStaysWellFormedAndIsRecognisedAfterLoading) {
                                  std::string("nul\0in", 6)};
     testing::TempDir dir;
     EmotionEngine engine;
-    engine.character.name = "Ma\x01ra";
-    engine.character.path = (dir.path() / "mara.xml").string();
+    engine.TEST_character().name = "Ma\x01ra";
+    engine.TEST_character().path = (dir.path() / "mara.xml").string();
     for (std::size_t i = 0; i < std::size(names); ++i)
         engine.updateRelation(names[i], 0.1f * static_cast<float>(i + 1), emotionPoint(Joy));
-    ASSERT_EQ(engine.character.relations.size(), std::size(names));
+    ASSERT_EQ(engine.character().relations.size(), std::size(names));
     ASSERT_TRUE(engine.saveCharacter());
     EXPECT_TRUE(testing::wellFormedXml(dir.read("mara.xml"))) << dir.read("mara.xml");
 
     EmotionEngine again;
     ASSERT_TRUE(again.loadCharacter(dir.path() / "mara.xml"));
-    EXPECT_EQ(again.character.name, "Ma\xe2\x90\x81ra");
-    EXPECT_EQ(again.character.relations.size(), std::size(names));
+    EXPECT_EQ(again.character().name, "Ma\xe2\x90\x81ra");
+    EXPECT_EQ(again.character().relations.size(), std::size(names));
     for (std::size_t i = 0; i < std::size(names); ++i) {
         const Relation& r = again.relationFor(names[i]);
         EXPECT_EQ(r.numExp, 1) << names[i];
         EXPECT_NEAR(r.intensity, 0.1f * static_cast<float>(i + 1), 1e-6) << names[i];
     }
-    EXPECT_EQ(again.character.relations.size(), std::size(names)) << "a lookup created a new relation";
+    EXPECT_EQ(again.character().relations.size(), std::size(names)) << "a lookup created a new relation";
     // Saved again after loading, the file is the same: nothing drifts.
     const std::string first = dir.read("mara.xml");
     ASSERT_TRUE(again.saveCharacter());

@@ -26,8 +26,18 @@ inline Emotion prospectOf(int type, const std::string& reason, float intensity, 
     return p;
 }
 
+// Changes the engine's configuration as a bot does, through setConfig.
+template <typename Change>
+void changeConfig(EmotionEngine& engine, Change change) {
+    EmotionConfig config = engine.config();
+    change(config);
+    engine.setConfig(config);
+}
+
 // Decay so slow that an update leaves intensities exactly as they are.
-inline void freezeDecay(EmotionConfig& config) { config.decay.fill(1e9f); }
+inline void freezeDecay(EmotionEngine& engine) {
+    changeConfig(engine, [](EmotionConfig& config) { config.decay.fill(1e9f); });
+}
 
 inline PadPoint offset(PadPoint point, float dp, float da, float dd) {
     return {point.p + dp, point.a + da, point.d + dd};

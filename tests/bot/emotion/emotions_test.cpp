@@ -8,6 +8,7 @@
 namespace tolvane::bot {
 namespace {
 
+using testing::changeConfig;
 using testing::emotionOf;
 using testing::freezeDecay;
 using testing::offset;
@@ -25,11 +26,11 @@ TEST(EmotionTypes, NamesAndLookupAreExact) {
 
 TEST(ActivationThreshold, GrowsWithDistanceAndFallsWithExtraversion) {
     EmotionEngine engine;
-    engine.character.mood = emotionPoint(Joy);
+    engine.TEST_character().mood = emotionPoint(Joy);
     EXPECT_FLOAT_EQ(engine.activationThreshold(Joy), 0.0f);
-    engine.character.mood = offset(emotionPoint(Joy), 0, 0, 0.7f);
+    engine.TEST_character().mood = offset(emotionPoint(Joy), 0, 0, 0.7f);
     EXPECT_NEAR(engine.activationThreshold(Joy), 0.2f, 1e-6);
-    engine.character.personality.extraversion = 1.0f;
+    engine.TEST_character().personality.extraversion = 1.0f;
     EXPECT_NEAR(engine.activationThreshold(Joy), -0.05f, 1e-6);
 }
 
@@ -47,15 +48,15 @@ TEST(UpdateEmotions, DecayDependsOnDistanceFromTheMood) {
     };
     for (const Case& c : cases) {
         EmotionEngine engine;
-        engine.config.decay[Joy] = c.decay;
-        engine.character.mood = offset(emotionPoint(Joy), c.moodShift, 0, 0);
-        engine.character.emotions = {emotionOf(Joy, c.start)};
+        changeConfig(engine, [&](EmotionConfig& config) { config.decay[Joy] = c.decay; });
+        engine.TEST_character().mood = offset(emotionPoint(Joy), c.moodShift, 0, 0);
+        engine.TEST_character().emotions = {emotionOf(Joy, c.start)};
         engine.updateEmotions(1.0f);
         if (c.expected < 0) {
-            EXPECT_TRUE(engine.character.emotions.empty()) << c.moodShift << " " << c.decay;
+            EXPECT_TRUE(engine.character().emotions.empty()) << c.moodShift << " " << c.decay;
         } else {
-            ASSERT_EQ(engine.character.emotions.size(), 1u);
-            EXPECT_NEAR(engine.character.emotions[0].intensity, c.expected, 1e-6) << c.moodShift << " " << c.decay;
+            ASSERT_EQ(engine.character().emotions.size(), 1u);
+            EXPECT_NEAR(engine.character().emotions[0].intensity, c.expected, 1e-6) << c.moodShift << " " << c.decay;
         }
     }
 }
@@ -68,7 +69,7 @@ TEST(AddEmotion, ScalesByExtraversionAndMergesSameTypeReasonAndTargets) {
     engine.addEmotion(event, emotionOf(Anger, 0.4f, {"Bo"}));
     engine.addEmotion(event, emotionOf(Anger, 0.4f, {"Cy"}));
     engine.addEmotion(AppraisalEvent{"Building", {}, {}}, emotionOf(Anger, 0.4f, {"Bo"}));
-    const auto& list = engine.character.emotions;
+    const auto& list = engine.character().emotions;
     ASSERT_EQ(list.size(), 3u);
     EXPECT_FLOAT_EQ(list[0].intensity, 0.75f);
     EXPECT_EQ(list[0].reason, "Theft");
@@ -83,29 +84,29 @@ TEST(AddEmotion, ScalesByExtraversionAndMergesSameTypeReasonAndTargets) {
     } scales[] = {{-1.0f, 0.5f}, {0.0f, 1.25f}, {1.0f, 2.0f}};
     for (const Scale& s : scales) {
         EmotionEngine e;
-        e.character.personality.extraversion = s.extraversion;
+        e.TEST_character().personality.extraversion = s.extraversion;
         EXPECT_FLOAT_EQ(e.addEmotion(event, emotionOf(Joy, 0.2f)), 0.2f * s.factor);
     }
 }
 
 TEST(AddEmotion, FeedsTheRelationsOfOtherAgentsOnly) {
     EmotionEngine engine;
-    engine.character.name = "Mara";
+    engine.TEST_character().name = "Mara";
     AppraisalEvent event{"Building", {{"Mara", 0}, {"Bo", 0}}, {}};
     engine.addEmotion(event, emotionOf(Joy, 0.4f));
-    EXPECT_EQ(engine.character.relations.count("Mara"), 0u);
+    EXPECT_EQ(engine.character().relations.count("Mara"), 0u);
     EXPECT_EQ(engine.relationFor("Bo").numExp, 1);
     EXPECT_FLOAT_EQ(engine.relationFor("Bo").totalIntensity, 0.5f);
 }
 
 TEST(AddProspect, PersonalityBendsHopeAndFearAndMergesByReasonAndRecurrence) {
     EmotionEngine engine;
-    engine.character.personality.openness = 1.0f;     // +0.35 for Hope, -0.35 for Fear
-    engine.character.personality.neuroticism = 0.4f;  // -0.1 for Hope, +0.1 for Fear
+    engine.TEST_character().personality.openness = 1.0f;     // +0.35 for Hope, -0.35 for Fear
+    engine.TEST_character().personality.neuroticism = 0.4f;  // -0.1 for Hope, +0.1 for Fear
     engine.addProspect(prospectOf(Hope, "Auction Bid", 0.4f, true, false));
     engine.addProspect(prospectOf(Fear, "Theft", 0.4f, true, false));
     engine.addProspect(prospectOf(Fear, "Theft", 0.4f, false, false));
-    const auto& list = engine.character.prospects;
+    const auto& list = engine.character().prospects;
     ASSERT_EQ(list.size(), 3u);
     EXPECT_NEAR(list[0].intensity, 0.4f * 1.25f + 0.35f - 0.1f, 1e-6);
     EXPECT_NEAR(list[1].intensity, 0.4f * 1.25f - 0.35f + 0.1f, 1e-6);
@@ -119,54 +120,54 @@ TEST(AddProspect, PersonalityBendsHopeAndFearAndMergesByReasonAndRecurrence) {
 TEST(UpdateEmotions, ProspectsAreActivatedFromTheUncappedValueThenCapped) {
     EmotionEngine engine;
     // Hope lies 0.3 from the resting mood; this factor puts its threshold at 1.1.
-    engine.config.thresholdFactor = 1.1f * 3.5f / 0.3f;
+    changeConfig(engine, [&](EmotionConfig& config) { config.thresholdFactor = 1.1f * 3.5f / 0.3f; });
     engine.addProspect(prospectOf(Hope, "Auction Bid", 1.0f, true, false));
-    auto& hope = engine.character.prospects.at(0);
+    auto& hope = engine.TEST_character().prospects.at(0);
     EXPECT_FLOAT_EQ(hope.intensity, 1.25f);
     EXPECT_TRUE(hope.prospectActive);
     hope.prospectActive = false;
 
     engine.updateEmotions(1.0f);
-    EXPECT_TRUE(engine.character.prospects.at(0).prospectActive);
-    EXPECT_FLOAT_EQ(engine.character.prospects.at(0).intensity, 1.0f);
+    EXPECT_TRUE(engine.character().prospects.at(0).prospectActive);
+    EXPECT_FLOAT_EQ(engine.character().prospects.at(0).intensity, 1.0f);
     engine.updateEmotions(1.0f);
-    EXPECT_FALSE(engine.character.prospects.at(0).prospectActive);
+    EXPECT_FALSE(engine.character().prospects.at(0).prospectActive);
 }
 
 TEST(UpdateEmotions, ProspectsDoNotDecayAndGoAtZero) {
     EmotionEngine engine;
-    engine.character.prospects = {prospectOf(Fear, "Theft", 0.3f, true, false),
-                                  prospectOf(Hope, "Stealing", 0.0f, false, true),
-                                  prospectOf(Hope, "Building", -0.2f, true, true)};
+    engine.TEST_character().prospects = {prospectOf(Fear, "Theft", 0.3f, true, false),
+                                         prospectOf(Hope, "Stealing", 0.0f, false, true),
+                                         prospectOf(Hope, "Building", -0.2f, true, true)};
     engine.updateEmotions(1.0f);
-    ASSERT_EQ(engine.character.prospects.size(), 1u);
-    EXPECT_FLOAT_EQ(engine.character.prospects[0].intensity, 0.3f);
+    ASSERT_EQ(engine.character().prospects.size(), 1u);
+    EXPECT_FLOAT_EQ(engine.character().prospects[0].intensity, 0.3f);
 }
 
 TEST(UpdateEmotions, NegativeThresholdActivatesTheFaintestEmotion) {
     EmotionEngine engine;
-    freezeDecay(engine.config);
-    engine.character.personality.extraversion = 1.0f;
-    engine.character.mood = emotionPoint(Joy);
+    freezeDecay(engine);
+    engine.TEST_character().personality.extraversion = 1.0f;
+    engine.TEST_character().mood = emotionPoint(Joy);
     EXPECT_LT(engine.activationThreshold(Joy), 0.0f);
-    engine.character.emotions = {emotionOf(Joy, 0.01f)};
+    engine.TEST_character().emotions = {emotionOf(Joy, 0.01f)};
     engine.updateEmotions(1.0f);
-    ASSERT_EQ(engine.character.emotions.size(), 1u);
-    EXPECT_TRUE(engine.character.emotions[0].flag);
+    ASSERT_EQ(engine.character().emotions.size(), 1u);
+    EXPECT_TRUE(engine.character().emotions[0].flag);
 }
 
 TEST(UpdateEmotions, HookRunsOncePerTransitionToActive) {
     EmotionEngine engine;
-    freezeDecay(engine.config);
+    freezeDecay(engine);
     std::vector<Emotion> calls;
-    engine.onEmotionActivated = [&calls](const Emotion& e) { calls.push_back(e); };
-    engine.character.emotions = {emotionOf(Joy, 0.9f, {}, "Building"), emotionOf(Anger, 0.9f, {"Bo"}, "Theft")};
+    engine.setEmotionHook([&calls](const Emotion& e) { calls.push_back(e); });
+    engine.TEST_character().emotions = {emotionOf(Joy, 0.9f, {}, "Building"), emotionOf(Anger, 0.9f, {"Bo"}, "Theft")};
     const PadPoint near = emotionPoint(Joy);
     const PadPoint far{-5, -5, -5};  // thresholds above 0.9 for both
     const PadPoint sequence[] = {near, near, near, far, near};
     const std::size_t expectedCalls[] = {2, 2, 2, 2, 4};
     for (std::size_t step = 0; step < std::size(sequence); ++step) {
-        engine.character.mood = sequence[step];
+        engine.TEST_character().mood = sequence[step];
         engine.updateEmotions(1.0f);
         EXPECT_EQ(calls.size(), expectedCalls[step]) << "step " << step;
     }
@@ -179,33 +180,33 @@ TEST(UpdateEmotions, HookRunsOncePerTransitionToActive) {
 
 TEST(UpdateEmotions, HookMayReachBackIntoTheEngine) {
     EmotionEngine engine;
-    freezeDecay(engine.config);
-    engine.character.emotions = {emotionOf(Joy, 0.9f)};
+    freezeDecay(engine);
+    engine.TEST_character().emotions = {emotionOf(Joy, 0.9f)};
     int calls = 0;
-    engine.onEmotionActivated = [&](const Emotion&) {
+    engine.setEmotionHook([&](const Emotion&) {
         ++calls;
         engine.addEmotion(AppraisalEvent{"Echo", {}, {}}, emotionOf(Pride, 0.5f));
-    };
+    });
     engine.updateEmotions(1.0f);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(engine.character.emotions.size(), 2u);
+    EXPECT_EQ(engine.character().emotions.size(), 2u);
 }
 
 // A hook that runs a whole update of its own gets the emotions that update
 // activated, and the outer update then goes on with its own list.
 TEST(UpdateEmotions, HookMayRunAnUpdateOfItsOwn) {
     EmotionEngine engine;
-    freezeDecay(engine.config);
-    engine.character.mood = emotionPoint(Joy);
-    engine.character.emotions = {emotionOf(Joy, 0.9f, {}, "Building"), emotionOf(Anger, 0.9f, {"Bo"}, "Theft")};
+    freezeDecay(engine);
+    engine.TEST_character().mood = emotionPoint(Joy);
+    engine.TEST_character().emotions = {emotionOf(Joy, 0.9f, {}, "Building"), emotionOf(Anger, 0.9f, {"Bo"}, "Theft")};
     std::vector<int> calls;
-    engine.onEmotionActivated = [&](const Emotion& e) {
+    engine.setEmotionHook([&](const Emotion& e) {
         calls.push_back(e.type);
         if (e.type != Joy) return;
         engine.addEmotion(AppraisalEvent{"Echo", {}, {}}, emotionOf(Pride, 0.9f));
         engine.addEmotion(AppraisalEvent{"Echo", {}, {}}, emotionOf(Gratification, 0.9f));
         engine.updateEmotions(1.0f);
-    };
+    });
     engine.updateEmotions(1.0f);
     EXPECT_EQ(calls, (std::vector<int>{Joy, Pride, Gratification, Anger}));
 }

@@ -10,6 +10,7 @@
 namespace tolvane::bot {
 namespace {
 
+using testing::changeConfig;
 using testing::emotionOf;
 using testing::freezeDecay;
 
@@ -50,29 +51,31 @@ TEST(UpdateEmotions, MoodReturnsToTheBaseMood) {
     };
     for (const Case& c : cases) {
         EmotionEngine engine;
-        engine.character.personality = c.traits;
-        engine.character.mood = c.mood;
-        engine.character.emotions = {emotionOf(Disliking, 0.02f)};  // never active, decays away
+        engine.TEST_character().personality = c.traits;
+        engine.TEST_character().mood = c.mood;
+        engine.TEST_character().emotions = {emotionOf(Disliking, 0.02f)};  // never active, decays away
         engine.updateEmotions(1.0f);
-        expectPoint(engine.character.mood, c.expected, "return step");
-        expectPoint(engine.character.emotionCentre, {0, 0, 0}, "no active emotion");
+        expectPoint(engine.character().mood, c.expected, "return step");
+        expectPoint(engine.character().emotionCentre, {0, 0, 0}, "no active emotion");
     }
     EmotionEngine rested;
-    rested.character.personality = {0.5f, 0.5f, 0, 0, 0};
-    rested.character.mood = baseMood(rested.character.personality);
+    rested.TEST_character().personality = {0.5f, 0.5f, 0, 0, 0};
+    rested.TEST_character().mood = baseMood(rested.character().personality);
     rested.updateEmotions(1.0f);
-    EXPECT_EQ(rested.character.mood, baseMood(rested.character.personality));
+    EXPECT_EQ(rested.character().mood, baseMood(rested.character().personality));
 }
 
 TEST(UpdateEmotions, ActiveJoyPullsTheMoodTowardItsPoint) {
     EmotionEngine engine;
-    freezeDecay(engine.config);
-    engine.config.thresholdFactor = 2.0f;  // Joy active at 0.5, "Fears confirmed" inactive at 0.3
-    engine.character.emotions = {emotionOf(Joy, 0.5f), emotionOf(FearsConfirmed, 0.3f)};
+    freezeDecay(engine);
+    changeConfig(engine, [&](EmotionConfig& config) {
+        config.thresholdFactor = 2.0f;
+    });  // Joy active at 0.5, "Fears confirmed" inactive at 0.3
+    engine.TEST_character().emotions = {emotionOf(Joy, 0.5f), emotionOf(FearsConfirmed, 0.3f)};
     engine.updateEmotions(1.0f);
-    ASSERT_TRUE(engine.character.emotions[0].flag);
-    ASSERT_FALSE(engine.character.emotions[1].flag);
-    expectPoint(engine.character.emotionCentre, emotionPoint(Joy), "centre");
+    ASSERT_TRUE(engine.character().emotions[0].flag);
+    ASSERT_FALSE(engine.character().emotions[1].flag);
+    expectPoint(engine.character().emotionCentre, emotionPoint(Joy), "centre");
 
     // k = (0 + 1) x 0.1375 + 0.025 = 0.1625 at neuroticism 0, avg = 0.5 / 2
     // (two emotions, one active): the mood moves 0.1625 x 0.25 = 0.040625
@@ -80,16 +83,16 @@ TEST(UpdateEmotions, ActiveJoyPullsTheMoodTowardItsPoint) {
     // sqrt(0.21) = 0.4582576. The return step takes 0.02 of it back toward
     // the base mood at the origin: 0.020625 / 0.4582576 = 0.0450074 times
     // Joy's point.
-    expectPoint(engine.character.mood, {0.0180030f, 0.0090015f, 0.0045007f}, "mood");
+    expectPoint(engine.character().mood, {0.0180030f, 0.0090015f, 0.0045007f}, "mood");
 }
 
 TEST(UpdateEmotions, MoodBeyondTheCentresDirectionIsPushedFurtherOut) {
     EmotionEngine engine;
-    freezeDecay(engine.config);
-    engine.character.personality.neuroticism = 1.0f;  // k = 0.3; base mood (0.19, -0.57, 0)
-    engine.character.mood = {2.0f, 0, 0};             // dot with the unit centre is above 1
-    engine.character.emotions = {emotionOf(Satisfaction, 1.0f)};
-    engine.config.thresholdFactor = 0.0f;
+    freezeDecay(engine);
+    engine.TEST_character().personality.neuroticism = 1.0f;  // k = 0.3; base mood (0.19, -0.57, 0)
+    engine.TEST_character().mood = {2.0f, 0, 0};             // dot with the unit centre is above 1
+    engine.TEST_character().emotions = {emotionOf(Satisfaction, 1.0f)};
+    changeConfig(engine, [&](EmotionConfig& config) { config.thresholdFactor = 0.0f; });
     engine.updateEmotions(1.0f);
     // Satisfaction (0.3, -0.2, 0.4) has length sqrt(0.29) = 0.5385165, so
     // u = (0.5570860, -0.3713907, 0.7427814); mood . u = 2 x 0.5570860 =
@@ -98,21 +101,21 @@ TEST(UpdateEmotions, MoodBeyondTheCentresDirectionIsPushedFurtherOut) {
     // (0.19 - 2.1671258, -0.57 + 0.1114172, 0 - 0.2228344)
     // = (-1.9771258, -0.4585828, -0.2228344), length 2.0418080; 0.02 of its
     // unit is (-0.0193664, -0.0044920, -0.0021827).
-    expectPoint(engine.character.mood, {2.1477594f, -0.1159091f, 0.2206517f}, "pushed mood");
+    expectPoint(engine.character().mood, {2.1477594f, -0.1159091f, 0.2206517f}, "pushed mood");
 }
 
 TEST(UpdateEmotions, MoodAtTheCentreStaysForTheEmotionStep) {
     EmotionEngine engine;
-    freezeDecay(engine.config);
-    engine.character.personality = {0.5f, 0.5f, 0, 0, 0};
-    engine.character.mood = emotionPoint(Joy);
-    engine.character.emotions = {emotionOf(Joy, 0.5f)};
+    freezeDecay(engine);
+    engine.TEST_character().personality = {0.5f, 0.5f, 0, 0, 0};
+    engine.TEST_character().mood = emotionPoint(Joy);
+    engine.TEST_character().emotions = {emotionOf(Joy, 0.5f)};
     engine.updateEmotions(1.0f);
     // Only the return step moved it: 0.02 toward the base mood
     // (0.21 x 0.5 + 0.59 x 0.5, 0.30 x 0.5, 0.60 x 0.5 - 0.32 x 0.5) = (0.4, 0.15, 0.14).
     // From Joy (0.4, 0.2, 0.1) that is (0, -0.05, 0.04), length
     // sqrt(0.0041) = 0.0640312; 0.02 of its unit is (0, -0.0156174, 0.0124939).
-    expectPoint(engine.character.mood, {0.4f, 0.1843826f, 0.1124939f}, "mood");
+    expectPoint(engine.character().mood, {0.4f, 0.1843826f, 0.1124939f}, "mood");
 }
 
 TEST(MoodOctant, LargestProjectionWinsAndLaterIndexWinsTies) {
@@ -138,7 +141,7 @@ TEST(MoodOctant, LargestProjectionWinsAndLaterIndexWinsTies) {
         EXPECT_EQ(moodOctant(c.mood, nullptr), c.octant);
     }
     EmotionEngine engine;
-    engine.character.mood = {0.5f, -0.5f, 0.5f};
+    engine.TEST_character().mood = {0.5f, -0.5f, 0.5f};
     EXPECT_EQ(engine.moodOctant(nullptr), 6);
     EXPECT_EQ(kOctantWords[6], "relaxed");
 }

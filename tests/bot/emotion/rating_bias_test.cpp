@@ -64,24 +64,24 @@ TEST(RatingBias, EachProspectMovesItsRatings) {
     };
     for (const Case& c : cases) {
         EmotionEngine engine;
-        engine.character.prospects = {prospectOf(c.type, c.reason, 0.5f, true, true)};
+        engine.TEST_character().prospects = {prospectOf(c.type, c.reason, 0.5f, true, true)};
         expectRatings(rate(engine, 0), c.expected, std::string(emotionTypeName(c.type)) + " " + c.reason);
-        engine.character.prospects[0].prospectActive = false;
+        engine.TEST_character().prospects[0].prospectActive = false;
         expectRatings(rate(engine, 0), {}, std::string("inactive ") + c.reason);
     }
 }
 
 TEST(RatingBias, TheftFearRaisesTheTowerRating) {
     EmotionEngine engine;
-    engine.character.mood = emotionPoint(Fear);
-    engine.character.personality.extraversion = -0.4f;  // Fear's threshold is now 0.1
+    engine.TEST_character().mood = emotionPoint(Fear);
+    engine.TEST_character().personality.extraversion = -0.4f;  // Fear's threshold is now 0.1
     ASSERT_NEAR(engine.activationThreshold(Fear), 0.1f, 1e-7);
-    engine.character.prospects = {prospectOf(Fear, "Theft", 0.4f, true, true)};
+    engine.TEST_character().prospects = {prospectOf(Fear, "Theft", 0.4f, true, true)};
     EXPECT_NEAR(engine.adjustBuildRating(1.0f, Tower), 1.45f, 1e-6);
     // Two Theft fears add up; a prospect below its threshold lowers the bias.
-    engine.character.prospects.push_back(prospectOf(Fear, "Theft", 0.05f, false, true));
+    engine.TEST_character().prospects.push_back(prospectOf(Fear, "Theft", 0.05f, false, true));
     EXPECT_NEAR(engine.prospectStrength(Fear, "Theft"), 0.45f, 1e-6);
-    engine.character.prospects = {prospectOf(Fear, "Theft", 0.05f, true, true)};
+    engine.TEST_character().prospects = {prospectOf(Fear, "Theft", 0.05f, true, true)};
     EXPECT_NEAR(engine.excess(engine.prospectStrength(Fear, "Theft"), Fear), -0.05f, 1e-6);
     EXPECT_NEAR(engine.adjustBuildRating(1.0f, Tower), 1.0f - 0.075f, 1e-6);
     EXPECT_EQ(engine.excess(0.0f, Fear), 0.0f);
@@ -94,16 +94,16 @@ TEST(RatingBias, BiasIsClampedInclusively) {
     EXPECT_FLOAT_EQ(dislikes.adjustStealRating("Bo", 0.25f), 0.95f);  // bias 0.9 adds exactly 0.7
 
     EmotionEngine meek;
-    meek.character.personality.agreeableness = 1.0f;                               // -0.2
-    meek.character.personality.conscientiousness = 1.0f;                           // -0.2
-    meek.character.mood = {0, 0, -1.0f};                                           // -0.3
-    meek.character.prospects = {prospectOf(Fear, "Stealing", 0.01f, true, true)};  // below threshold
+    meek.TEST_character().personality.agreeableness = 1.0f;                               // -0.2
+    meek.TEST_character().personality.conscientiousness = 1.0f;                           // -0.2
+    meek.TEST_character().mood = {0, 0, -1.0f};                                           // -0.3
+    meek.TEST_character().prospects = {prospectOf(Fear, "Stealing", 0.01f, true, true)};  // below threshold
     EXPECT_FLOAT_EQ(meek.adjustBuildRating(1.0f, Guild), 0.5f);  // bias below -0.8 subtracts exactly 0.5
     EXPECT_NEAR(meek.adjustStealRating("Bo", 1.0f), 1.0f - 0.3f - 0.3f - (0.01f - meek.activationThreshold(Fear)),
                 1e-6);
 
     EmotionEngine bold;
-    bold.character.mood = {0, 0, 0.2f};
+    bold.TEST_character().mood = {0, 0, 0.2f};
     EXPECT_EQ(bold.adjustAuctionRating(0.0f), 0.2f);
     EXPECT_EQ(bold.adjustTradeRating(0.0f), -0.2f);
     EXPECT_NEAR(bold.adjustBuildRating(0.0f, Guild), 0.2f, 1e-7);
@@ -115,7 +115,7 @@ TEST(RatingBias, AngerCountsOnlyTowardItsTargets) {
     Emotion anger = emotionOf(Anger, 0.9f, {"Cy", "Bo"}, "Theft");
     anger.flag = true;
     Emotion faded = emotionOf(Anger, 0.8f, {"Bo"}, "Building");  // inactive
-    engine.character.emotions = {anger, faded};
+    engine.TEST_character().emotions = {anger, faded};
 
     // Against an empty relation the threshold is |Anger| / 3.5:
     // |(-0.51, 0.59, 0.25)| = sqrt(0.6707) = 0.8189628, / 3.5 = 0.2339894.

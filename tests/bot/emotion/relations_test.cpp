@@ -50,8 +50,8 @@ TEST(Relations, LikingFollowsTheNearestReferencePoint) {
 TEST(Relations, UnknownPlayerIsCreatedEmptyAndNeutral) {
     EmotionEngine engine;
     EXPECT_EQ(engine.likingOf("Nobody"), 0.0f);
-    ASSERT_EQ(engine.character.relations.count("Nobody"), 1u);
-    EXPECT_EQ(engine.character.relations.at("Nobody"), Relation{});
+    ASSERT_EQ(engine.character().relations.count("Nobody"), 1u);
+    EXPECT_EQ(engine.character().relations.at("Nobody"), Relation{});
 }
 
 // A name and its remembered form reach one relation, whichever comes first.
@@ -73,7 +73,7 @@ TEST(Relations, NameAndRememberedFormShareOneRelation) {
         EmotionEngine engine;
         engine.relationFor(c.first).numExp = 3;
         EXPECT_EQ(engine.relationFor(c.second).numExp, 3) << c.first;
-        EXPECT_EQ(engine.character.relations.size(), 1u) << c.first;
+        EXPECT_EQ(engine.character().relations.size(), 1u) << c.first;
     }
 }
 
@@ -81,7 +81,7 @@ TEST(Relations, MapKeepsByteWiseNameOrder) {
     EmotionEngine engine;
     for (const char* name : {"bo", "Bo", "\xc3\x85sa", "Al", "B"}) engine.relationFor(name);
     std::vector<std::string> order;
-    for (const auto& [name, relation] : engine.character.relations) order.push_back(name);
+    for (const auto& [name, relation] : engine.character().relations) order.push_back(name);
     EXPECT_EQ(order, (std::vector<std::string>{"Al", "B", "Bo", "bo", "\xc3\x85sa"}));
 }
 

@@ -46,7 +46,7 @@ TEST(ShippedData, CharactersAreUsableAndDistinct) {
         if (entry.path().extension() != ".xml") continue;
         EmotionEngine engine;
         ASSERT_TRUE(engine.loadCharacter(entry.path())) << entry.path();
-        const Character& c = engine.character;
+        const Character& c = engine.character();
         EXPECT_LT(c.name.size(), 19u) << c.name;
         EXPECT_TRUE(names.insert(c.name).second) << "two characters named " << c.name;
         // A new character starts in the mood its personality rests in.
@@ -61,7 +61,7 @@ TEST(ShippedData, CharactersAreUsableAndDistinct) {
 
     EmotionEngine chooser;
     EXPECT_EQ(chooser.chooseCharacter({}, -1, kData / "bots"), *names.begin());
-    EXPECT_EQ(chooser.characterIndex.size(), names.size());
+    EXPECT_EQ(chooser.characterIndex().size(), names.size());
 }
 
 }  // namespace
