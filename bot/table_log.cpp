@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "messages.h"
 #include "text.h"
 
 namespace tolvane::bot {
@@ -27,7 +28,7 @@ bool LoggingTransport::connect(const HostEntry& host) {
 void LoggingTransport::send(const Message& message) {
     if (message.type() == MsgName) {
         const std::string_view payload(reinterpret_cast<const char*>(message.payload()),
-                                       static_cast<std::size_t>(std::max(message.length(), 0)));
+                                       static_cast<std::size_t>(message.length()));
         lines_.line("character: " + printableText(payload.substr(0, payload.find('\0'))));
     }
     if (message.type() == MsgQuit) lines_.line("quit");
@@ -36,7 +37,9 @@ void LoggingTransport::send(const Message& message) {
 
 bool LoggingTransport::receive(Message& out) {
     if (!inner_.receive(out)) return false;
-    noteReceived(out);
+    // A frame too short for its type is passed on for the bot's pump to
+    // drop, and like the bot, the log makes nothing of it.
+    if (!payloadTooShort(out, Direction::ToPlayer)) noteReceived(out);
     return true;
 }
 
@@ -76,8 +79,9 @@ void LoggingTransport::noteReceived(const Message& m) {
 }
 
 void LoggingTransport::notePlayerInfo(const Message& m) {
-    const int slot = m.at(1);
-    const int count = std::min<int>(m.at(0), kMaxPlayers);
+    const PlayerInfo info = playerInfoOf(m);
+    const int slot = info.index;
+    const int count = std::min<int>(info.count, kMaxPlayers);
     // Slots beyond the table are empty: a later join starts from no name.
     for (int i = count; i < count_; ++i) players_[static_cast<std::size_t>(i)] = PlayerRecord{};
     count_ = count;
@@ -85,7 +89,7 @@ void LoggingTransport::notePlayerInfo(const Message& m) {
     if (slot < kMaxPlayers) {
         PlayerRecord& record = players_[static_cast<std::size_t>(slot)];
         before = std::string(record.nameView());
-        overlayRecord(record, m.payload() + 2, m.length() - 2);
+        record = info.record;
     }
     std::map<std::string, int> now;
     for (int i = 0; i < count_; ++i) {

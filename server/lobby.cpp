@@ -69,8 +69,7 @@ void _StateConnect::receive(Server& server) {
     for (int i = 0; i < server.count; ++i) {
         server.pull(i);
         Message m;
-        while (server.slots[static_cast<std::size_t>(i)].reader.next(m))
-            server.reportRefusal(i, m.type(), handle(server, i, m));
+        while (server.nextFrame(i, m)) server.reportRefusal(i, m.type(), handle(server, i, m));
     }
 }
 

@@ -24,12 +24,12 @@ void _StateResult::receive(Server& server) {
         server.pull(i);
         PlayerSlot& slot = server.slots[static_cast<std::size_t>(i)];
         Message m;
-        while (slot.reader.next(m)) {
+        while (server.nextFrame(i, m)) {
             if (m.type() != MsgReady) {
                 server.reportRefusal(i, m.type(), Refusal::UnexpectedMessage);
                 continue;
             }
-            // Any MsgReady acknowledges, whatever its payload.
+            // Any MsgReady acknowledges, whatever its flag.
             if (!slot.record.ready) {
                 slot.record.ready = 1;
                 server.broadcastAllPlayerInfo();

@@ -12,6 +12,7 @@
 
 #include "clock.h"
 #include "deals.h"
+#include "messages.h"
 #include "peer.h"
 #include "player_slot.h"
 #include "random.h"
@@ -91,6 +92,17 @@ public:
         PlayerSlot& s = slots[static_cast<std::size_t>(i)];
         if (s.connection && !s.connection->receive(s.reader)) s.dead = true;
     }
+    // The next whole frame slot i sent whose payload holds what its type
+    // needs (common/messages.h). A shorter one is refused (PayloadTooShort)
+    // and skipped, and changes nothing: it is not even taken as activity.
+    bool nextFrame(int i, Message& m) {
+        FrameReader& reader = slots[static_cast<std::size_t>(i)].reader;
+        while (reader.next(m)) {
+            if (!payloadTooShort(m, Direction::ToServer)) return true;
+            reportRefusal(i, m.type(), Refusal::PayloadTooShort);
+        }
+        return false;
+    }
     void touch(int i);  // slot i was heard from just now
 
     std::uint8_t minPlayers() const { return rules.minPlayers == 0 ? 1 : rules.minPlayers; }
@@ -131,8 +143,6 @@ private:
     bool dirty_ = false;
 };
 
-// The four signed amounts of a payload, starting at `offset`.
-Amounts amountsAt(const Message& m, int offset);
 Message playerInfoFrame(int count, int i, const PlayerRecord& record);
 // MsgAuctionClose naming no winner (-1): the auction ended without a sale.
 Message auctionUnsoldFrame();

@@ -192,7 +192,7 @@ void _StatePlay::receive(Server& server) {
         // Most passes bring nothing: a message buffer is set up only for bytes.
         if (server.slots[static_cast<std::size_t>(i)].reader.buffered() == 0) continue;
         Message m;
-        while (server.inGame() && server.slots[static_cast<std::size_t>(i)].reader.next(m)) dispatch(server, i, m);
+        while (server.inGame() && server.nextFrame(i, m)) dispatch(server, i, m);
     }
 }
 
