@@ -18,7 +18,7 @@
 namespace tolvane {
 
 // Which way a frame travels.
-enum class Direction : std::uint8_t { ToPlayer, ToServer };
+enum class Direction : std::uint8_t { ToPlayer = 0, ToServer = 1 };
 
 // Who may send a message type.
 enum class Sender : std::uint8_t { Server, Player, Both };
@@ -151,38 +151,62 @@ namespace catalogue {
 
 inline constexpr std::uint8_t kNoEntry = 0xFF;
 
-// For each direction and code, the entry in kMessages that travels that way.
+// For each direction and code: the entry in kMessages that travels that way,
+// and the payload lengths it takes, flattened so that reading a frame
+// against its rule costs two table reads and no branch on the rule's kind.
 struct Index {
+    struct Lengths {
+        std::uint8_t needs = 0;     // a shorter payload is too short
+        std::uint8_t longForm = 0;  // 0, or a payload above `needs` and below this is too short
+    };
     std::array<std::array<std::uint8_t, 256>, 2> entry{};
+    std::array<std::array<Lengths, 256>, 2> lengths{};
 };
+
+constexpr bool tooShort(Index::Lengths l, int n) { return n < l.needs || (n > l.needs && n < l.longForm); }
 
 constexpr Index makeIndex() {
     Index index;
     for (auto& byCode : index.entry) byCode.fill(kNoEntry);
     for (std::size_t k = 0; k < std::size(kMessages); ++k) {
         const MessageSpec& s = kMessages[k];
-        if (s.toPlayer.travels()) index.entry[0][s.code] = static_cast<std::uint8_t>(k);
-        if (s.toServer.travels()) index.entry[1][s.code] = static_cast<std::uint8_t>(k);
+        for (const Direction d : {Direction::ToPlayer, Direction::ToServer}) {
+            const PayloadRule& r = s.rule(d);
+            if (!r.travels()) continue;
+            const auto way = static_cast<std::size_t>(d);
+            index.entry[way][s.code] = static_cast<std::uint8_t>(k);
+            if (r.rule != LengthRule::Any) index.lengths[way][s.code] = {r.length, r.longForm};
+        }
     }
     return index;
 }
 
 inline constexpr Index kIndex = makeIndex();
 
+// The flattened lengths say of every payload what its rule says.
+constexpr bool indexKeepsEveryRule() {
+    for (const MessageSpec& s : kMessages)
+        for (const Direction d : {Direction::ToPlayer, Direction::ToServer})
+            for (int n = 0; n <= kMaxPayload && s.rule(d).travels(); ++n)
+                if (tooShort(kIndex.lengths[static_cast<std::size_t>(d)][s.code], n) == s.rule(d).fits(n)) return false;
+    return true;
+}
+static_assert(indexKeepsEveryRule());
+
 }  // namespace catalogue
 
 // The entry of a code travelling one way; null for a code that does not.
 constexpr const MessageSpec* findMessage(std::uint8_t code, Direction d) {
-    const std::uint8_t k = catalogue::kIndex.entry[d == Direction::ToPlayer ? 0 : 1][code];
+    const std::uint8_t k = catalogue::kIndex.entry[static_cast<std::size_t>(d)][code];
     return k == catalogue::kNoEntry ? nullptr : &kMessages[k];
 }
 
 // Whether a received frame holds less than its type needs: such a frame is
 // dropped whole, never read past its payload. A type unknown in this
 // direction is not short; the receiver turns it away on its own terms.
+// Read for every frame each program receives, so kept to table reads.
 inline bool payloadTooShort(const Message& m, Direction d) {
-    const MessageSpec* s = findMessage(m.type(), d);
-    return s != nullptr && !s->rule(d).fits(m.length());
+    return catalogue::tooShort(catalogue::kIndex.lengths[static_cast<std::size_t>(d)][m.type()], m.length());
 }
 
 // The name of the type that travels `d` with this code; empty for none.

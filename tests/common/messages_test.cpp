@@ -110,7 +110,8 @@ TEST(MessageCatalogue, EveryTypeWithAnExactAShortAndALongPayload) {
 
 TEST(MessageCatalogue, HoldsEveryTypeOnceEachWayAndNothingElse) {
     std::set<std::pair<int, Direction>> expected;
-    for (const Case& c : kCases) EXPECT_TRUE(expected.insert({c.code, c.way}).second) << c.name << " twice in the cases";
+    for (const Case& c : kCases)
+        EXPECT_TRUE(expected.insert({c.code, c.way}).second) << c.name << " twice in the cases";
     std::set<std::pair<int, Direction>> listed;
     for (const MessageSpec& s : kMessages) {
         for (Direction d : {P, S}) {
