@@ -20,6 +20,7 @@
 #include "emotion_engine.h"
 #include "game_model.h"
 #include "hosts.h"
+#include "messages.h"
 #include "random.h"
 #include "ratings.h"
 #include "transport.h"
@@ -120,11 +121,14 @@ public:
     // still on the way waits for a later pass.
     bool receiveMessage(Message& out) { return transport_.receive(out); }
     // The message pump: every frame that has arrived goes to `handler`, also
-    // when the handler changes the state in the middle of the batch. The
+    // when the handler changes the state in the middle of the batch, except a
+    // frame whose payload is shorter than its type needs: that one is dropped
+    // here, the one place the bot reads a frame against the catalogue. The
     // frame handed over is valid until the handler returns.
     template <typename Handler>
     void pump(Handler handler) {
-        while (receiveMessage(inbox_)) handler(inbox_);
+        while (receiveMessage(inbox_))
+            if (!payloadTooShort(inbox_, Direction::ToPlayer)) handler(inbox_);
     }
 
     // Sleeps a freshly drawn pause of that kind.

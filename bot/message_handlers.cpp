@@ -1,33 +1,15 @@
 // How every message the server sends changes the bot's game copy, which
 // state it leads to and which game events go to the character's appraisal.
+// The pump hands over only frames whose payload holds what their type needs
+// (common/messages.h), so the handlers read their fields without checking.
 #include <algorithm>
 
 #include "bot.h"
 #include "frames.h"
+#include "messages.h"
 #include "text.h"
 
 namespace tolvane::bot {
-
-namespace {
-
-// A record that arrives whole is decoded straight into place; only a shorter
-// payload needs overlayRecord, which keeps the fields it does not reach.
-template <typename Record>
-void takeRecord(Record& record, const std::uint8_t* data, int length) {
-    if (length >= static_cast<int>(Record::kSize))
-        record = Record::decode(data);
-    else
-        overlayRecord(record, data, length);
-}
-
-Amounts amountsFrom(const Message& m, int offset, const Amounts& previous) {
-    Amounts a = previous;
-    const int n = std::clamp(m.length() - offset, 0, kResourceCount);
-    for (int i = 0; i < n; ++i) a[i] = m.signedAt(offset + i);
-    return a;
-}
-
-}  // namespace
 
 void Bot::handleCommonMessage(const Message& m) {
     switch (m.type()) {
@@ -95,7 +77,7 @@ void Bot::onPlayerInfo(const Message& m) {
     GameModel& g = model;
     g.playerCount = m.at(0);
     const int index = m.at(1);
-    if (GameModel::inTable(index)) takeRecord(g.players[index], m.payload() + 2, m.length() - 2);
+    if (GameModel::inTable(index)) g.players[index] = recordAt<PlayerRecord>(m, 2);
     const PlayerRecord* record = GameModel::inTable(index) ? &g.players[index] : nullptr;
     notify([&](BotObserver& o) { o.playerUpdated(m.at(0), index, record); });
     // The character is chosen once the last player's record carries a name,
@@ -184,7 +166,7 @@ void Bot::onYourIndex(const Message& m) {
 }
 
 void Bot::onRules(const Message& m) {
-    takeRecord(model.rules, m.payload(), m.length());
+    model.rules = recordAt<Rules>(m);
     keepRulesInRange(model.rules);
 }
 
@@ -236,7 +218,7 @@ void Bot::onSteal(const Message& m) {
 
 void Bot::onAuctionOpen(const Message& m) {
     GameModel& g = model;
-    takeRecord(g.auction, m.payload(), m.length());
+    g.auction = recordAt<AuctionRecord>(m);
     g.ownAuctionOpen = g.auction.auctioneer == static_cast<std::int8_t>(g.ownIndex);
     if (g.ownAuctionOpen)
         changeState(stateAuctionWait);
@@ -249,14 +231,13 @@ void Bot::onAuctionBid(const Message& m) {
     GameModel& g = model;
     if (g.auction.auctioneer == static_cast<std::int8_t>(g.ownIndex)) {
         // The bot's own auction: the engine weighs each bid against the one it replaces.
-        AuctionRecord fresh = g.auction;
-        takeRecord(fresh, m.payload(), m.length());
+        const AuctionRecord fresh = recordAt<AuctionRecord>(m);
         g.recordArrived();
         stateAuctionWait.bidArrived = true;
         engine.appraiseAuctionBids(view(), g.auction, fresh);
         g.auction = fresh;
     } else {
-        takeRecord(g.auction, m.payload(), m.length());
+        g.auction = recordAt<AuctionRecord>(m);
     }
     const int players = g.count();
     for (int p = 0; p < players; ++p)
@@ -294,14 +275,14 @@ void Bot::onBailOffer(const Message& m) {
     if (!isCurrentState(stateBailOffer)) changeState(stateBailOffer);
     _StateBailOffer& s = stateBailOffer;
     s.requester = m.at(0);
-    s.asked = amountsFrom(m, 1, s.asked);
+    s.asked = amountsAt(m, 1);
     s.offerArrived = true;
     s.counterSent = false;
     engine.appraiseBailOffer(view(), model.ownIndex, s.requester, s.asked);
 }
 
 void Bot::onCounterOffer(const Message& m) {
-    stateBail.counterOffer = amountsFrom(m, 1, stateBail.counterOffer);
+    stateBail.counterOffer = amountsAt(m, 1);
     stateBail.offerArrived = true;
     // Jailed, the bot hears an offer for its own freedom; otherwise the
     // answer of the player it offered bail to.
@@ -315,7 +296,7 @@ void Bot::onBailAnswer(const Message& m) {
     GameModel& g = model;
     if (isCurrentState(stateBailOffer)) {
         const _StateBailOffer& s = stateBailOffer;
-        engine.appraiseBailEnd(view(), m.length() >= 2, g.ownIndex, s.counterSent ? s.counter : s.asked);
+        engine.appraiseBailEnd(view(), bailAccepted(m), g.ownIndex, s.counterSent ? s.counter : s.asked);
     }
     // A jailed player's answer (the bot's own names the jailed player, a
     // deal ended by a leaver names nobody) makes the server send the current
@@ -330,20 +311,20 @@ void Bot::onBailAnswer(const Message& m) {
 // ---- Conspiracies ----
 
 void Bot::onConspiracyOpen(const Message& m) {
-    takeRecord(model.conspiracy, m.payload(), m.length());
+    model.conspiracy = recordAt<ConspiracyRecord>(m);
     changeState(stateConspireOffer);
     model.recordArrived();
 }
 
 void Bot::onConspiracyPledge(const Message& m) {
-    takeRecord(model.conspiracy, m.payload(), m.length());
+    model.conspiracy = recordAt<ConspiracyRecord>(m);
     model.recordArrived();
 }
 
 void Bot::onConspiracyDecide(const Message& m) {
     GameModel& g = model;
     changeState(statePlay);
-    takeRecord(g.conspiracy, m.payload() + 1, m.length() - 1);
+    g.conspiracy = recordAt<ConspiracyRecord>(m, 1);
     if (m.at(0) != 0) {
         engine.appraiseConspiracy(view(), g.conspiracy);
         for (int p = 0; p < g.count(); ++p)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "messages.h"
 #include "text_format.h"
 
 namespace tolvane::client {
@@ -33,20 +34,17 @@ const ClientState::Sighting* ClientState::sighting(int index) const {
 }
 
 void ClientState::storePlayerInfo(const Message& m) {
-    if (m.length() < 2) return;
     playerCount = m.at(0);
     const int index = m.at(1);
     if (!isPlayer(index)) return;
-    overlayRecord(players[static_cast<std::size_t>(index)], m.payload() + 2, m.length() - 2);
+    players[static_cast<std::size_t>(index)] = recordAt<PlayerRecord>(m, 2);
 }
 
-void ClientState::storeRules(const Message& m) { overlayRecord(rules, m.payload(), m.length()); }
+void ClientState::storeRules(const Message& m) { rules = recordAt<Rules>(m); }
 
-void ClientState::storeAuction(const Message& m) { overlayRecord(auction, m.payload(), m.length()); }
+void ClientState::storeAuction(const Message& m) { auction = recordAt<AuctionRecord>(m); }
 
-void ClientState::storeConspiracy(const Message& m, int offset) {
-    overlayRecord(conspiracy, m.payload() + offset, m.length() - offset);
-}
+void ClientState::storeConspiracy(const Message& m, int offset) { conspiracy = recordAt<ConspiracyRecord>(m, offset); }
 
 int saturatedInt(double value) {
     if (std::isnan(value)) return 0;

@@ -76,8 +76,8 @@ struct ClientState {
     // name it was taken under.
     const Sighting* sighting(int index) const;
 
-    // Copies of message payloads over the records, byte for byte: bytes the
-    // payload does not reach keep what the record held.
+    // The records a message carries, decoded whole: the frame has passed
+    // payloadTooShort (common/messages.h), so each holds a whole record.
     void storePlayerInfo(const Message& m);
     void storeRules(const Message& m);
     void storeAuction(const Message& m);

@@ -11,6 +11,7 @@
 
 #include "dialogs.h"
 #include "event_lines.h"
+#include "messages.h"
 #include "players_panel.h"
 #include "practice_game.h"
 #include "practice_setup.h"
@@ -444,6 +445,8 @@ void MyFrame1::dispatchPending() {
 }
 
 void MyFrame1::dispatch(const Message& m) {
+    // A frame too short for its type reaches neither a dialog nor the window.
+    if (payloadTooShort(m, Direction::ToPlayer)) return;
     if (activeHandler_ != nullptr) activeHandler_->handleMessage(m);
     carryOut(applyMessage(state_, m, activeHandler_ != nullptr, chat_.lines), &m);
 }

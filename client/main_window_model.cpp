@@ -5,6 +5,7 @@
 
 #include "event_lines.h"
 #include "frames.h"
+#include "messages.h"
 #include "text_format.h"
 
 namespace tolvane::client {
@@ -66,7 +67,7 @@ std::string auctionCloseLine(const ClientState& state, int accepted) {
 }
 
 std::string bailAnswerLine(const std::string& actor, const ClientState& state, const Message& m) {
-    if (m.length() < 2) return "The offer was refused\n";
+    if (!bailAccepted(m)) return "The offer was refused\n";
     const std::string jailed = state.name(m.at(0));
     switch (m.signedAt(1)) {
         case 1:
@@ -218,31 +219,29 @@ void onChat(Incoming& in) {
     in.log(in.state.name(in.m.at(0)) + ": " + text + "\n");
 }
 
-// Each message the window reacts to, with the payload bytes it reads: a
-// shorter message is ignored whole. Other types change nothing.
+// Each message the window reacts to. Other types change nothing.
 struct Route {
     std::uint8_t type;
-    int neededLength;
     void (*handle)(Incoming&);
 };
 constexpr Route kRoutes[] = {
-    {MsgPlayerInfo, 2, onPlayerInfo},
-    {MsgGameStart, 0, onGameStart},
-    {MsgTurnStart, 1, onTurnStart},
-    {MsgYourIndex, 1, onYourIndex},
-    {MsgBuild, 1, onBuild},
-    {MsgAuctionOpen, 0, onAuctionOpen},
-    {MsgSteal, 3, onSteal},
-    {MsgRules, 0, onRules},
-    {MsgActions, 2, onActions},
-    {MsgGameOver, 1, onGameOver},
-    {MsgLobby, 0, onLobby},
-    {MsgAuctionClose, 1, onAuctionClose},
-    {MsgBailOffer, 0, onBailOffer},
-    {MsgBailAnswer, 0, onBailAnswer},
-    {MsgConspiracyOpen, 0, onConspiracyOpen},
-    {MsgConspiracyDecide, 1, onConspiracyDecide},
-    {MsgChat, 2, onChat},
+    {MsgPlayerInfo, onPlayerInfo},
+    {MsgGameStart, onGameStart},
+    {MsgTurnStart, onTurnStart},
+    {MsgYourIndex, onYourIndex},
+    {MsgBuild, onBuild},
+    {MsgAuctionOpen, onAuctionOpen},
+    {MsgSteal, onSteal},
+    {MsgRules, onRules},
+    {MsgActions, onActions},
+    {MsgGameOver, onGameOver},
+    {MsgLobby, onLobby},
+    {MsgAuctionClose, onAuctionClose},
+    {MsgBailOffer, onBailOffer},
+    {MsgBailAnswer, onBailAnswer},
+    {MsgConspiracyOpen, onConspiracyOpen},
+    {MsgConspiracyDecide, onConspiracyDecide},
+    {MsgChat, onChat},
 };
 
 }  // namespace
@@ -252,7 +251,7 @@ WindowUpdate applyMessage(ClientState& state, const Message& m, bool dialogOpen,
     WindowUpdate update;
     const auto route =
         std::find_if(std::begin(kRoutes), std::end(kRoutes), [&m](const Route& r) { return r.type == m.type(); });
-    if (route == std::end(kRoutes) || m.length() < route->neededLength) return update;
+    if (route == std::end(kRoutes) || payloadTooShort(m, Direction::ToPlayer)) return update;
     Incoming in{state, m, dialogOpen, chatLines, update};
     route->handle(in);
     return update;

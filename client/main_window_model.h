@@ -44,8 +44,8 @@ struct WindowUpdate {
 
 // Applies a received message to the state. `dialogOpen` tells whether a
 // dialog is registered: the messages that open negotiation dialogs are
-// dropped then. A message shorter than the payload the window reads changes
-// nothing. MsgChat carries an index into `chatLines` (the lines of chat.xml);
+// dropped then. A message whose payload is shorter than its type needs
+// (common/messages.h) changes nothing. MsgChat carries an index into `chatLines` (the lines of chat.xml);
 // one past the end shows as an empty text.
 WindowUpdate applyMessage(ClientState& state, const Message& m, bool dialogOpen,
                           const std::vector<std::string>& chatLines);

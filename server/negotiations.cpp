@@ -183,7 +183,7 @@ Refusal _StatePlay::answerBailAsCurrent(Server& server, const Message& m) {
     if (!deals.bailPending) return Refusal::NoBailPending;
     if (deals.bailer != c || j != deals.bailJailed) return Refusal::NotABailParty;
     // An acceptance must take exactly what the jailed player offered.
-    if (m.rawLength() >= 2 && (!deals.counterOffered || amountsAt(m, 1) != deals.counterOffer))
+    if (bailAccepted(m) && (!deals.counterOffered || amountsAt(m, 1) != deals.counterOffer))
         return Refusal::NotTheCounterOffer;
     answerBail(server, c, j, m);
     --server.slots[static_cast<std::size_t>(c)].actionsLeft;
@@ -201,7 +201,7 @@ void _StatePlay::endBailUnanswered(Server& server) {
 }
 
 void _StatePlay::answerBail(Server& server, int payee, int jailed, const Message& m) {
-    if (m.rawLength() >= 2) {
+    if (bailAccepted(m)) {
         // An acceptance: everybody sees it with the outcome filled in.
         const BailResult result = resolveBail(server, payee, jailed, amountsAt(m, 1));
         server.broadcast(relayedWith(m, 1, static_cast<std::uint8_t>(result)));

@@ -65,6 +65,8 @@ std::string_view refusalName(Refusal why) {
             return "NameHasControlCharacters";
         case Refusal::MalformedFrame:
             return "MalformedFrame";
+        case Refusal::PayloadTooShort:
+            return "PayloadTooShort";
     }
     return "Unknown";
 }

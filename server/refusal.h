@@ -41,7 +41,8 @@ enum class Refusal : std::uint8_t {
     // a name that would show a control character (C0, DEL, C1) where it is
     // displayed, or that hides bytes behind a NUL
     NameHasControlCharacters,
-    MalformedFrame,  // a negative length where a payload is needed
+    MalformedFrame,   // a negative length where a payload is needed
+    PayloadTooShort,  // a payload shorter than its type needs (common/messages.h)
 };
 
 // The enumerator's name, for log lines and test output.

@@ -29,7 +29,7 @@ void _StateResult::receive(Server& server) {
                 server.reportRefusal(i, m.type(), Refusal::UnexpectedMessage);
                 continue;
             }
-            // Any MsgReady acknowledges, whatever its payload.
+            // Any MsgReady acknowledges, whatever its flag.
             if (!slot.record.ready) {
                 slot.record.ready = 1;
                 server.broadcastAllPlayerInfo();

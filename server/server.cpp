@@ -57,12 +57,6 @@ void Server::broadcast(const Message& m) {
     for (int i = 0; i < count; ++i) send(i, m);
 }
 
-Amounts amountsAt(const Message& m, int offset) {
-    Amounts a{};
-    for (int k = 0; k < kResourceCount; ++k) a[static_cast<std::size_t>(k)] = m.signedAt(offset + k);
-    return a;
-}
-
 Message playerInfoFrame(int count, int i, const PlayerRecord& record) {
     return FrameBuilder(MsgPlayerInfo)
         .byte(static_cast<std::uint8_t>(count))

@@ -12,6 +12,7 @@
 
 #include "clock.h"
 #include "deals.h"
+#include "messages.h"
 #include "peer.h"
 #include "player_slot.h"
 #include "random.h"
@@ -75,17 +76,24 @@ public:
         PlayerSlot& s = slots[static_cast<std::size_t>(i)];
         if (s.connection && !s.connection->receive(s.reader)) s.dead = true;
     }
-    // Takes slot i's next whole frame, within the frame budget of its
-    // connection: beyond limits.framesPerSecond frames in a second it gives
-    // none until the second is over (the bytes wait, and the peer reads no
-    // more once its buffer is full), and a connection over budget
+    // Takes slot i's next whole frame whose payload holds what its type
+    // needs (common/messages.h), within the frame budget of its connection.
+    // A shorter frame is refused (PayloadTooShort) and skipped, and changes
+    // nothing: it is not even taken as activity. Beyond
+    // limits.framesPerSecond frames in a second, short ones included, it
+    // gives none until the second is over (the bytes wait, and the peer
+    // reads no more once its buffer is full), and a connection over budget
     // limits.floodSeconds seconds in a row is marked dead.
     bool nextFrame(int i, Message& m) {
         PlayerSlot& s = slots[static_cast<std::size_t>(i)];
-        if (limits.framesPerSecond > 0 && s.framesCounted >= limits.framesPerSecond && !renewBudget(i)) return false;
-        if (!s.reader.next(m)) return false;
-        ++s.framesCounted;
-        return true;
+        for (;;) {
+            if (limits.framesPerSecond > 0 && s.framesCounted >= limits.framesPerSecond && !renewBudget(i))
+                return false;
+            if (!s.reader.next(m)) return false;
+            ++s.framesCounted;
+            if (!payloadTooShort(m, Direction::ToServer)) return true;
+            reportRefusal(i, m.type(), Refusal::PayloadTooShort);
+        }
     }
     void touch(int i);  // slot i was heard from just now
 
@@ -131,8 +139,6 @@ private:
     bool dirty_ = false;
 };
 
-// The four signed amounts of a payload, starting at `offset`.
-Amounts amountsAt(const Message& m, int offset);
 Message playerInfoFrame(int count, int i, const PlayerRecord& record);
 // MsgAuctionClose naming no winner (-1): the auction ended without a sale.
 Message auctionUnsoldFrame();

@@ -9,52 +9,8 @@
 namespace tolvane::server {
 
 std::string requestName(std::uint8_t type) {
-    switch (type) {
-        case MsgQuit:
-            return "MsgQuit";
-        case MsgName:
-            return "MsgName";
-        case MsgReady:
-            return "MsgReady";
-        case MsgKeepAlive:
-            return "MsgKeepAlive";
-        case MsgBuild:
-            return "MsgBuild";
-        case MsgTrade:
-            return "MsgTrade";
-        case MsgAuctionOpen:
-            return "MsgAuctionOpen";
-        case MsgAuctionBid:
-            return "MsgAuctionBid";
-        case MsgSteal:
-            return "MsgSteal";
-        case MsgEndTurn:
-            return "MsgEndTurn";
-        case MsgAuctionClose:
-            return "MsgAuctionClose";
-        case MsgPeek:
-            return "MsgPeek";
-        case MsgBailOffer:
-            return "MsgBailOffer";
-        case MsgCounterOffer:
-            return "MsgCounterOffer";
-        case MsgBailAnswer:
-            return "MsgBailAnswer";
-        case MsgConspiracyOpen:
-            return "MsgConspiracyOpen";
-        case MsgConspiracyPledge:
-            return "MsgConspiracyPledge";
-        case MsgConspiracyDecide:
-            return "MsgConspiracyDecide";
-        case MsgRelay:
-            return "MsgRelay";
-        case MsgChat:
-            return "MsgChat";
-        case MsgBuyResources:
-            return "MsgBuyResources";
-        default:
-            return "message " + std::to_string(type);
-    }
+    const std::string_view name = messageName(type, Direction::ToServer);
+    return name.empty() ? "message " + std::to_string(type) : std::string(name);
 }
 
 void ServerLog::appendWho(std::string& line, int player) const {

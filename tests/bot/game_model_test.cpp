@@ -133,35 +133,51 @@ TEST_F(HandlerTest, IndicesPastTheTablesAndLongPayloadsAreIgnored) {
     EXPECT_EQ(bot->gameModel().resourceBelief[1], (Amounts{-1, -1, -1, -1}));
 }
 
-TEST_F(HandlerTest, APlayerRecordCutShortKeepsTheFieldsItDoesNotReach) {
-    // Dee's record replaces Cy's in seat 2, sent cut after `bytes` record bytes
-    // (name 0..19, flags and cash 20..22, resources 23..26, buildings 27..33).
+TEST_F(HandlerTest, AFrameCutShortIsDroppedWhole) {
+    // Dee's record would replace Cy's in seat 2 of four, sent cut after
+    // `bytes` record bytes (name 0..19, flags and cash 20..22, resources
+    // 23..26, buildings 27..33): only the whole record is taken, a shorter
+    // one changes nothing, not even the player count before it.
     struct Case {
         const char* what;
         std::size_t bytes;
         std::string_view name;
         std::array<std::uint8_t, 4> res;
         std::uint8_t guilds;
+        int count;
     };
     const Case cases[] = {
-        {"nothing", 0, "Cy", {1, 2, 3, 4}, 1},
-        {"the name only", 20, "Dee", {1, 2, 3, 4}, 1},
-        {"up to the second resource", 25, "Dee", {7, 8, 3, 4}, 1},
-        {"all but the buildings", 27, "Dee", {7, 8, 9, 10}, 1},
-        {"whole", PlayerRecord::kSize, "Dee", {7, 8, 9, 10}, 0},
+        {"nothing", 0, "Cy", {1, 2, 3, 4}, 1, 3},
+        {"the name only", 20, "Cy", {1, 2, 3, 4}, 1, 3},
+        {"all but the last building", PlayerRecord::kSize - 1, "Cy", {1, 2, 3, 4}, 1, 3},
+        {"whole", PlayerRecord::kSize, "Dee", {7, 8, 9, 10}, 0, 4},
     };
     std::array<std::uint8_t, PlayerRecord::kSize> dee{};
     player("Dee", {7, 8, 9, 10}).encode(dee.data());
     for (const Case& c : cases) {
         run(playerInfo(3, 2, player("Cy", {1, 2, 3, 4}, {1, 0, 0, 0, 0, 0, 0})));
-        std::vector<std::uint8_t> payload{3, 2};
-        payload.insert(payload.end(), dee.begin(), dee.begin() + static_cast<std::ptrdiff_t>(c.bytes));
+        std::vector<std::uint8_t> payload(2 + c.bytes);
+        payload[0] = 4;
+        payload[1] = 2;
+        std::copy_n(dee.begin(), c.bytes, payload.begin() + 2);
         run(makeMessage(MsgPlayerInfo, payload));
         const PlayerRecord& seat = bot->gameModel().players[2];
         EXPECT_EQ(seat.nameView(), c.name) << c.what;
         EXPECT_EQ(seat.res, c.res) << c.what;
         EXPECT_EQ(seat.bld[Guild], c.guilds) << c.what;
+        EXPECT_EQ(bot->gameModel().playerCount, c.count) << c.what;
     }
+    // The same rule for every type: a turn start with no player named, a
+    // steal outcome without its result and an auction record one byte short.
+    bot->TEST_gameModel().currentPlayer = 1;
+    run(makeMessage(MsgTurnStart));
+    EXPECT_EQ(bot->gameModel().currentPlayer, 1);
+    const auto beliefs = bot->gameModel().resourceBelief;
+    run(makeMessage(MsgSteal, {0, 2}));
+    EXPECT_EQ(bot->gameModel().resourceBelief, beliefs);
+    const AuctionRecord before = bot->gameModel().auction;
+    run(makeMessage(MsgAuctionBid, std::vector<std::uint8_t>(AuctionRecord::kSize - 1, 1)));
+    EXPECT_EQ(bot->gameModel().auction, before);
 }
 
 TEST_F(HandlerTest, TurnStartResetsTurnFlagsAndMarksTheFirstDecision) {

@@ -61,8 +61,9 @@ TEST_F(MainWindowModelTest, EventSentencesNameTheActor) {
         {1, makeMessage(MsgBailAnswer, {2, 1, 0, 0, 0}), "Bob bailed Cyd out of jail\n"},
         {0, makeMessage(MsgBailAnswer, {2, 0, 0, 0, 0}), "You got caught trying to bail Cyd out of jail\n"},
         {0, makeMessage(MsgBailAnswer, {2, 0xFF, 0, 0, 0}), ""},
-        {0, makeMessage(MsgConspiracyDecide, {0}), "The conspiracy didn't work out\n"},
-        {0, makeMessage(MsgConspiracyDecide, {2}), ""},
+        // The server sends the record after the decision, whatever it is.
+        {0, FrameBuilder(MsgConspiracyDecide).byte(0).record(ConspiracyRecord{}), "The conspiracy didn't work out\n"},
+        {0, FrameBuilder(MsgConspiracyDecide).byte(2).record(ConspiracyRecord{}), ""},
         {2, makeMessage(MsgChat, {1, 1}), "Bob: Well played\n"},
         {2, makeMessage(MsgChat, {2, 9}), "Cyd: \n"},
     };
@@ -73,11 +74,13 @@ TEST_F(MainWindowModelTest, EventSentencesNameTheActor) {
 }
 
 TEST_F(MainWindowModelTest, ShortPayloadsAreIgnored) {
-    for (const Message& m : {makeMessage(MsgSteal, {1, 1}), makeMessage(MsgChat, {1}), makeMessage(MsgTurnStart),
-                             makeMessage(MsgActions, {0x10}), makeMessage(MsgPlayerInfo, {3})}) {
+    for (const Message& m :
+         {makeMessage(MsgSteal, {1, 1}), makeMessage(MsgChat, {1}), makeMessage(MsgTurnStart),
+          makeMessage(MsgActions, {0x10}), makeMessage(MsgPlayerInfo, {3}), makeMessage(MsgConspiracyDecide, {1}),
+          makeMessage(MsgRules, std::vector<std::uint8_t>(Rules::kSize - 1, 1))}) {
         const WindowUpdate u = apply(m);
         EXPECT_TRUE(u.lines.empty());
-        EXPECT_FALSE(u.disableActions || u.actionsChanged || u.playersChanged);
+        EXPECT_FALSE(u.disableActions || u.actionsChanged || u.playersChanged || u.pricesChanged);
     }
 }
 

@@ -32,6 +32,7 @@
 #include "event_lines.h"
 #include "lobby_model.h"
 #include "main_window_model.h"
+#include "messages.h"
 #include "negotiation_models.h"
 #include "players_panel.h"
 #include "protocol.h"
@@ -195,6 +196,7 @@ private:
         Message m;
         while (reader_.next(m)) {
             ++messages_;
+            if (payloadTooShort(m, Direction::ToPlayer)) continue;
             if (dialog_) dialogSees(m);
             const WindowUpdate u = applyMessage(state_, m, dialog_.has_value(), chatLines_);
             for (const LogLine& line : u.lines) checkText(line.text, "log line");

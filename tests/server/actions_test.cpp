@@ -240,6 +240,53 @@ TEST(Steal, Refusals) {
     EXPECT_EQ(f.h.server.slots[0].actionsLeft, 19);
 }
 
+TEST(ShortPayload, RefusedAndNothingChanges) {
+    // Read as zeros past the payload, each would be carried out: building 0
+    // is an affordable Guild, resource 0 Wood which player 1 holds, and
+    // player 0 the thief itself.
+    ServerHarness h(freeConfig("StartCards 0 CardsPerTurn 0 StealChance 100 BustedChance 0"));
+    h.startGame(2);
+    h.record(0).bld[Guild] = 1;
+    h.record(0).res = {5, 5, 5, 5};
+    h.record(1).res = {4, 4, 4, 4};
+    restartTurn(h, 2);
+    struct Case {
+        const char* what;
+        std::uint8_t type;
+        std::vector<std::uint8_t> payload;
+    };
+    const Case cases[] = {
+        {"build naming nothing", MsgBuild, {}},
+        {"steal naming nothing", MsgSteal, {}},
+        {"steal without a victim", MsgSteal, {Wood}},
+        {"trade of three amounts", MsgTrade, {1, 0, 0}},
+        {"pledge of three amounts", MsgConspiracyPledge, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PlayerRecord thief = h.record(0), victim = h.record(1);
+        const std::uint8_t left = h.server.slots[0].actionsLeft;
+        h.player(0).sendFrame(makeMessage(c.type, c.payload));
+        h.pass();
+        EXPECT_EQ(h.refusals.seen.back(), (RefusalSeen{0, c.type, Refusal::PayloadTooShort}));
+        EXPECT_EQ(h.takeRefusal(), Refusal::PayloadTooShort);
+        EXPECT_EQ(h.record(0), thief);
+        EXPECT_EQ(h.record(1), victim);
+        EXPECT_EQ(h.server.slots[0].actionsLeft, left);
+        EXPECT_TRUE(h.player(0).take().empty()) << "not even the actions left";
+        EXPECT_TRUE(h.player(1).take().empty());
+    }
+    // The same requests whole are carried out.
+    h.player(0).send(MsgBuild, {Guild});
+    h.pass();
+    EXPECT_EQ(h.takeRefusal(), Refusal::None);
+    EXPECT_EQ(h.record(0).bld[Guild], 2);
+    h.player(0).send(MsgSteal, {Wood, 1});
+    h.pass();
+    EXPECT_EQ(h.takeRefusal(), Refusal::None);
+    EXPECT_EQ(h.record(1).res[Wood], 3);
+}
+
 TEST(Peek, CostsOneActionAndNothingElse) {
     ServerHarness h(freeConfig());
     h.startGame(2);

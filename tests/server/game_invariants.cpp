@@ -230,7 +230,7 @@ std::string GameInvariants::explainMessage(int i, const Message& m, bool carried
             }
             case MsgTrade: {
                 PlayerRecord expected = before(i);
-                const Amounts a = server::amountsAt(m, 0);
+                const Amounts a = amountsAt(m, 0);
                 for (std::size_t k = 0; k < kResourceCount; ++k)
                     expected.res[k] = static_cast<std::uint8_t>(expected.res[k] - a[k]);
                 expectExactly(expected);
