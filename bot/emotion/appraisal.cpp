@@ -57,6 +57,16 @@ Relation& EmotionEngine::Appraisal::effectRelation(EmotionEngine& engine, std::s
 }
 
 void EmotionEngine::appraise(AppraisalEvent& event) {
+    // Relations the appraisal meets stay where they are until it is over;
+    // then any beyond the limit are forgotten.
+    struct Hold {
+        EmotionEngine& engine;
+        explicit Hold(EmotionEngine& e) : engine(e) { engine.appraising_ = true; }
+        ~Hold() {
+            engine.appraising_ = false;
+            engine.forgetLeastKnown(kMaxRelations);
+        }
+    } hold(*this);
     const Personality& traits = character_.personality;
     for (EventEffect& effect : event.effects) {
         effect.desirability = bounded(effect.desirability, -kDesirabilityLimit, kDesirabilityLimit);

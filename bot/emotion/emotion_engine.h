@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -90,6 +91,10 @@ std::string rememberedName(std::string_view bytes);
 // relation of mean intensity 1 nearest Love) counts as 3 cash, one Iron at
 // the shipped prices: the bot gives a liked player that much more and asks
 // that much less, and the reverse for a disliked one.
+// The most relations a character keeps: past them the least known is
+// forgotten first, so a character file stays small (a few dozen KiB) however
+// many names a server invents.
+inline constexpr std::size_t kMaxRelations = 256;
 inline constexpr float kLikingCashWeight = 3.0f;
 // The same for conspiracies, counted in buildings: the bot joins against a
 // target only while the target's lead, plus twice the liking, is not above 0.
@@ -174,6 +179,7 @@ public:
     int moodOctant(float* strength) const { return tolvane::bot::moodOctant(character_.mood, strength); }
 
     // Relations, keyed by rememberedName(name) (so is every lookup by name).
+    // A new name beyond kMaxRelations makes the least known one forgotten.
     Relation& relationFor(std::string_view name);
     void updateRelation(std::string_view name, float intensity, const PadPoint& point);
     float likingOf(std::string_view name);
@@ -230,6 +236,11 @@ private:
         Relation& agentRelation(EmotionEngine& engine, std::size_t i);
         Relation& effectRelation(EmotionEngine& engine, std::size_t i);
     };
+
+    // Forgets the least known relations until at most `keep` are left.
+    void forgetLeastKnown(std::size_t keep);
+    // True while an appraisal holds pointers to relations.
+    bool appraising_ = false;
 
     // The event builders' event, emptied and named anew for each event so that
     // its lists keep their storage; the builders are its only users.

@@ -66,8 +66,26 @@ Relation& EmotionEngine::relationFor(std::string_view name) {
     auto& relations = character_.relations;
     const auto it = relations.lower_bound(name);
     if (it != relations.end() && it->first == name) return it->second;
-    if (alreadyRemembered(name)) return relations.emplace_hint(it, std::string(name), Relation{})->second;
+    // A new name: the least known relation makes room for it once the
+    // character holds kMaxRelations, so no table of invented names can grow
+    // a character (or its file) without limit. An appraisal holds pointers to
+    // its relations, so during one the room is made when it ends.
+    if (!appraising_ && relations.size() >= kMaxRelations) forgetLeastKnown(kMaxRelations - 1);
+    if (alreadyRemembered(name)) return relations.emplace(std::string(name), Relation{}).first->second;
     return relations[rememberedName(name)];
+}
+
+void EmotionEngine::forgetLeastKnown(std::size_t keep) {
+    auto& relations = character_.relations;
+    // The fewest experiences, then the weakest, then the last name: the
+    // same relation is forgotten whatever order the names arrived in.
+    const auto lessKnown = [](const auto& a, const auto& b) {
+        if (a.second.numExp != b.second.numExp) return a.second.numExp < b.second.numExp;
+        if (a.second.totalIntensity != b.second.totalIntensity)
+            return a.second.totalIntensity < b.second.totalIntensity;
+        return a.first > b.first;
+    };
+    while (relations.size() > keep) relations.erase(std::min_element(relations.begin(), relations.end(), lessKnown));
 }
 
 void EmotionEngine::updateRelation(std::string_view name, float intensity, const PadPoint& point) {

@@ -85,5 +85,31 @@ TEST(Relations, MapKeepsByteWiseNameOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"Al", "B", "Bo", "bo", "\xc3\x85sa"}));
 }
 
+// A server that invents a new name for every record cannot grow a character
+// without limit: past kMaxRelations the least known relation is forgotten,
+// and one the character knows well stays.
+TEST(Relations, InventedNamesForgetTheLeastKnownFirst) {
+    EmotionEngine engine;
+    for (int k = 0; k < 5; ++k) engine.updateRelation("Old friend", 0.5f, emotionPoint(Joy));
+    engine.updateRelation("Met once", 0.5f, emotionPoint(Joy));
+    for (int k = 0; k < 10'003; ++k) {
+        engine.relationFor("Invented " + std::to_string(k));
+        ASSERT_LE(engine.character().relations.size(), kMaxRelations);
+    }
+    const auto& relations = engine.character().relations;
+    EXPECT_EQ(relations.size(), kMaxRelations);
+    EXPECT_EQ(relations.count("Old friend"), 1u);
+    EXPECT_EQ(relations.count("Met once"), 1u) << "an experience outweighs a name only seen";
+    EXPECT_EQ(relations.count("Invented 10002"), 1u) << "the newest name is kept";
+    EXPECT_EQ(relations.find("Old friend")->second.numExp, 5);
+
+    // An appraisal that meets new names while at the limit keeps every
+    // relation it looked up until it is over, then comes back to the limit.
+    AppraisalEvent event{"Building", {{"New agent", 0}}, {{"New victim", 0, -0.5f}, {"Old friend", 0, 0.5f}}};
+    engine.appraise(event);
+    EXPECT_EQ(relations.size(), kMaxRelations);
+    EXPECT_EQ(relations.count("Old friend"), 1u);
+}
+
 }  // namespace
 }  // namespace tolvane::bot
