@@ -121,7 +121,9 @@ int main(int argc, char** argv) {
         server.tick();
         clock.sleepMs(100);
         server.removeDeadPlayers();
+        log.summariseRefusals();
     }
+    log.summariseRefusals(true);
     lines.line("stopped by signal " + std::to_string(stopSignal()));
     if (logFile != nullptr) std::fclose(logFile);
     return 0;

@@ -101,7 +101,7 @@ public:
     int maxPlayers() const { return rules.maxPlayers < kMaxPlayers ? rules.maxPlayers : kMaxPlayers; }
     std::uint32_t now() { return clock_.nowMs(); }
     ServerHost& host() { return host_; }
-    Clock& clock() { return clock_; }
+    Clock& clock() const { return clock_; }
 
     _StateInit init;
     _StateConnect lobby;

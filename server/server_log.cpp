@@ -4,6 +4,8 @@
 // frames.
 #include "server_log.h"
 
+#include <algorithm>
+
 #include "text.h"
 
 namespace tolvane::server {
@@ -31,18 +33,48 @@ void ServerLog::appendSeated(std::string& line, int seated) const {
     line += " at the table";
 }
 
+std::string ServerLog::refusalText(const RefusalKind& kind) const {
+    std::string text = requestName(kind.msgType);
+    text += " from ";
+    appendWho(text, kind.player);
+    text += ": ";
+    text += refusalName(kind.why);
+    return text;
+}
+
 void ServerLog::requestRefused(int player, std::uint8_t msgType, Refusal why) {
-    std::string line = "refused: ";
-    line.reserve(96);
-    line += requestName(msgType);
-    line += " from ";
-    appendWho(line, player);
-    line += ": ";
-    line += refusalName(why);
-    lines_.line(line);
+    summariseRefusals();
+    const std::uint32_t now = server_.clock().nowMs();
+    const auto [it, fresh] = refusals_.try_emplace(RefusalKind{player, msgType, why}, RefusalWindow{now, 0});
+    if (++it->second.seen > static_cast<std::uint32_t>(kRefusalLinesShown)) return;
+    lines_.line("refused: " + refusalText(it->first));
+}
+
+void ServerLog::summariseRefusals(bool all) {
+    if (refusals_.empty()) return;
+    const std::uint32_t now = server_.clock().nowMs();
+    for (auto it = refusals_.begin(); it != refusals_.end();) {
+        const std::uint32_t passed = elapsedMs(it->second.since, now);
+        if (!all && passed < kRefusalWindowMs) {
+            ++it;
+            continue;
+        }
+        if (it->second.seen > static_cast<std::uint32_t>(kRefusalLinesShown)) {
+            const std::uint32_t more = it->second.seen - kRefusalLinesShown;
+            const std::uint32_t seconds = (std::max(passed, kRefusalWindowMs) + 500) / 1000;
+            const std::string text = refusalText(it->first);
+            // "MsgReady from Greta (slot 3): Reason" becomes
+            // "10482 more MsgReady from Greta (slot 3) in the last 10 s: Reason".
+            const std::size_t colon = text.rfind(": ");
+            lines_.line("refused: " + std::to_string(more) + " more " + text.substr(0, colon) + " in the last " +
+                        std::to_string(seconds) + " s" + text.substr(colon));
+        }
+        it = refusals_.erase(it);
+    }
 }
 
 void ServerLog::turnStarted(int player) {
+    summariseRefusals();
     std::string line = "turn: ";
     line.reserve(64);
     appendWho(line, player);
@@ -69,6 +101,8 @@ void ServerLog::playerRenamed(int player, std::string_view name) {
 }
 
 void ServerLog::playerLeaving(int player) {
+    // Slots move when a player leaves: what their refusals were is told now.
+    summariseRefusals(true);
     std::string line = "leave: ";
     appendWho(line, player);
     appendSeated(line, server_.count - 1);

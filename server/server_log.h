@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "log_lines.h"
 #include "server.h"
@@ -15,6 +17,14 @@ namespace tolvane::server {
 // The name of a message a player sends, as the protocol calls it
 // ("MsgBuild"), or "message <n>" for a type no player sends.
 std::string requestName(std::uint8_t type);
+
+// Refusals of one kind (the same slot, message and reason) are written for
+// the first kRefusalLinesShown in a kRefusalWindowMs window; the rest are
+// counted and summed up in one line once the window is over ("refused: 10482
+// more MsgReady from Greta (slot 3) in the last 10 s: UnexpectedMessage"), so
+// no player can fill the log by repeating a refused request.
+inline constexpr int kRefusalLinesShown = 3;
+inline constexpr std::uint32_t kRefusalWindowMs = 10'000;
 
 class ServerLog : public ServerObserver {
 public:
@@ -36,6 +46,9 @@ public:
     // What start-up found: each problem of the configuration, then the port
     // listened on or the failure to open it.
     void started();
+    // Writes the summary of every window of refusals that is over (all of
+    // them with `all`, as when the server stops).
+    void summariseRefusals(bool all = false);
 
 private:
     // Appends "Greta (slot 1)", or "slot 9" for an index outside the table.
@@ -43,8 +56,24 @@ private:
     // Appends ", 3 at the table".
     void appendSeated(std::string& line, int seated) const;
 
+    struct RefusalKind {
+        int player;
+        std::uint8_t msgType;
+        Refusal why;
+        bool operator<(const RefusalKind& o) const {
+            return std::tie(player, msgType, why) < std::tie(o.player, o.msgType, o.why);
+        }
+    };
+    struct RefusalWindow {
+        std::uint32_t since = 0;
+        std::uint32_t seen = 0;  // in this window, shown or not
+    };
+    // The refusal line of a kind, without "refused: ".
+    std::string refusalText(const RefusalKind& kind) const;
+
     const Server& server_;
     LogLines& lines_;
+    std::map<RefusalKind, RefusalWindow> refusals_;
 };
 
 }  // namespace tolvane::server

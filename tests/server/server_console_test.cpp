@@ -45,6 +45,35 @@ private:
 
 using Lines = std::vector<std::string>;
 
+// A player who repeats a refused request gets three lines a window, then one
+// that says how many more there were; other refusals are not held back.
+TEST(ServerLog, RepeatedRefusalsAreSummedUp) {
+    ServerHarness h(freeConfig("FramesPerSecond 0\n"));
+    CollectedLog collected;
+    ServerLog log(h.server, collected.lines());
+    h.server.setObserver(&log);
+    h.join();
+    h.join();
+    collected.take();
+    for (int k = 0; k < 1000; ++k) h.player(1).send(99);
+    h.player(0).send(98);
+    h.pass();
+    const Lines first = collected.take();
+    const Lines shown(3, "T refused: message 99 from Player 2 (slot 1): UnexpectedMessage");
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_EQ(first[0], "T refused: message 98 from Player 1 (slot 0): UnexpectedMessage");
+    EXPECT_EQ(Lines(first.begin() + 1, first.end()), shown);
+    h.clock.advance(kRefusalWindowMs);
+    log.summariseRefusals();
+    EXPECT_EQ(collected.take(),
+              (Lines{"T refused: 997 more message 99 from Player 2 (slot 1) in the last 10 s: UnexpectedMessage"}));
+    // A new window shows the first lines again.
+    h.player(1).send(99);
+    h.pass();
+    EXPECT_EQ(collected.take(), (Lines{"T refused: message 99 from Player 2 (slot 1): UnexpectedMessage"}));
+    h.server.setObserver(nullptr);
+}
+
 TEST(ServerLog, WritesALineForEveryJoinNameRefusalTurnWinAndLeave) {
     ServerHarness h(freeConfig());
     CollectedLog collected;
