@@ -185,7 +185,8 @@ public:
     // Why the last chooseCharacter found nothing (CharacterShortage::None
     // after a success, and before any choice).
     CharacterShortage shortage() const { return shortage_; }
-    // False when the file is missing, malformed or holds no "character".
+    // False when the file is missing, malformed or holds no "character". A
+    // well-formed file clears the relations first, whatever its root.
     bool loadCharacter(const std::filesystem::path& path);
     // Takes an advisory lock on "<path>.lock" beside the character file (the
     // file itself is replaced by a rename at every save), held until another
