@@ -3,6 +3,7 @@
 // their outcomes), actions of agents (pride, shame, admiration, reproach),
 // compound emotions (gratification, remorse, gratitude, anger) and the
 // fortunes of others (happy for, pity, gloating, resentment).
+#include <algorithm>
 #include <cmath>
 
 #include "bounds.h"
@@ -12,13 +13,14 @@ namespace tolvane::bot {
 namespace {
 
 // An emotion's intensity bent by the praise q of the agent responsible for
-// an outcome worth x.
+// an outcome worth x. Praise may lie beyond +-1 (it sums over the event's
+// effects); the factors q + 1 and 1 - q then stop at 0, not below.
 float modulated(float intensity, float q, float x) {
     if (x > 0) {
         if (q > 0) return intensity * q;
-        if (q < 0) return intensity * (q + 1.0f);
+        if (q < 0) return intensity * std::max(q + 1.0f, 0.0f);
     } else if (x < 0) {
-        if (q > 0) return intensity * (1.0f - q);
+        if (q > 0) return intensity * std::max(1.0f - q, 0.0f);
         if (q < 0) return intensity * -q;
     }
     return intensity;
@@ -145,11 +147,11 @@ void EmotionEngine::outcomeRule(Appraisal& appraisal, Emotion& prospect, float x
     int type = 0;
     if (a >= 0) {
         type = hope ? Satisfaction : FearsConfirmed;
-        prospect.intensity = bounded(prospect.intensity + a * config_.confirmFactor, -kIntensityLimit, kIntensityLimit);
+        prospect.intensity = boundedIntensity(prospect.intensity + a * config_.confirmFactor);
     } else {
         type = hope ? Disappointment : Relief;
-        prospect.intensity =
-            bounded(prospect.intensity + a * config_.disappointFactor, -kIntensityLimit, kIntensityLimit);
+        // A disappointed hope or relieved fear may fall below 0: it stops there.
+        prospect.intensity = boundedIntensity(prospect.intensity + a * config_.disappointFactor);
     }
     addEmotion(appraisal, type, std::fabs(a));
 }

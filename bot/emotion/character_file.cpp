@@ -80,11 +80,13 @@ bool replaceFile(const std::filesystem::path& target, std::string_view text) {
 bool EmotionEngine::loadCharacter(const std::filesystem::path& path) {
     tinyxml2::XMLDocument doc;
     if (doc.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) return false;
+    // A well-formed file ends the old relations even when it holds no
+    // character: they are cleared before its root is looked at.
+    character_.relations.clear();
     const tinyxml2::XMLElement* root = namedCharacter(doc);
     if (root == nullptr) return false;
 
     character_.path = path.string();
-    character_.relations.clear();
     character_.name = rememberedName(root->Attribute("name"));
 
     Personality& traits = character_.personality;

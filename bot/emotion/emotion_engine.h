@@ -50,11 +50,17 @@ int moodOctant(const PadPoint& mood, float* strength);
 // game's fixed desirabilities (a Palace +1, a conspiracy -1). With that, the
 // same 12,000 games kept every emotion's intensity below 3.3, every relation's
 // mean intensity below 0.88 and every mood component below 0.68 (the moods
-// the characters start in included).
+// the characters start in included). In ordinary play it seldom acts: in
+// 3,000 games each of two, four and eight bots, in 0.33%, 0.03% and 0.02% of
+// appraisals.
 inline constexpr float kDesirabilityLimit = 1.0f;
 // Every emotion and prospect intensity, as added and after every merge,
-// confirmation and decay, within +-8; it keeps the mood steps and the rating
-// bias finite. Emotions stay far below it. A prospect above 1 that merges
+// confirmation and decay, within 0..8: an intensity is never negative, and
+// the upper end keeps the mood steps and the rating bias finite. The lower
+// end is where it acts: a neurotic character's faint hope or an open one's
+// faint fear, a hope disappointed beyond what it was, a merge of intensities
+// above 1, and praise beyond +-1 bending a gratitude or an anger. Emotions
+// stay far below the upper end. A prospect above 1 that merges
 // with a weaker or negative one grows further, so between two turns prospects
 // of tables of eight reach it; the next update caps them at 1 in any case.
 inline constexpr float kIntensityLimit = 8.0f;
@@ -196,7 +202,8 @@ public:
     // Why the last chooseCharacter found nothing (CharacterShortage::None
     // after a success, and before any choice).
     CharacterShortage shortage() const { return shortage_; }
-    // False when the file is missing, malformed or holds no "character".
+    // False when the file is missing, malformed or holds no "character". A
+    // well-formed file clears the relations first, whatever its root.
     bool loadCharacter(const std::filesystem::path& path);
     // Takes an advisory lock on "<path>.lock" beside the character file (the
     // file itself is replaced by a rename at every save), held until another

@@ -9,10 +9,9 @@
 namespace tolvane::bot {
 namespace {
 
-// The merge of two intensities of one emotion, within the safety bound.
-float merged(float old, float added) { return bounded(old + (1.0f - old) * added, -kIntensityLimit, kIntensityLimit); }
-
-float boundedIntensity(float x) { return bounded(x, -kIntensityLimit, kIntensityLimit); }
+// The merge of two intensities of one emotion, within the safety bound: two
+// intensities above 1 merge into a negative one (4.5 and 4.5 give -11.25).
+float merged(float old, float added) { return boundedIntensity(old + (1.0f - old) * added); }
 
 }  // namespace
 

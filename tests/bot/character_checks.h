@@ -37,8 +37,10 @@ inline std::optional<std::string> characterProblem(const bot::Character& c) {
             if (auto p = detail::outside("colour toward " + with, x, kColourLimit)) return p;
     }
     for (const auto* list : {&c.emotions, &c.prospects})
-        for (const Emotion& e : *list)
+        for (const Emotion& e : *list) {
             if (auto p = detail::outside("an intensity of " + e.reason, e.intensity, kIntensityLimit)) return p;
+            if (e.intensity < 0) return "a negative intensity of " + e.reason;
+        }
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 
 #include "emotion_engine.h"
@@ -183,6 +184,38 @@ TEST_F(AppraisalTest, InactiveProspectIsNotMatched) {
     ASSERT_NE(find(Pride, "Stealing"), nullptr);
     ASSERT_EQ(engine.character().prospects.size(), 2u);
     EXPECT_TRUE(engine.character().prospects[1].flag);
+}
+
+// A recurring hope of 0.05 meets being caught, x = 0.75 x -0.7: it falls by
+// a tenth of 0.575 and stops at 0 instead of going below.
+TEST_F(AppraisalTest, ADisappointedHopeStopsAtZero) {
+    engine.TEST_character().prospects = {prospectOf(Hope, "Stealing", 0.05f, true, true)};
+    engine.appraiseTheft(view(), 0, 1, Wood, -1);
+    ASSERT_NE(find(Disappointment, "Stealing"), nullptr);
+    ASSERT_EQ(engine.character().prospects.size(), 1u);
+    EXPECT_EQ(engine.character().prospects[0].intensity, 0.0f);
+}
+
+// Praise sums over an event's effects, so it may lie beyond +-1; the
+// gratitude or anger it bends is then 0, not negative. The bot's own effect
+// is worth x = 0.75 x 0.2 = 0.15 (praise 1.35 x 0.15 = 0.2025) and each of
+// Cy's two effects 0.75 (praise -0.75 or 0.75), so Bo's praise is 0.2025 - 1.5
+// with a gain for the bot and its mirror image with a loss.
+TEST_F(AppraisalTest, PraiseBeyondOneBendsGratitudeAndAngerToZero) {
+    struct Case {
+        float own;     // desirability of the bot's own effect
+        float others;  // desirability of each of Cy's effects
+        int type;
+    } cases[] = {{0.2f, -1.0f, Gratitude}, {-0.2f, 1.0f, Anger}};
+    for (const Case& c : cases) {
+        engine.TEST_character().emotions.clear();
+        AppraisalEvent event{"Deal", {{"Bo", 0}}, {{"Mara", 0, c.own}, {"Cy", 0, c.others}, {"Cy", 0, c.others}}};
+        engine.appraise(event);
+        EXPECT_NEAR(std::fabs(event.agents[0].praise), 1.2975f, 1e-6);
+        const Emotion* bent = find(c.type, "Deal", {"Bo"});
+        ASSERT_NE(bent, nullptr) << emotionTypeName(c.type);
+        EXPECT_EQ(bent->intensity, 0.0f) << emotionTypeName(c.type);
+    }
 }
 
 TEST_F(AppraisalTest, NeuroticVictimOfAFailedTheftStillFearsTheft) {

@@ -200,16 +200,30 @@ TEST(LoadCharacter, BadValuesKeepWhatWasThere) {
     EXPECT_EQ(c.relations.at("Cy"), (Relation{0, 0.4f, 0.2f, {}}));
 }
 
-TEST(LoadCharacter, UnusableFilesLeaveTheCharacterUntouched) {
-    for (const char* file :
-         {"broken.xml", "no_name.xml", "other_root.xml", "empty.xml", "garbage.xml", "missing.xml"}) {
+// An unusable file loads nothing; one that is well-formed XML (whatever its
+// root) still clears the relations, which are cleared before the root is
+// looked at.
+TEST(LoadCharacter, UnusableFilesLoadNothingAndWellFormedOnesClearTheRelations) {
+    struct Case {
+        const char* file;
+        bool wellFormed;
+    } cases[] = {{"broken.xml", false}, {"no_name.xml", true},  {"other_root.xml", true},
+                 {"empty.xml", false},  {"garbage.xml", false}, {"missing.xml", false}};
+    for (const Case& c : cases) {
         EmotionEngine engine;
         ASSERT_TRUE(engine.loadCharacter(kFixtures / "odd_values.xml"));
         const Character before = engine.character();
-        EXPECT_FALSE(engine.loadCharacter(kFixtures / file)) << file;
-        EXPECT_EQ(engine.character().path, before.path) << file;
-        EXPECT_EQ(engine.character().name, before.name) << file;
-        EXPECT_EQ(engine.character().relations, before.relations) << file;
+        ASSERT_FALSE(before.relations.empty());
+        EXPECT_FALSE(engine.loadCharacter(kFixtures / c.file)) << c.file;
+        EXPECT_EQ(engine.character().path, before.path) << c.file;
+        EXPECT_EQ(engine.character().name, before.name) << c.file;
+        EXPECT_EQ(engine.character().personality, before.personality) << c.file;
+        EXPECT_EQ(engine.character().mood, before.mood) << c.file;
+        if (c.wellFormed) {
+            EXPECT_TRUE(engine.character().relations.empty()) << c.file;
+        } else {
+            EXPECT_EQ(engine.character().relations, before.relations) << c.file;
+        }
     }
 }
 

@@ -117,6 +117,39 @@ TEST(AddProspect, PersonalityBendsHopeAndFearAndMergesByReasonAndRecurrence) {
     EXPECT_NEAR(list[1].intensity, 0.25f + 0.75f * 0.25f, 1e-6);
 }
 
+// Each way in which adding or merging once gave a negative intensity now
+// stops at 0. Extraversion 0 scales new emotions and prospects by 1.25.
+TEST(AddEmotion, AnIntensityIsNeverNegative) {
+    struct Case {
+        const char* what;
+        Personality traits;
+        std::vector<Emotion> emotions;   // added in turn with addEmotion
+        std::vector<Emotion> prospects;  // added in turn with addProspect
+    } cases[] = {
+        // 3.6 arrives as 4.5; 4.5 + (1 - 4.5) x 4.5 = -11.25.
+        {"two emotions above 1 merge", {}, {emotionOf(Anger, 3.6f, {"Bo"}), emotionOf(Anger, 3.6f, {"Bo"})}, {}},
+        // 0.1 x 1.25 - 0.25 = -0.125.
+        {"a neurotic's faint hope", {0, 0, 1.0f, 0, 0}, {}, {prospectOf(Hope, "Theft", 0.1f, true, false)}},
+        // 0.1 x 1.25 - 0.35 = -0.225.
+        {"an open character's faint fear", {0, 0, 0, 1.0f, 0}, {}, {prospectOf(Fear, "Theft", 0.1f, true, false)}},
+        // 3.75 + (1 - 3.75) x 3.75 = -6.5625.
+        {"two prospects above 1 merge",
+         {},
+         {},
+         {prospectOf(Hope, "Theft", 3.0f, true, false), prospectOf(Hope, "Theft", 3.0f, true, false)}},
+    };
+    for (const Case& c : cases) {
+        EmotionEngine engine;
+        engine.TEST_character().personality = c.traits;
+        const AppraisalEvent event{"Theft", {}, {}};
+        for (const Emotion& e : c.emotions) engine.addEmotion(event, e);
+        for (const Emotion& p : c.prospects) engine.addProspect(p);
+        const auto& list = c.emotions.empty() ? engine.character().prospects : engine.character().emotions;
+        ASSERT_EQ(list.size(), 1u) << c.what;
+        EXPECT_EQ(list[0].intensity, 0.0f) << c.what;
+    }
+}
+
 TEST(UpdateEmotions, ProspectsAreActivatedFromTheUncappedValueThenCapped) {
     EmotionEngine engine;
     // Hope lies 0.3 from the resting mood; this factor puts its threshold at 1.1.
