@@ -262,6 +262,7 @@ const std::vector<Key>& keyTable() {
         clock("TimeoutsInARow", &TableLimits::timeoutsInARow);
         clock("FramesPerSecond", &TableLimits::framesPerSecond);
         clock("FloodSeconds", &TableLimits::floodSeconds);
+        clock("LobbySeconds", &TableLimits::lobbySeconds);
         return t;
     }();
     return table;

@@ -76,6 +76,9 @@ struct TableLimits {
     // A connection over its frame budget this many seconds in a row is
     // dropped (0: never).
     std::uint8_t floodSeconds = 10;
+    // A seat whose connection has neither named itself nor got ready this
+    // long after joining goes to a newcomer when the table is full (0: never).
+    std::uint16_t lobbySeconds = 60;
 
     bool operator==(const TableLimits&) const = default;
 };

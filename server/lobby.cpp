@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "frames.h"
 #include "server.h"
@@ -26,12 +27,43 @@ void _StateConnect::enter(Server& server) {
     server.markDirty();
 }
 
+namespace {
+
+// Connections taken from the listening socket's backlog in one lobby pass:
+// a burst of them is cleared in a pass or two, so none keeps a player out.
+constexpr int kAcceptsPerPass = 64;
+
+}  // namespace
+
 void _StateConnect::update(Server& server) {
-    std::unique_ptr<Peer> connection = server.host().accept();
+    std::vector<std::unique_ptr<Peer>> arrived;
+    for (int k = 0; k < kAcceptsPerPass; ++k) {
+        std::unique_ptr<Peer> connection = server.host().accept();
+        if (!connection) break;
+        arrived.push_back(std::move(connection));
+    }
     server.clock().sleepMs(100);
-    if (connection) {
-        // Beyond the limit a connection is taken from the backlog and closed.
-        if (server.count < server.maxPlayers()) addPlayer(server, std::move(connection));
+    // Those promised a seat come first, in the order they arrived.
+    std::vector<std::unique_ptr<Peer>> promised = std::move(promised_);
+    promised_.clear();
+    for (std::unique_ptr<Peer>& connection : promised) {
+        if (server.count < server.maxPlayers())
+            addPlayer(server, std::move(connection));
+        else
+            promised_.push_back(std::move(connection));  // the seat is not free yet
+    }
+    for (std::unique_ptr<Peer>& connection : arrived) {
+        if (promised_.empty() && server.count < server.maxPlayers()) {
+            addPlayer(server, std::move(connection));
+            continue;
+        }
+        // A full table: a seat held by a connection that is not a player
+        // goes to the newcomer; otherwise the newcomer is closed at once.
+        const int idle = idleSeat(server);
+        if (idle < 0) continue;
+        if (server.observer()) server.observer()->seatReclaimed(idle);
+        server.slots[static_cast<std::size_t>(idle)].dead = true;
+        promised_.push_back(std::move(connection));
     }
     for (int i = 0; i < server.count; ++i) server.keepAlive(i);
 
@@ -47,6 +79,7 @@ void _StateConnect::addPlayer(Server& server, std::unique_ptr<Peer> connection) 
     slot = PlayerSlot{};
     slot.connection = std::move(connection);
     slot.lastActivity = server.now();
+    slot.joinedAt = slot.lastActivity;
     slot.budgetSince = slot.lastActivity;
     char name[32];
     std::snprintf(name, sizeof name, "Player %d", n + 1);
@@ -75,6 +108,21 @@ void _StateConnect::receive(Server& server) {
     }
 }
 
+int _StateConnect::idleSeat(Server& server) const {
+    const std::uint16_t limit = server.limits.lobbySeconds;
+    if (limit == 0) return -1;
+    const std::uint32_t now = server.now();
+    int chosen = -1;
+    for (int i = 0; i < server.count; ++i) {
+        const PlayerSlot& s = server.slots[static_cast<std::size_t>(i)];
+        if (s.dead || s.showedUp || elapsedMs(s.joinedAt, now) < limit * 1000u) continue;
+        if (chosen < 0 ||
+            elapsedMs(s.joinedAt, now) > elapsedMs(server.slots[static_cast<std::size_t>(chosen)].joinedAt, now))
+            chosen = i;
+    }
+    return chosen;
+}
+
 Refusal _StateConnect::handle(Server& server, int i, const Message& m) {
     PlayerSlot& slot = server.slots[static_cast<std::size_t>(i)];
     Refusal why = Refusal::None;
@@ -84,8 +132,10 @@ Refusal _StateConnect::handle(Server& server, int i, const Message& m) {
             break;
         case MsgName:
             why = rename(server, i, m);
+            if (why == Refusal::None) slot.showedUp = true;
             break;
         case MsgReady: {
+            slot.showedUp = true;
             const std::uint8_t ready = m.at(0) != 0 ? 1 : 0;
             if (ready != slot.record.ready) {
                 slot.record.ready = ready;

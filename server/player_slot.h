@@ -21,6 +21,10 @@ struct PlayerSlot {
     // Server::removeDeadPlayers drops it at the end of the pass.
     bool dead = false;
     std::uint32_t lastActivity = 0;  // Clock ms when the player was last heard from or probed
+    std::uint32_t joinedAt = 0;      // Clock ms when the connection took the seat
+    // The connection named itself or got ready at least once: it is a
+    // player, not a connection that only holds a seat.
+    bool showedUp = false;
     // This player was already taken off Server::playersLeft, so a player whose
     // probe failed and whose slot is then removed is counted once.
     bool leftGame = false;

@@ -161,6 +161,13 @@ void ServerLog::droppedForFlooding(int player, int seconds) {
     lines_.line(line);
 }
 
+void ServerLog::seatReclaimed(int player) {
+    std::string line = "lobby: ";
+    appendWho(line, player);
+    line += " never named itself or got ready; its seat goes to a newcomer";
+    lines_.line(line);
+}
+
 void ServerLog::started() {
     for (const std::string& problem : server_.configProblems) lines_.line("config: " + problem);
     if (server_.listening)

@@ -42,6 +42,7 @@ public:
     void gameOver(int winner) override;
     void clockRanOut(int player, Clocked what, int inARow) override;
     void droppedForFlooding(int player, int seconds) override;
+    void seatReclaimed(int player) override;
 
     // What start-up found: each problem of the configuration, then the port
     // listened on or the failure to open it.

@@ -51,6 +51,10 @@ public:
     // Slot `player` sent more than its frame budget for `seconds` seconds in
     // a row; it is dropped at the end of the pass.
     virtual void droppedForFlooding(int /*player*/, int /*seconds*/) {}
+    // The table is full and a newcomer waits: slot `player`, which never
+    // named itself nor got ready within the lobby limit, gives up its seat
+    // (it is dropped at the end of the pass).
+    virtual void seatReclaimed(int /*player*/) {}
     // The game is over and slot `winner` won; the result screen follows.
     virtual void gameOver(int /*winner*/) {}
 };

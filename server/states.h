@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "peer.h"
 #include "protocol.h"
@@ -49,6 +50,14 @@ public:
 
 private:
     Refusal handle(Server& server, int i, const Message& m);
+    // A seat to give a newcomer at a full table: the one held longest by a
+    // connection that has not shown up as a player within the lobby limit,
+    // or -1.
+    int idleSeat(Server& server) const;
+
+    // Newcomers promised a seat that an idle connection is giving up; they
+    // are seated, first come first served, once the seat is free.
+    std::vector<std::unique_ptr<Peer>> promised_;
     Refusal rename(Server& server, int i, const Message& m);
 };
 

@@ -163,17 +163,56 @@ TEST(Lobby, GameStartsWhenEnoughPlayersAreReady) {
     EXPECT_EQ(ofType(b.take(), MsgGameStart).size(), 1u);
 }
 
-TEST(Lobby, OneConnectionIsTakenPerTick) {
+// A burst of connections cannot keep a player out: every waiting connection
+// is taken in one pass, in the order they arrived.
+TEST(Lobby, EveryWaitingConnectionIsTakenInOnePass) {
     ServerHarness h;
     TestPlayer& a = h.connect();
     TestPlayer& b = h.connect();
     h.pass();
-    EXPECT_EQ(h.server.count, 1);
-    EXPECT_FALSE(a.take().empty());
-    EXPECT_TRUE(b.take().empty());
-    h.pass();
     EXPECT_EQ(h.server.count, 2);
+    EXPECT_EQ(ofType(a.take(), MsgYourIndex)[0].at(0), 0);
     EXPECT_EQ(ofType(b.take(), MsgYourIndex)[0].at(0), 1);
+}
+
+// At a full table, a seat held by a connection that never named itself or
+// got ready within LobbySeconds goes to a newcomer; players keep theirs.
+TEST(Lobby, ASeatHeldByNoPlayerGoesToANewcomer) {
+    struct Case {
+        const char* name;
+        std::string config;
+        std::uint32_t waitMs;  // before the newcomer comes
+        bool silentShowsUp;    // the silent connection sends its name
+        bool newcomerSeated;
+    };
+    const Case cases[] = {
+        {"silent past the limit", "MaxPlayers 2 LobbySeconds 30\n", 30'000, false, true},
+        {"silent within the limit", "MaxPlayers 2 LobbySeconds 30\n", 29'000, false, false},
+        {"named itself", "MaxPlayers 2 LobbySeconds 30\n", 30'000, true, false},
+        {"the limit turned off", "MaxPlayers 2 LobbySeconds 0\n", 30'000, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerHarness h(c.config);
+        TestPlayer& player = h.join();
+        player.send(MsgName, {'A', 'd', 'a', 0});
+        TestPlayer& silent = h.join();
+        if (c.silentShowsUp) silent.send(MsgName, {'B', 'o', 0});
+        h.pass();
+        // Keep-alive probes are answered by the connection, as a real one's are.
+        h.clock.advance(c.waitMs - 100);
+        TestPlayer& newcomer = h.connect();
+        h.passes(3);
+        EXPECT_EQ(h.server.count, 2);
+        EXPECT_FALSE(player.wire().closedByServer);
+        EXPECT_EQ(silent.wire().closedByServer, c.newcomerSeated);
+        EXPECT_EQ(newcomer.wire().closedByServer, !c.newcomerSeated);
+        if (c.newcomerSeated) {
+            const std::vector<Message> indices = ofType(newcomer.take(), MsgYourIndex);
+            ASSERT_FALSE(indices.empty());
+            EXPECT_EQ(indices.back().at(0), 1);
+        }
+    }
 }
 
 TEST(Lobby, MinPlayersZeroCountsAsOne) {
