@@ -2,6 +2,7 @@
 // (this test) that only watches: it ends its turns at once, passes in
 // auctions, refuses bail, and checks how every game ends.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "bot_table.h"
 #include "records.h"
@@ -99,6 +101,40 @@ TEST(BotGame, ThreeBotsPlayTwoGamesToAPalace) {
         EXPECT_NE(log.find("Building\n"), std::string::npos) << "log" << n;
     }
     EXPECT_FALSE(fs::exists(dir.path() / "log3.txt"));
+}
+
+// A client that floods the server with junk frames is dropped, and a table
+// of real bots then plays a game to its end as if nothing had happened.
+TEST(BotGame, AFloodIsDroppedAndTheBotsPlayOn) {
+    const auto deadline = std::chrono::steady_clock::now() + 90s;
+    TempDir dir("tolvane_flood");
+    const std::uint16_t port = freePort();
+    ASSERT_NE(port, 0);
+    prepareShortGameFolder(dir, port);
+    dir.write("config.cfg", readFile(dir.path() / "config.cfg") + "FramesPerSecond 200\nFloodSeconds 2\n");
+    ChildProcess server(binDir() / "server", dir.path(), "server");
+
+    TestClient flooder;
+    ASSERT_TRUE(flooder.connect(port, 10s));
+    JunkFlood flood(11);  // seeded: the same frames every run
+    while (!flooder.closedByPeer(1ms)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the flooder was never dropped";
+        if (flood.writeTo(flooder.connection().fd()) == 0)
+            std::this_thread::sleep_for(5ms);  // the server reads no more: its buffers are full
+    }
+
+    Watcher watcher(port);
+    ASSERT_TRUE(watcher.connected);
+    std::vector<std::unique_ptr<ChildProcess>> bots;
+    for (int b = 0; b < 3; ++b) {
+        bots.push_back(std::make_unique<ChildProcess>(binDir() / "bot", dir.path(), "bot" + std::to_string(b)));
+        ASSERT_TRUE(watcher.runUntil([&] { return watcher.count == b + 2; }, deadline));
+    }
+    watcher.client.send(makeMessage(MsgReady, {1}));
+    ASSERT_TRUE(watcher.runUntil([&] { return !watcher.ends.empty(); }, deadline))
+        << "games started: " << watcher.gamesStarted;
+    EXPECT_EQ(watcher.ends[0].palaces, 1);
+    EXPECT_NE(readFile(dir.path() / "server.out").find("flood: "), std::string::npos);
 }
 
 TEST(BotProcess, SkipsDeadServersAndQuitsTheLobbyOnTerminate) {

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <random>
 #include <thread>
 
 #include "server_process.h"
@@ -63,7 +62,7 @@ long residentKiB(pid_t pid) {
     return -1;
 }
 
-// A client that writes random bytes as fast as the socket takes them for
+// A client that writes junk frames as fast as the socket takes them for
 // three seconds: the server handles no more than its frame budget, holds a
 // bounded buffer, writes a bounded log, drops the flooder and still seats a
 // newcomer.
@@ -76,17 +75,13 @@ TEST(ServerRobustness, AFloodIsBoundedAndDropped) {
     const long memoryBefore = residentKiB(server.pid());
     const std::size_t logBefore = server.output().size();
 
-    std::mt19937 random(7);  // seeded: the same flood every run
-    std::vector<std::uint8_t> junk(4096);
+    JunkFlood flood(7);  // seeded: the same frames every run
     std::uint64_t sent = 0;
     const auto end = std::chrono::steady_clock::now() + 3s;
     while (std::chrono::steady_clock::now() < end) {
-        for (auto& b : junk) b = static_cast<std::uint8_t>(random());
-        const ssize_t n = ::send(flooder.connection().fd(), junk.data(), junk.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n > 0)
-            sent += static_cast<std::uint64_t>(n);
-        else
-            std::this_thread::sleep_for(1ms);  // the server reads no more: its buffers are full
+        const std::size_t n = flood.writeTo(flooder.connection().fd());
+        sent += n;
+        if (n == 0) std::this_thread::sleep_for(1ms);  // the server reads no more: its buffers are full
     }
     const long memoryGrowth = residentKiB(server.pid()) - memoryBefore;
     const std::size_t logGrowth = server.output().size() - logBefore;

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +91,25 @@ std::optional<int> ChildProcess::stop(int signal, std::chrono::milliseconds time
     if (running()) ::kill(pid_, signal);
     waitUntil([this] { return !running(); }, timeout);
     return status_;
+}
+
+void JunkFlood::refill() {
+    bytes_.clear();
+    sent_ = 0;
+    while (bytes_.size() < 4096) {
+        const std::size_t length = random_() % (kMaxPayload + 1);
+        bytes_.push_back(99);
+        bytes_.push_back(static_cast<std::uint8_t>(length));
+        for (std::size_t k = 0; k < length; ++k) bytes_.push_back(static_cast<std::uint8_t>(random_()));
+    }
+}
+
+std::size_t JunkFlood::writeTo(int fd) {
+    if (sent_ == bytes_.size()) refill();
+    const ssize_t n = ::send(fd, bytes_.data() + sent_, bytes_.size() - sent_, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n <= 0) return 0;
+    sent_ += static_cast<std::size_t>(n);
+    return static_cast<std::size_t>(n);
 }
 
 std::uint16_t freePort() {

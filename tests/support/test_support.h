@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,23 @@ struct VirtualDisplay {
 // The display number Xvfb wrote into `output`: the first complete line that
 // holds only digits, or nothing.
 std::optional<std::string> displayNumberIn(const std::string& output);
+
+// A client's side of a flood: whole frames of a type no program knows (99),
+// each with a random payload of random length, written as fast as the
+// socket takes them. No server may take them for a quit or a request, and
+// a frame is never cut between two writes.
+class JunkFlood {
+public:
+    explicit JunkFlood(std::uint32_t seed) : random_(seed) {}
+    // Writes what the socket takes without waiting; the bytes written.
+    std::size_t writeTo(int fd);
+
+private:
+    void refill();
+    std::mt19937 random_;
+    std::vector<std::uint8_t> bytes_;
+    std::size_t sent_ = 0;  // of bytes_
+};
 
 // A loopback port that nothing listened on a moment ago.
 std::uint16_t freePort();
