@@ -25,6 +25,9 @@ public:
     virtual void playerUpdated(int /*count*/, int /*slot*/, const PlayerRecord* /*record*/) {}
     // The bot names itself after the character `name` it plays.
     virtual void characterChosen(std::string_view /*name*/) {}
+    // No seat could be given yet: the bot waits at `place` (1: the next) in
+    // the server's queue, while a game runs when `gameRunning`.
+    virtual void queued(int /*place*/, bool /*gameRunning*/) {}
     // The server opened the lobby (also after a game).
     virtual void lobbyOpened() {}
     // A game begins with the players seated now.

@@ -29,6 +29,10 @@ void Bot::handleCommonMessage(const Message& m) {
             return onGameOver(m);
         case MsgLobby:
             return onLobby(m);
+        case MsgQueued:
+            // Nothing to do but wait for the seat: the observers say why.
+            notify([&](BotObserver& o) { o.queued(m.at(0), m.at(1) != 0); });
+            return;
         default:
             return;
     }

@@ -36,6 +36,11 @@ void TableLog::seated(int slot) {
     own_ = slot;
 }
 
+void TableLog::queued(int place, bool gameRunning) {
+    lines_.line("waiting: number " + std::to_string(place) + " in the queue for a seat" +
+                (gameRunning ? ", a game is running" : ""));
+}
+
 void TableLog::lobbyOpened() { lines_.line("lobby: " + std::to_string(count_) + " at the table"); }
 
 void TableLog::gameStarted() {

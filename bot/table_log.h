@@ -23,6 +23,7 @@ public:
     void seated(int slot) override;
     void playerUpdated(int count, int slot, const PlayerRecord* record) override;
     void characterChosen(std::string_view name) override;
+    void queued(int place, bool gameRunning) override;
     void lobbyOpened() override;
     void gameStarted() override;
     void turnStarted(int player) override;

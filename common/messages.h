@@ -144,6 +144,10 @@ inline constexpr MessageSpec kMessages[] = {
     {MsgRelay, "MsgRelay", catalogue::any("anything, relayed to everybody"), catalogue::any("anything")},
     {MsgChat, "MsgChat", catalogue::exact(2, "player, chat line"), catalogue::exact(1, "chat line")},
     {MsgBuyResources, "MsgBuyResources", catalogue::none(), catalogue::exact(catalogue::kAmounts, "amounts bought")},
+    // A connection that came while every seat was taken or a game ran: its
+    // place in the queue for a seat (1: the next), and 1 while a game runs.
+    {MsgQueued, "MsgQueued", catalogue::exact(2, "place in the queue (1: next), game running (0 or 1)"),
+     catalogue::none()},
     // clang-format on
 };
 

@@ -12,7 +12,7 @@
 
 namespace tolvane {
 
-// Message types. Codes 4, 7, 18, 19 and above 32 are unused. MsgRules and
+// Message types. Codes 4, 7, 18, 19 and above 33 are unused. MsgRules and
 // MsgEndTurn share code 15: the first only travels server to player, the
 // second only player to server.
 enum MsgType : std::uint8_t {
@@ -46,6 +46,8 @@ enum MsgType : std::uint8_t {
     MsgRelay = 30,
     MsgChat = 31,
     MsgBuyResources = 32,
+    // Beyond the original protocol; peers that do not know a type ignore it.
+    MsgQueued = 33,
 };
 
 // Action flags: first payload byte of MsgActions.

@@ -263,6 +263,7 @@ const std::vector<Key>& keyTable() {
         clock("FramesPerSecond", &TableLimits::framesPerSecond);
         clock("FloodSeconds", &TableLimits::floodSeconds);
         clock("LobbySeconds", &TableLimits::lobbySeconds);
+        clock("QueueSize", &TableLimits::queueSize);
         return t;
     }();
     return table;

@@ -79,6 +79,9 @@ struct TableLimits {
     // A seat whose connection has neither named itself nor got ready this
     // long after joining goes to a newcomer when the table is full (0: never).
     std::uint16_t lobbySeconds = 60;
+    // Connections that may wait for a seat while a game runs or the table is
+    // full; more are closed at once (0: none wait).
+    std::uint8_t queueSize = 16;
 
     bool operator==(const TableLimits&) const = default;
 };

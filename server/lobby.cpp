@@ -43,7 +43,9 @@ void _StateConnect::update(Server& server) {
         arrived.push_back(std::move(connection));
     }
     server.clock().sleepMs(100);
-    // Those promised a seat come first, in the order they arrived.
+    // Those who waited while a game ran come first, then those promised a
+    // seat, in the order they arrived.
+    server.seatQueue();
     std::vector<std::unique_ptr<Peer>> promised = std::move(promised_);
     promised_.clear();
     for (std::unique_ptr<Peer>& connection : promised) {

@@ -12,10 +12,18 @@ void _StateResult::enter(Server& server) {
 }
 
 void _StateResult::update(Server& server) {
+    server.serviceQueue(false);
     for (int i = 0; i < server.count; ++i) server.keepAlive(i);
     if (server.count == 0) return;
     for (int i = 0; i < server.count; ++i)
         if (!server.slots[static_cast<std::size_t>(i)].record.ready) return;
+    // Someone waits for a free seat: the table goes back to the lobby, which
+    // seats the queue, instead of straight into the next game.
+    if (!server.queue.empty() && server.count < server.maxPlayers()) {
+        server.changeState(server.lobby);
+        server.broadcast(makeMessage(MsgLobby));
+        return;
+    }
     server.changeState(server.play);
 }
 

@@ -120,6 +120,53 @@ bool Server::renewBudget(int i) {
     return true;
 }
 
+void Server::serviceQueue(bool gameRunning) {
+    // Every waiting connection is taken at once, as in the lobby.
+    for (int k = 0; k < 64; ++k) {
+        std::unique_ptr<Peer> connection = host_.accept();
+        if (!connection) break;
+        if (queue.size() >= limits.queueSize) {
+            if (observer_) observer_->queued(0);
+            continue;  // closed
+        }
+        queue.push_back(Queued{std::move(connection), FrameReader()});
+        const auto place = static_cast<std::uint8_t>(queue.size());
+        if (!queue.back().connection->send(FrameBuilder(MsgQueued).byte(place).byte(gameRunning ? 1 : 0))) {
+            queue.pop_back();
+            continue;
+        }
+        if (observer_) observer_->queued(place);
+    }
+    // A queued connection is read only to see whether it went away; what it
+    // sent waits for its seat (bounded as a seat's bytes are).
+    bool moved = false;
+    for (auto it = queue.begin(); it != queue.end();) {
+        if (it->connection->receive(it->reader)) {
+            ++it;
+            continue;
+        }
+        it = queue.erase(it);
+        moved = true;
+    }
+    if (!moved) return;
+    std::uint8_t place = 0;
+    for (Queued& q : queue) q.connection->send(FrameBuilder(MsgQueued).byte(++place).byte(gameRunning ? 1 : 0));
+}
+
+void Server::seatQueue() {
+    bool seated = false;
+    while (!queue.empty() && count < maxPlayers()) {
+        Queued next = std::move(queue.front());
+        queue.pop_front();
+        lobby.addPlayer(*this, std::move(next.connection));
+        slots[static_cast<std::size_t>(count - 1)].reader = std::move(next.reader);
+        seated = true;
+    }
+    if (!seated) return;
+    std::uint8_t place = 0;
+    for (Queued& q : queue) q.connection->send(FrameBuilder(MsgQueued).byte(++place).byte(0));
+}
+
 void Server::touch(int i) {
     slots[static_cast<std::size_t>(i)].lastActivity = now();
     dirty_ = true;

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,6 +109,20 @@ public:
     _StateConnect lobby;
     _StatePlay play;
     _StateResult result;
+
+    // Connections that came while a game ran or every seat was taken, in
+    // the order they came: each is told its place (MsgQueued) and is seated,
+    // first come first served, when the lobby opens.
+    struct Queued {
+        std::unique_ptr<Peer> connection;
+        FrameReader reader;
+    };
+    // Takes waiting connections into the queue, up to limits.queueSize (the
+    // rest are closed), and drops queued ones that quit or went away.
+    void serviceQueue(bool gameRunning);
+    // Seats queued connections while there are free seats.
+    void seatQueue();
+    std::deque<Queued> queue;
 
     // Game-wide state.
     std::array<PlayerSlot, kMaxPlayers> slots;

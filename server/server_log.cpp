@@ -168,6 +168,13 @@ void ServerLog::seatReclaimed(int player) {
     lines_.line(line);
 }
 
+void ServerLog::queued(int place) {
+    if (place == 0)
+        lines_.line("queue: full; a new connection is closed");
+    else
+        lines_.line("queue: a new connection waits for a seat, number " + std::to_string(place));
+}
+
 void ServerLog::started() {
     for (const std::string& problem : server_.configProblems) lines_.line("config: " + problem);
     if (server_.listening)

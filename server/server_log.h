@@ -43,6 +43,7 @@ public:
     void clockRanOut(int player, Clocked what, int inARow) override;
     void droppedForFlooding(int player, int seconds) override;
     void seatReclaimed(int player) override;
+    void queued(int place) override;
 
     // What start-up found: each problem of the configuration, then the port
     // listened on or the failure to open it.

@@ -55,6 +55,10 @@ public:
     // named itself nor got ready within the lobby limit, gives up its seat
     // (it is dropped at the end of the pass).
     virtual void seatReclaimed(int /*player*/) {}
+    // A connection came while no seat could be given and waits at `place`
+    // (1: the next) in the queue for a seat, or was closed (`place` 0: the
+    // queue is full).
+    virtual void queued(int /*place*/) {}
     // The game is over and slot `winner` won; the result screen follows.
     virtual void gameOver(int /*winner*/) {}
 };

@@ -129,6 +129,7 @@ void _StatePlay::playerLeft(Server& server, int i) {
 }
 
 void _StatePlay::update(Server& server) {
+    server.serviceQueue(true);
     if (server.count == 0) return;
     runClocks(server);
     if (!server.keepAlive(server.current)) playerLeft(server, server.current);

@@ -72,6 +72,7 @@ const Case kCases[] = {
     {MsgChat, P, "MsgChat", 2},
     {MsgChat, S, "MsgChat", 1},
     {MsgBuyResources, S, "MsgBuyResources", 4},
+    {MsgQueued, P, "MsgQueued", 2},
 };
 
 const char* wayName(Direction d) { return d == P ? "to player" : "to server"; }

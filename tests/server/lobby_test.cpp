@@ -215,6 +215,47 @@ TEST(Lobby, ASeatHeldByNoPlayerGoesToANewcomer) {
     }
 }
 
+// A connection that comes during a game is taken at once and told its place
+// in the queue; what it sends waits for its seat, and when the game is over
+// the table goes back to the lobby, where the queue is seated first come,
+// first served. A full queue closes newcomers.
+TEST(Lobby, ConnectionsDuringAGameQueueForTheNextLobby) {
+    ServerHarness h(freeConfig("QueueSize 2\n"));
+    h.startGame(2);
+    TestPlayer& first = h.connect();
+    TestPlayer& second = h.connect();
+    TestPlayer& third = h.connect();
+    first.send(MsgName, {'Q', 'u', 'e', 'e', 'n', 'i', 'e', 0});
+    h.pass();
+    EXPECT_TRUE(h.server.inGame());
+    EXPECT_EQ(h.server.count, 2);
+    const auto placeOf = [](TestPlayer& p) {
+        const std::vector<Message> q = ofType(p.take(), MsgQueued);
+        return q.empty() ? -1 : q.back().at(0) * 10 + q.back().at(1);
+    };
+    EXPECT_EQ(placeOf(first), 11) << "first in the queue, a game running";
+    EXPECT_EQ(placeOf(second), 21);
+    EXPECT_TRUE(third.wire().closedByServer) << "the queue holds two";
+    // The second one gives up: the first stays first.
+    second.wire().vanished = true;
+    h.pass();
+    EXPECT_EQ(h.server.queue.size(), 1u);
+
+    // Player 0 builds the Palace; both players get ready on the result screen.
+    for (std::uint8_t b : {std::uint8_t{Guild}, std::uint8_t{Harbor}, std::uint8_t{Manufacture}, std::uint8_t{Walls},
+                           std::uint8_t{Palace}})
+        h.player(0).send(MsgBuild, {b});
+    h.pass();
+    ASSERT_TRUE(h.server.onResultScreen());
+    h.player(0).send(MsgReady, {1});
+    h.player(1).send(MsgReady, {1});
+    h.passes(3);
+    EXPECT_TRUE(h.server.inLobby()) << "back to the lobby to seat the queue";
+    ASSERT_EQ(h.server.count, 3);
+    EXPECT_EQ(h.record(2).nameView(), "Queenie") << "its name, sent while it waited, was kept";
+    EXPECT_TRUE(h.server.queue.empty());
+}
+
 TEST(Lobby, MinPlayersZeroCountsAsOne) {
     ServerHarness h("MinPlayers 0\n");
     h.passes(3);

@@ -238,12 +238,12 @@ TEST(Clocks, AreReadFromTheConfigurationAndWrittenBack) {
     std::istringstream in(
         "TurnSeconds 90 AuctionSeconds 99999 OfferSeconds -4 TimeoutsInARow 5 FramesPerSecond 7 FloodSeconds 300\n");
     loadConfig(config, in);
-    EXPECT_EQ(config.limits, (TableLimits{90, 65535, 0, 5, 7, 255, 60}));
+    EXPECT_EQ(config.limits, (TableLimits{90, 65535, 0, 5, 7, 255, 60, 16}));
     GameConfig again = defaultConfig();
     std::istringstream text(configText(config));
     loadConfig(again, text);
     EXPECT_EQ(again.limits, config.limits);
-    EXPECT_EQ(defaultConfig().limits, (TableLimits{120, 60, 60, 3, 200, 10, 60}));
+    EXPECT_EQ(defaultConfig().limits, (TableLimits{120, 60, 60, 3, 200, 10, 60, 16}));
 }
 
 }  // namespace
