@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
     SystemClock clock;
     SocketTransport socket;
     Bot bot(socket, clock, setup);
-    TableLog log(lines);
+    TableLog log(lines, clock);
     bot.addObserver(log);
     bot.tick();  // start-up: the files, then one attempt on every server listed
     if (bot.isCurrentState(bot.stateConnect)) {
@@ -153,13 +153,14 @@ int main(int argc, char** argv) {
     std::string notice;
     while (stopSignal() == 0) {
         bot.tick();
+        log.summarise();
         // Why the bot plays without a character (or waits for one), once each time it changes.
         if (bot.characterNotice() != notice) {
             notice = bot.characterNotice();
             if (!notice.empty()) std::fprintf(stderr, "bot: %s\n", notice.c_str());
         }
         if (terminal && bot.characterChosen()) {
-            if (const std::optional<std::string> text = screen.redraw(bot.emotionEngine())) {
+            if (const std::optional<std::string> text = screen.redraw(bot.emotionEngine(), clock.nowMs())) {
                 std::fwrite(text->data(), 1, text->size(), stdout);
                 std::fflush(stdout);
             }
