@@ -52,11 +52,8 @@ void Bot::sendRequest(const Message& frame) {
 
 void Bot::startUp() {
     // The owner has already arranged for exitHandler to run when the process ends.
-    if (setup_.log) {
-        log_ = setup_.log;
-    } else if ((fileLog_ = openFirstFreeLog(setup_.folder))) {
-        log_ = fileLog_.get();
-    }
+    // The bot's own log file is made once it is connected (see openOwnLog).
+    if (setup_.log) log_ = setup_.log;
     changeState(stateConnect);
     if (setup_.files) {
         engine.setConfig(setup_.files->emotion);
@@ -85,9 +82,18 @@ void Bot::connect() {
         const bool connected = transport_.connect(host);
         notify([&](BotObserver& o) { o.connectAttempted(host, connected); });
         if (connected) {
+            openOwnLog();
             changeState(stateLobby);
             return;
         }
+    }
+}
+
+void Bot::openOwnLog() {
+    if (setup_.log || fileLog_) return;
+    if ((fileLog_ = openFirstFreeLog(setup_.folder))) {
+        budgetedLog_ = std::make_unique<BudgetedLog>(*fileLog_, clock_);
+        log_ = budgetedLog_.get();
     }
 }
 
@@ -95,6 +101,7 @@ void Bot::exitHandler() {
     notify([](BotObserver& o) { o.quitting(); });
     send(FrameBuilder(MsgQuit));
     saveCharacter();
+    if (budgetedLog_) budgetedLog_->summarise();
     if (fileLog_) fileLog_->close();
     log_ = &nullLog_;
 }
