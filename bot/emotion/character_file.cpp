@@ -83,6 +83,7 @@ bool EmotionEngine::loadCharacter(const std::filesystem::path& path) {
     // A well-formed file ends the old relations even when it holds no
     // character: they are cleared before its root is looked at.
     character_.relations.clear();
+    newThisGame_ = 0;
     const tinyxml2::XMLElement* root = namedCharacter(doc);
     if (root == nullptr) return false;
 
@@ -108,7 +109,7 @@ bool EmotionEngine::loadCharacter(const std::filesystem::path& path) {
          e = e->NextSiblingElement("relation")) {
         const char* with = e->Attribute("with");
         if (with == nullptr) continue;
-        Relation& r = relationFor(with);
+        Relation& r = relation(with, false);
         readCount(e, "numExp", r.numExp);
         readFloat(e, "intensity", r.intensity);
         readFloat(e, "totalIntensity", r.totalIntensity);
