@@ -228,11 +228,14 @@ public:
     // file is held, releaseCharacterFile(), or the engine or the process ends.
     // False only when another bot holds it; a lock file that cannot be made
     // at all (a folder the bot may not write, where it cannot save either)
-    // leaves the file unheld and counts as free.
+    // leaves the file unheld and counts as free. Once held, the temporary
+    // copies a bot killed during its save left beside the file are removed.
     bool holdCharacterFile(const std::filesystem::path& path);
     void releaseCharacterFile() { characterLock_.release(); }
-    // Writes the character back to its file (via a temporary file and a
-    // rename). False when no character is loaded or the write failed.
+    // Writes the character back to its file (via a temporary file
+    // "<file>.tmpXXXXXX" and a rename). False when no character is loaded,
+    // when its file held more than was read (Character::wholeFile), or when
+    // the write failed (errno then says why).
     bool saveCharacter() const;
 
     // Queries for the rating bias.
