@@ -2,8 +2,12 @@
 // sending, pauses, chat and the exit handler.
 #include "bot.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "affect_trace_writer.h"
 #include "frames.h"
+#include "text.h"
 
 namespace tolvane::bot {
 
@@ -107,7 +111,19 @@ void Bot::exitHandler() {
 }
 
 void Bot::saveCharacter() {
-    if (setup_.saveCharacter) engine.saveCharacter();
+    const Character& c = engine.character();
+    if (!setup_.saveCharacter || !c.loaded() || c.path.empty()) return;
+    const std::string file = printableText(c.path);
+    if (!c.wholeFile) {
+        saveNotice_ = file + ": holds more than its character, which a rewrite would lose; it is not rewritten";
+        return;
+    }
+    errno = 0;
+    if (engine.saveCharacter()) {
+        saveNotice_.clear();
+        return;
+    }
+    saveNotice_ = "cannot save the character to " + file + ": " + std::strerror(errno);
 }
 
 void Bot::pause(DelayKind kind) {

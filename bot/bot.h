@@ -93,6 +93,11 @@ public:
     void exitHandler();
     // Rewrites the character file, unless the setup keeps the folder untouched.
     void saveCharacter();
+    // Why the last save did not write the character file (a full disk, a
+    // folder the bot may not write, a file that holds more than its
+    // character): one line for the console, the same after every game until
+    // a save succeeds; empty while saves succeed.
+    const std::string& saveNotice() const { return saveNotice_; }
     // Milliseconds until the next tick has timed work to do (the end of a
     // waiting period; 0 when it would act at once), or nothing when only
     // arriving frames can move the bot on. A driver on a manual clock uses it
@@ -243,6 +248,7 @@ private:
     // is kept here; pushState and popState, the only writers of stack_, set it.
     State* top_ = nullptr;
     std::string characterNotice_;
+    std::string saveNotice_;
     // The first MsgLobby greets the newcomer; every later one is a return to
     // the lobby, which clears every ready flag.
     bool greeted_ = false;

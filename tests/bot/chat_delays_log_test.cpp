@@ -264,5 +264,37 @@ TEST(DecisionLogFile, MadeOnlyOnceTheBotIsConnected) {
     }
 }
 
+// A save that fails says why, in the same words after every game (the
+// program writes a notice once each time it changes), until one succeeds.
+TEST(SaveNotice, SaidOnceUntilASaveSucceeds) {
+    TempDir dir;
+    FakeTransport net;
+    ManualClock clock;
+    auto files = std::make_shared<BotFiles>();
+    files->hosts = {HostEntry{"127.0.0.1", 9000, true}};
+    BotSetup setup;
+    setup.folder = dir.path();
+    setup.files = files;
+    setup.character.emplace();
+    setup.character->name = "Greta";
+    setup.character->path = (dir.path() / "bots" / "Greta.xml").string();  // no bots/ folder yet
+    Bot bot(net, clock, setup);
+    bot.tick();
+    net.incoming.push_back(makeMessage(MsgYourIndex, {0}));
+    net.incoming.push_back(playerInfo(1, 0, player("Player 1")));
+    bot.tick();
+    ASSERT_TRUE(bot.characterChosen());
+    EXPECT_EQ(bot.saveNotice(), "") << "nothing saved yet";
+    bot.saveCharacter();
+    const std::string notice = bot.saveNotice();
+    EXPECT_EQ(notice, "cannot save the character to " + setup.character->path + ": No such file or directory");
+    bot.saveCharacter();
+    EXPECT_EQ(bot.saveNotice(), notice) << "the same words: told once";
+    std::filesystem::create_directory(dir.path() / "bots");
+    bot.saveCharacter();
+    EXPECT_EQ(bot.saveNotice(), "");
+    EXPECT_TRUE(std::filesystem::exists(setup.character->path));
+}
+
 }  // namespace
 }  // namespace tolvane::testing
