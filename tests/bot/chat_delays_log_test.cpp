@@ -232,6 +232,16 @@ TEST(DecisionLog, ASummaryIsWrittenWhenTheLogIsClosed) {
     EXPECT_EQ(sink.text(), std::string(kLogBytesPerWindow, '\n') + "1 more lines in the last 10 s, not written\n");
 }
 
+// A bot of the folder `dir` that knows one server, 127.0.0.1:9000.
+BotSetup setupIn(const TempDir& dir) {
+    auto files = std::make_shared<BotFiles>();
+    files->hosts = {HostEntry{"127.0.0.1", 9000, true}};
+    BotSetup setup;
+    setup.folder = dir.path();
+    setup.files = files;
+    return setup;
+}
+
 // The bot's own "log%d.txt" is made once it reaches a server: a bot that
 // never does leaves no file behind.
 TEST(DecisionLogFile, MadeOnlyOnceTheBotIsConnected) {
@@ -250,11 +260,7 @@ TEST(DecisionLogFile, MadeOnlyOnceTheBotIsConnected) {
         FakeTransport net;
         net.acceptingPort = c.answering;
         ManualClock clock;
-        auto files = std::make_shared<BotFiles>();
-        files->hosts = {HostEntry{"127.0.0.1", 9000, true}};
-        BotSetup setup;
-        setup.folder = dir.path();
-        setup.files = files;
+        BotSetup setup = setupIn(dir);
         setup.saveCharacter = false;
         Bot bot(net, clock, setup);
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "log0.txt")) << "nothing before the first pass";
@@ -270,11 +276,7 @@ TEST(SaveNotice, SaidOnceUntilASaveSucceeds) {
     TempDir dir;
     FakeTransport net;
     ManualClock clock;
-    auto files = std::make_shared<BotFiles>();
-    files->hosts = {HostEntry{"127.0.0.1", 9000, true}};
-    BotSetup setup;
-    setup.folder = dir.path();
-    setup.files = files;
+    BotSetup setup = setupIn(dir);
     setup.character.emplace();
     setup.character->name = "Greta";
     setup.character->path = (dir.path() / "bots" / "Greta.xml").string();  // no bots/ folder yet
