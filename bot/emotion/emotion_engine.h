@@ -106,9 +106,9 @@ inline constexpr std::size_t kMaxRelations = 256;
 // beyond them, a name not known yet is not remembered until the next game,
 // and its player is met as a stranger (liking 0) each time. A table holds at
 // most seven other players, so honest play never comes near it; a server that
-// invents names grows the character file by at most 32 relations (about 6
-// KiB) a game, and needs eight games to push out every relation of no
-// experience, instead of one.
+// invents names grows the character file by at most 32 relations (8.4 KB
+// with the longest names) a game, and needs eight games to push out every
+// relation of no experience, instead of one.
 inline constexpr std::size_t kMaxNewRelationsPerGame = 32;
 inline constexpr float kLikingCashWeight = 3.0f;
 // The same for conspiracies, counted in buildings: the bot joins against a
