@@ -2,8 +2,12 @@
 // sending, pauses, chat and the exit handler.
 #include "bot.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "affect_trace_writer.h"
 #include "frames.h"
+#include "text.h"
 
 namespace tolvane::bot {
 
@@ -52,11 +56,8 @@ void Bot::sendRequest(const Message& frame) {
 
 void Bot::startUp() {
     // The owner has already arranged for exitHandler to run when the process ends.
-    if (setup_.log) {
-        log_ = setup_.log;
-    } else if ((fileLog_ = openFirstFreeLog(setup_.folder))) {
-        log_ = fileLog_.get();
-    }
+    // The bot's own log file is made once it is connected (see openOwnLog).
+    if (setup_.log) log_ = setup_.log;
     changeState(stateConnect);
     if (setup_.files) {
         engine.setConfig(setup_.files->emotion);
@@ -85,9 +86,18 @@ void Bot::connect() {
         const bool connected = transport_.connect(host);
         notify([&](BotObserver& o) { o.connectAttempted(host, connected); });
         if (connected) {
+            openOwnLog();
             changeState(stateLobby);
             return;
         }
+    }
+}
+
+void Bot::openOwnLog() {
+    if (setup_.log || fileLog_) return;
+    if ((fileLog_ = openFirstFreeLog(setup_.folder))) {
+        budgetedLog_ = std::make_unique<BudgetedLog>(*fileLog_, clock_);
+        log_ = budgetedLog_.get();
     }
 }
 
@@ -95,12 +105,25 @@ void Bot::exitHandler() {
     notify([](BotObserver& o) { o.quitting(); });
     send(FrameBuilder(MsgQuit));
     saveCharacter();
+    if (budgetedLog_) budgetedLog_->summarise();
     if (fileLog_) fileLog_->close();
     log_ = &nullLog_;
 }
 
 void Bot::saveCharacter() {
-    if (setup_.saveCharacter) engine.saveCharacter();
+    const Character& c = engine.character();
+    if (!setup_.saveCharacter || !c.loaded() || c.path.empty()) return;
+    const std::string file = printableText(c.path);
+    if (!c.wholeFile) {
+        saveNotice_ = file + ": holds more than its character, which a rewrite would lose; it is not rewritten";
+        return;
+    }
+    errno = 0;
+    if (engine.saveCharacter()) {
+        saveNotice_.clear();
+        return;
+    }
+    saveNotice_ = "cannot save the character to " + file + ": " + std::strerror(errno);
 }
 
 void Bot::pause(DelayKind kind) {

@@ -47,7 +47,8 @@ struct BotSetup {
     std::filesystem::path folder = ".";
     // Seed of the generator behind the human-like pauses.
     std::uint32_t delaySeed = 0;
-    // When set, decisions are written here instead of a new "log%d.txt". The
+    // When set, decisions are written here instead of a new "log%d.txt" (made
+    // once the bot is connected, at most kLogBytesPerWindow a window). The
     // log is not owned: it must outlive the Bot (exitHandler does not close it).
     DecisionLog* log = nullptr;
     // When false, the character file is only read, never rewritten (games
@@ -92,6 +93,11 @@ public:
     void exitHandler();
     // Rewrites the character file, unless the setup keeps the folder untouched.
     void saveCharacter();
+    // Why the last save did not write the character file (a full disk, a
+    // folder the bot may not write, a file that holds more than its
+    // character): one line for the console, the same after every game until
+    // a save succeeds; empty while saves succeed.
+    const std::string& saveNotice() const { return saveNotice_; }
     // Milliseconds until the next tick has timed work to do (the end of a
     // waiting period; 0 when it would act at once), or nothing when only
     // arriving frames can move the bot on. A driver on a manual clock uses it
@@ -189,6 +195,8 @@ private:
 
     // Bookkeeping and sending of a planned action, after its pause.
     void perform(const ActionPlan& plan);
+    // Opens "log%d.txt" in the folder, unless the setup gives a log.
+    void openOwnLog();
     // Chooses the character (or takes the one of the setup), names the bot
     // and declares it ready; or, with no character to be had, declares it
     // ready under its seat's name; or waits while every free character's
@@ -225,7 +233,10 @@ private:
     Transport& transport_;
     Clock& clock_;
     BotSetup setup_;
+    // "log%d.txt" in the folder, made once the bot is connected (a bot that
+    // never reaches a server leaves none behind), and written within its budget.
     std::unique_ptr<FileLog> fileLog_;
+    std::unique_ptr<BudgetedLog> budgetedLog_;
     NullLog nullLog_;
     DecisionLog* log_;
     Mt19937 delayRandom_;  // seeded once, from setup.delaySeed; nothing draws before startUp
@@ -237,6 +248,7 @@ private:
     // is kept here; pushState and popState, the only writers of stack_, set it.
     State* top_ = nullptr;
     std::string characterNotice_;
+    std::string saveNotice_;
     // The first MsgLobby greets the newcomer; every later one is a return to
     // the lobby, which clears every ready flag.
     bool greeted_ = false;

@@ -1,6 +1,7 @@
 // Text of the bot's console screen.
 #include "console_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tolvane::bot {
@@ -33,18 +34,25 @@ std::string printScreen(const EmotionEngine& engine) {
     out += strengthWord(strength);
     out += kOctantWords[static_cast<std::size_t>(octant) % kOctantWords.size()];
     out += ")\n";
+    std::size_t active = 0;
     for (const Emotion& e : c.emotions) {
-        if (!e.flag) continue;
+        if (!e.flag || ++active > kScreenEmotions) continue;
         appendf(out, "%s (%.2f), reason: %s\n", std::string(emotionTypeName(e.type)).c_str(), e.intensity,
                 printableText(e.reason).c_str());
         out += "Aimed at:\n";
-        for (const auto& t : e.targets) out += "\t" + printableText(t) + "\n";
+        const std::size_t targets = std::min(e.targets.size(), static_cast<std::size_t>(kMaxPlayers));
+        for (std::size_t i = 0; i < targets; ++i) out += "\t" + printableText(e.targets[i]) + "\n";
+        if (targets < e.targets.size()) appendf(out, "\tand %zu more\n", e.targets.size() - targets);
         out += "\n";
     }
-    for (const Emotion& p : c.prospects) {
+    if (active > kScreenEmotions) appendf(out, "and %zu more emotions\n", active - kScreenEmotions);
+    const std::size_t prospects = std::min(c.prospects.size(), kScreenProspects);
+    for (std::size_t i = 0; i < prospects; ++i) {
+        const Emotion& p = c.prospects[i];
         appendf(out, "%s (%.2f, %s), reason: %s\n", std::string(emotionTypeName(p.type)).c_str(), p.intensity,
                 p.prospectActive ? "active" : "inactive", printableText(p.reason).c_str());
     }
+    if (prospects < c.prospects.size()) appendf(out, "and %zu more prospects\n", c.prospects.size() - prospects);
     return out;
 }
 
@@ -53,8 +61,9 @@ bool ConsoleScreen::unchanged(const Character& c) const {
            c.prospects == prospects_;
 }
 
-std::optional<std::string> ConsoleScreen::redraw(const EmotionEngine& engine) {
+std::optional<std::string> ConsoleScreen::redraw(const EmotionEngine& engine, std::uint32_t nowMs) {
     const Character& c = engine.character();
+    if (drawn_ && elapsedMs(drawnAt_, nowMs) < kScreenIntervalMs) return std::nullopt;
     if (unchanged(c)) return std::nullopt;
     drawn_ = true;
     name_ = c.name;
@@ -67,6 +76,7 @@ std::optional<std::string> ConsoleScreen::redraw(const EmotionEngine& engine) {
     std::string screen = printScreen(engine);
     if (screen == shown_) return std::nullopt;
     shown_ = screen;
+    drawnAt_ = nowMs;
     return screen;
 }
 

@@ -1,7 +1,9 @@
 // Decision log sinks and the search for a free log file name.
 #include "decision_log.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
 #include <vector>
 
 namespace tolvane::bot {
@@ -27,6 +29,40 @@ void DecisionLog::printf(const char* format, ...) {
         write(std::string_view(big.data(), static_cast<std::size_t>(n)));
     }
     va_end(again);
+}
+
+void BudgetedLog::endWindow(std::uint32_t now, bool always) {
+    if (!open_ || (!always && elapsedMs(since_, now) < kLogWindowMs)) return;
+    if (over_) {
+        const std::uint32_t seconds = (std::max(elapsedMs(since_, now), kLogWindowMs) + 500) / 1000;
+        const std::string line = std::string(lineOpen_ ? "\n" : "") + std::to_string(linesHeld_) +
+                                 " more lines in the last " + std::to_string(seconds) + " s, not written\n";
+        out_.write(line);
+        lineOpen_ = false;
+    }
+    open_ = false;
+}
+
+void BudgetedLog::write(std::string_view text) {
+    const std::uint32_t now = clock_.nowMs();
+    endWindow(now, false);
+    if (!open_) {
+        open_ = true;
+        since_ = now;
+        written_ = 0;
+        over_ = false;
+        linesHeld_ = 0;
+    }
+    // Once a text is held back, so is the rest of the window: no line is
+    // written with a piece missing.
+    if (!over_ && written_ + text.size() <= kLogBytesPerWindow) {
+        written_ += text.size();
+        out_.write(text);
+        if (!text.empty()) lineOpen_ = text.back() != '\n';
+        return;
+    }
+    over_ = true;
+    linesHeld_ += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 void FileLog::write(std::string_view text) {

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "clock.h"
 
 namespace tolvane::bot {
 
@@ -56,6 +59,39 @@ public:
 private:
     std::FILE* file_;
     std::filesystem::path path_;
+};
+
+// At most kLogBytesPerWindow bytes of text in each window of kLogWindowMs:
+// the bot writes a few KiB in a whole game, but a server that makes it decide
+// again with every frame could otherwise fill the disk. Past the budget,
+// writes are only counted until the window is over, then summed up in one
+// line ("4120 more lines in the last 10 s, not written").
+inline constexpr std::size_t kLogBytesPerWindow = 16 * 1024;
+inline constexpr std::uint32_t kLogWindowMs = 10'000;
+
+// Passes text on to `out` within the budget above; holds `out` and `clock` by
+// reference: they must outlive it.
+class BudgetedLog final : public DecisionLog {
+public:
+    BudgetedLog(DecisionLog& out, Clock& clock) : out_(out), clock_(clock) {}
+
+    void write(std::string_view text) override;
+    bool enabled() const override { return out_.enabled(); }
+    // Writes the summary of the window, whether it is over or not (as when
+    // the log is closed).
+    void summarise() { endWindow(clock_.nowMs(), true); }
+
+private:
+    void endWindow(std::uint32_t now, bool always);
+
+    DecisionLog& out_;
+    Clock& clock_;
+    bool open_ = false;  // a window is running
+    std::uint32_t since_ = 0;
+    std::size_t written_ = 0;    // bytes in this window
+    bool over_ = false;          // the budget ran out in this window
+    std::size_t linesHeld_ = 0;  // line ends not written in this window
+    bool lineOpen_ = false;      // the last text written did not end its line
 };
 
 // The file name for number n: "log%d.txt" cut to at most 9 characters.

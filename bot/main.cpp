@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
     SystemClock clock;
     SocketTransport socket;
     Bot bot(socket, clock, setup);
-    TableLog log(lines);
+    TableLog log(lines, clock);
     bot.addObserver(log);
     bot.tick();  // start-up: the files, then one attempt on every server listed
     if (bot.isCurrentState(bot.stateConnect)) {
@@ -150,16 +150,22 @@ int main(int argc, char** argv) {
         return cli.fail("no server answered at " + tried);
     }
     ConsoleScreen screen;
+    // Each notice goes to standard error once each time it changes: why the
+    // bot plays without a character (or waits for one), why it cannot save.
     std::string notice;
+    std::string saveNotice;
+    const auto tell = [](const std::string& now, std::string& told) {
+        if (now == told) return;
+        told = now;
+        if (!told.empty()) std::fprintf(stderr, "bot: %s\n", told.c_str());
+    };
     while (stopSignal() == 0) {
         bot.tick();
-        // Why the bot plays without a character (or waits for one), once each time it changes.
-        if (bot.characterNotice() != notice) {
-            notice = bot.characterNotice();
-            if (!notice.empty()) std::fprintf(stderr, "bot: %s\n", notice.c_str());
-        }
+        log.summarise();
+        tell(bot.characterNotice(), notice);
+        tell(bot.saveNotice(), saveNotice);
         if (terminal && bot.characterChosen()) {
-            if (const std::optional<std::string> text = screen.redraw(bot.emotionEngine())) {
+            if (const std::optional<std::string> text = screen.redraw(bot.emotionEngine(), clock.nowMs())) {
                 std::fwrite(text->data(), 1, text->size(), stdout);
                 std::fflush(stdout);
             }
@@ -167,6 +173,7 @@ int main(int argc, char** argv) {
         clock.sleepMs(50);
     }
     bot.exitHandler();
+    tell(bot.saveNotice(), saveNotice);
     clock.sleepMs(100);
     return 0;
 }

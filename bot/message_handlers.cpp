@@ -185,6 +185,7 @@ void Bot::onGameOver(const Message& m) {
     notify([&](BotObserver& o) { o.gameOver(m.at(0)); });
     changeState(stateResult);
     saveCharacter();
+    engine.beginGame();
 }
 
 void Bot::onLobby(const Message&) {

@@ -24,7 +24,22 @@ void TableLog::connectAttempted(const HostEntry& host, bool connected) {
 
 void TableLog::characterChosen(std::string_view name) { lines_.line("character: " + printableText(name)); }
 
-void TableLog::quitting() { lines_.line("quit"); }
+void TableLog::quitting() {
+    summarise(true);
+    lines_.line("quit");
+}
+
+void TableLog::summarise(bool all) {
+    if (folds_.empty()) return;
+    folds_.summarise(clock_.nowMs(), all, [this](const std::string& kind, std::uint32_t more, std::uint32_t seconds) {
+        lines_.line(kind + ": " + std::to_string(more) + " more in the last " + std::to_string(seconds) + " s");
+    });
+}
+
+void TableLog::write(std::string_view kind, const std::string& line) {
+    summarise();
+    if (folds_.admit(std::string(kind), clock_.nowMs())) lines_.line(line);
+}
 
 std::string TableLog::who(int slot) const {
     if (slot < 0 || slot >= count_ || slot >= kMaxPlayers) return "slot " + std::to_string(slot);
@@ -32,28 +47,28 @@ std::string TableLog::who(int slot) const {
 }
 
 void TableLog::seated(int slot) {
-    if (slot != own_) lines_.line("seated at slot " + std::to_string(slot));
+    if (slot != own_) write("seated", "seated at slot " + std::to_string(slot));
     own_ = slot;
 }
 
 void TableLog::queued(int place, bool gameRunning) {
-    lines_.line("waiting: number " + std::to_string(place) + " in the queue for a seat" +
-                (gameRunning ? ", a game is running" : ""));
+    write("waiting", "waiting: number " + std::to_string(place) + " in the queue for a seat" +
+                         (gameRunning ? ", a game is running" : ""));
 }
 
-void TableLog::lobbyOpened() { lines_.line("lobby: " + std::to_string(count_) + " at the table"); }
+void TableLog::lobbyOpened() { write("lobby", "lobby: " + std::to_string(count_) + " at the table"); }
 
 void TableLog::gameStarted() {
     std::string names;
     for (int i = 0; i < count_ && i < kMaxPlayers; ++i)
         names += (i > 0 ? ", " : "") + printableText(players_[static_cast<std::size_t>(i)].nameView());
-    lines_.line("game start: " + std::to_string(count_) + " players: " + names);
+    write("game start", "game start: " + std::to_string(count_) + " players: " + names);
 }
 
-void TableLog::turnStarted(int player) { lines_.line("turn: " + who(player) + (player == own_ ? ", mine" : "")); }
+void TableLog::turnStarted(int player) { write("turn", "turn: " + who(player) + (player == own_ ? ", mine" : "")); }
 
 void TableLog::gameOver(int winner) {
-    lines_.line("game over: won by " + who(winner) + (winner == own_ ? ", me" : ""));
+    write("game over", "game over: won by " + who(winner) + (winner == own_ ? ", me" : ""));
 }
 
 void TableLog::playerUpdated(int received, int slot, const PlayerRecord* record) {
@@ -89,13 +104,13 @@ void TableLog::playerUpdated(int received, int slot, const PlayerRecord* record)
                                   ? std::string(players_[static_cast<std::size_t>(slot)].nameView())
                                   : "";
     if (gone.size() == 1 && come.size() == 1 && gone[0] == before && come[0] == after) {
-        lines_.line("name: " + printableText(before) + " is now " + printableText(after) + " (slot " +
-                    std::to_string(slot) + ")");
+        write("name", "name: " + printableText(before) + " is now " + printableText(after) + " (slot " +
+                          std::to_string(slot) + ")");
         return;
     }
     const std::string seated = ", " + std::to_string(count_) + " at the table";
-    for (const std::string& name : gone) lines_.line("leave: " + printableText(name) + seated);
-    for (const std::string& name : come) lines_.line("join: " + printableText(name) + seated);
+    for (const std::string& name : gone) write("leave", "leave: " + printableText(name) + seated);
+    for (const std::string& name : come) write("join", "join: " + printableText(name) + seated);
 }
 
 }  // namespace tolvane::bot

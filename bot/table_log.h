@@ -5,19 +5,33 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "bot_observer.h"
+#include "clock.h"
 #include "log_lines.h"
 #include "records.h"
+#include "repeat_fold.h"
 
 namespace tolvane::bot {
 
+// Every line the server can make the bot write as often as it likes (seated,
+// lobby, game start, turn, game over, join, leave, name) is folded by its
+// kind: the first kTableLinesShown of a kind in kTableWindowMs are written,
+// the rest summed up in one line once the window is over ("join: 9995 more
+// in the last 10 s"). A table of eight, all joining and naming themselves at
+// once, stays within it.
+inline constexpr std::uint32_t kTableLinesShown = 10;
+inline constexpr std::uint32_t kTableWindowMs = 10'000;
+
 class TableLog final : public BotObserver {
 public:
-    // Writes to `lines`, held by reference: it must outlive the log.
-    explicit TableLog(LogLines& lines) : lines_(lines) {}
+    // Writes to `lines` and reads the time from `clock`, both held by
+    // reference: they must outlive the log.
+    TableLog(LogLines& lines, Clock& clock) : lines_(lines), clock_(clock), folds_(kTableLinesShown, kTableWindowMs) {}
 
     void connectAttempted(const HostEntry& host, bool connected) override;
     void seated(int slot) override;
@@ -30,11 +44,20 @@ public:
     void gameOver(int winner) override;
     void quitting() override;
 
+    // Writes the summary of every window of folded lines that is over (all
+    // of them with `all`); the program calls it on every pass of its loop.
+    void summarise(bool all = false);
+
 private:
+    // Writes `line`, unless the lines of its kind are folded away.
+    void write(std::string_view kind, const std::string& line);
+
     // "Greta (slot 1)"; "slot 9" for a slot nobody holds.
     std::string who(int slot) const;
 
     LogLines& lines_;
+    Clock& clock_;
+    RepeatFold<std::string> folds_;
     int count_ = 0;
     int own_ = -1;
     std::array<PlayerRecord, kMaxPlayers> players_{};

@@ -66,6 +66,7 @@ void EmotionEngine::appraise(AppraisalEvent& event) {
         explicit Hold(EmotionEngine& e) : engine(e) { engine.appraising_ = true; }
         ~Hold() {
             engine.appraising_ = false;
+            engine.strangers_.clear();
             engine.forgetLeastKnown(kMaxRelations);
         }
     } hold(*this);

@@ -48,6 +48,9 @@ struct Personality {
 struct Character {
     std::string path;  // file it was loaded from
     std::string name;  // empty until a character is loaded
+    // False when the file held more than was read (an element beside the
+    // character): rewriting it would lose that, so it is never rewritten.
+    bool wholeFile = true;
     // Keyed by player name in byte-wise order; std::less<> allows lookups by string_view.
     std::map<std::string, Relation, std::less<>> relations;
     PadPoint emotionCentre;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -19,6 +20,9 @@
 
 namespace tolvane::bot {
 namespace {
+
+// What a temporary copy's name adds to the character file's.
+constexpr std::string_view kTempSuffix = ".tmp";
 
 // The top-level "character" element of a parsed file, with a non-empty name.
 const tinyxml2::XMLElement* namedCharacter(const tinyxml2::XMLDocument& doc) {
@@ -63,7 +67,8 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 // Replaces `target` with `text` so that a crash or a full disk at any moment
 // leaves either the old file or the new one, never a part of either.
 bool replaceFile(const std::filesystem::path& target, std::string_view text) {
-    std::string temp = target.string() + ".XXXXXX";  // not ".xml": a leftover is never taken for a character
+    // Not ".xml": a leftover is never taken for a character (see removeStaleCopies).
+    std::string temp = target.string() + std::string(kTempSuffix) + "XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return false;
     struct stat old {};
@@ -71,8 +76,31 @@ bool replaceFile(const std::filesystem::path& target, std::string_view text) {
     bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
+    if (!ok) {
+        const int error = errno;  // why the save failed, not why the cleaning did
+        ::unlink(temp.c_str());
+        errno = error;
+    }
     return ok;
+}
+
+// Removes "<file>.tmpXXXXXX" beside `file`: the copy a bot killed during its
+// save left behind. Called only by the holder of the file's lock, so no other
+// bot is saving this character now.
+void removeStaleCopies(const std::filesystem::path& file) {
+    const std::string prefix = file.filename().string() + std::string(kTempSuffix);
+    std::error_code error;
+    std::vector<std::filesystem::path> stale;
+    std::filesystem::directory_iterator it(file.parent_path().empty() ? "." : file.parent_path(), error);
+    for (std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        // mkstemp puts six letters or digits in place of the X's.
+        if (name.size() == prefix.size() + 6 && name.starts_with(prefix) &&
+            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            stale.push_back(it->path());
+    }
+    for (const std::filesystem::path& path : stale) std::filesystem::remove(path, error);
 }
 
 }  // namespace
@@ -83,11 +111,15 @@ bool EmotionEngine::loadCharacter(const std::filesystem::path& path) {
     // A well-formed file ends the old relations even when it holds no
     // character: they are cleared before its root is looked at.
     character_.relations.clear();
+    newThisGame_ = 0;
     const tinyxml2::XMLElement* root = namedCharacter(doc);
     if (root == nullptr) return false;
 
     character_.path = path.string();
     character_.name = rememberedName(root->Attribute("name"));
+    // tinyxml2 takes a document with more than one root: what lies beside the
+    // character would be lost by a rewrite.
+    character_.wholeFile = doc.FirstChildElement() == root && root->NextSiblingElement() == nullptr;
 
     Personality& traits = character_.personality;
     const tinyxml2::XMLElement* personality = root->FirstChildElement("personality");
@@ -108,7 +140,7 @@ bool EmotionEngine::loadCharacter(const std::filesystem::path& path) {
          e = e->NextSiblingElement("relation")) {
         const char* with = e->Attribute("with");
         if (with == nullptr) continue;
-        Relation& r = relationFor(with);
+        Relation& r = relation(with, false);
         readCount(e, "numExp", r.numExp);
         readFloat(e, "intensity", r.intensity);
         readFloat(e, "totalIntensity", r.totalIntensity);
@@ -121,7 +153,7 @@ bool EmotionEngine::loadCharacter(const std::filesystem::path& path) {
 }
 
 bool EmotionEngine::saveCharacter() const {
-    if (!character_.loaded() || character_.path.empty()) return false;
+    if (!character_.loaded() || character_.path.empty() || !character_.wholeFile) return false;
     tinyxml2::XMLDocument doc;
     const auto set = [](tinyxml2::XMLElement* e, const char* attribute, float value) {
         e->SetAttribute(attribute, fixedSix(value).c_str());
@@ -190,7 +222,9 @@ CharacterFolder readCharacterFolder(const std::filesystem::path& bots) {
 }
 
 bool EmotionEngine::holdCharacterFile(const std::filesystem::path& path) {
-    return characterLock_.take(path.string() + ".lock") != FileLock::Outcome::HeldElsewhere;
+    const FileLock::Outcome outcome = characterLock_.take(path.string() + ".lock");
+    if (outcome == FileLock::Outcome::Held) removeStaleCopies(path);
+    return outcome != FileLock::Outcome::HeldElsewhere;
 }
 
 std::optional<std::string> EmotionEngine::chooseCharacter(std::span<const PlayerRecord> players, int ownIndex,

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -101,6 +102,14 @@ std::string rememberedName(std::string_view bytes);
 // forgotten first, so a character file stays small (a few dozen KiB) however
 // many names a server invents.
 inline constexpr std::size_t kMaxRelations = 256;
+// The most new names one game (with the lobby before it) adds to a character:
+// beyond them, a name not known yet is not remembered until the next game,
+// and its player is met as a stranger (liking 0) each time. A table holds at
+// most seven other players, so honest play never comes near it; a server that
+// invents names grows the character file by at most 32 relations (8.4 KB
+// with the longest names) a game, and needs eight games to push out every
+// relation of no experience, instead of one.
+inline constexpr std::size_t kMaxNewRelationsPerGame = 32;
 inline constexpr float kLikingCashWeight = 3.0f;
 // The same for conspiracies, counted in buildings: the bot joins against a
 // target only while the target's lead, plus twice the liking, is not above 0.
@@ -126,7 +135,10 @@ public:
     const Character& character() const { return character_; }
     // Plays `character` from now on, in place of the one held (whose file, if
     // held, stays held). The engine's goals and configuration stay as they are.
-    void adoptCharacter(Character character) { character_ = std::move(character); }
+    void adoptCharacter(Character character) {
+        character_ = std::move(character);
+        newThisGame_ = 0;
+    }
     const std::vector<Goal>& goals() const { return goals_; }
     // Told of every emotion that becomes active; may be empty.
     void setEmotionHook(EmotionHook hook) { onEmotionActivated_ = std::move(hook); }
@@ -185,8 +197,14 @@ public:
     int moodOctant(float* strength) const { return tolvane::bot::moodOctant(character_.mood, strength); }
 
     // Relations, keyed by rememberedName(name) (so is every lookup by name).
-    // A new name beyond kMaxRelations makes the least known one forgotten.
+    // A new name beyond kMaxRelations makes the least known one forgotten. A
+    // new name beyond kMaxNewRelationsPerGame in one game gives a fresh
+    // relation that is not kept: valid until the next lookup (to the end of
+    // the appraisal, during one).
     Relation& relationFor(std::string_view name);
+    // From now on, another kMaxNewRelationsPerGame new names may be
+    // remembered; the bot calls it once a game is over and saved.
+    void beginGame() { newThisGame_ = 0; }
     void updateRelation(std::string_view name, float intensity, const PadPoint& point);
     float likingOf(std::string_view name);
 
@@ -210,11 +228,14 @@ public:
     // file is held, releaseCharacterFile(), or the engine or the process ends.
     // False only when another bot holds it; a lock file that cannot be made
     // at all (a folder the bot may not write, where it cannot save either)
-    // leaves the file unheld and counts as free.
+    // leaves the file unheld and counts as free. Once held, the temporary
+    // copies a bot killed during its save left beside the file are removed.
     bool holdCharacterFile(const std::filesystem::path& path);
     void releaseCharacterFile() { characterLock_.release(); }
-    // Writes the character back to its file (via a temporary file and a
-    // rename). False when no character is loaded or the write failed.
+    // Writes the character back to its file (via a temporary file
+    // "<file>.tmpXXXXXX" and a rename). False when no character is loaded,
+    // when its file held more than was read (Character::wholeFile), or when
+    // the write failed (errno then says why).
     bool saveCharacter() const;
 
     // Queries for the rating bias.
@@ -234,8 +255,10 @@ private:
     // affected players (same indices as event.agents and event.effects), each
     // looked up on the first use: a lookup creates a missing relation, so a
     // name is looked up only where a rule needs its relation. The pointers
-    // stay valid for the whole appraisal, since map nodes never move and
-    // nothing in an appraisal erases a relation.
+    // stay valid for the whole appraisal, since map nodes never move,
+    // nothing in an appraisal erases a relation, and the relation of a name
+    // not remembered (past the new names of a game) is kept in a deque until
+    // the appraisal is over.
     struct Appraisal {
         const AppraisalEvent& event;
         std::span<Relation*> agentRelations;
@@ -244,10 +267,21 @@ private:
         Relation& effectRelation(EmotionEngine& engine, std::size_t i);
     };
 
+    // relationFor, with the cap on new names of a game when `capped` (a
+    // character file read is not capped by it).
+    Relation& relation(std::string_view name, bool capped);
+    // The relation toward a name not remembered: empty, kept only while an
+    // appraisal may hold a pointer to it (the same one for the same name).
+    Relation& stranger(std::string_view name);
     // Forgets the least known relations until at most `keep` are left.
     void forgetLeastKnown(std::size_t keep);
     // True while an appraisal holds pointers to relations.
     bool appraising_ = false;
+    // New names remembered since beginGame (or the character was loaded).
+    std::size_t newThisGame_ = 0;
+    // Relations of names not remembered; a deque, so that a pointer an
+    // appraisal holds stays valid while others are added.
+    std::deque<std::pair<std::string, Relation>> strangers_;
 
     // The event builders' event, emptied and named anew for each event so that
     // its lists keep their storage; the builders are its only users.

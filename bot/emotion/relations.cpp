@@ -58,7 +58,17 @@ std::string rememberedName(std::string_view bytes) {
     return out;
 }
 
-Relation& EmotionEngine::relationFor(std::string_view name) {
+Relation& EmotionEngine::relationFor(std::string_view name) { return relation(name, true); }
+
+Relation& EmotionEngine::stranger(std::string_view name) {
+    if (!appraising_) strangers_.clear();
+    std::string remembered = rememberedName(name);
+    for (auto& [known, r] : strangers_)
+        if (known == remembered) return r;
+    return strangers_.emplace_back(std::move(remembered), Relation{}).second;
+}
+
+Relation& EmotionEngine::relation(std::string_view name, bool capped) {
     // Every key is a remembered form (the engine makes relations only here,
     // and the relations' contract asks the same of anyone else), and a
     // remembered form is its own remembered form: a name found as it is
@@ -70,6 +80,10 @@ Relation& EmotionEngine::relationFor(std::string_view name) {
     // character holds kMaxRelations, so no table of invented names can grow
     // a character (or its file) without limit. An appraisal holds pointers to
     // its relations, so during one the room is made when it ends.
+    if (capped) {
+        if (newThisGame_ >= kMaxNewRelationsPerGame) return stranger(name);
+        ++newThisGame_;
+    }
     if (!appraising_ && relations.size() >= kMaxRelations) forgetLeastKnown(kMaxRelations - 1);
     if (alreadyRemembered(name)) return relations.emplace(std::string(name), Relation{}).first->second;
     return relations[rememberedName(name)];

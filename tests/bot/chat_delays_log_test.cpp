@@ -183,5 +183,120 @@ TEST(DecisionLogFile, GivesUpWhenNoFileCanBeCreated) {
     EXPECT_EQ(openFirstFreeLog(dir.path(), 3), nullptr) << "the search is bounded";
 }
 
+// The decision log takes at most kLogBytesPerWindow in a window; what comes
+// after is counted, never written in part, and summed up when the window is
+// over. 100 lines of 200 bytes: 81 fit in 16 KiB (16,200 bytes), and a line
+// written in two pieces has its first half of the 82nd written too; with the
+// line held once the window is nearly over, 20 are held.
+TEST(DecisionLog, WritesAtMostItsBudgetAWindow) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> pieces;  // of one line
+        std::size_t written;              // bytes in the window
+        std::string summary;
+    };
+    const Case cases[] = {
+        {"whole lines", {std::string(199, 'x') + "\n"}, 16'200, "20 more lines in the last 10 s, not written\n"},
+        {"lines in two pieces, the last cut",
+         {std::string(100, 'x'), std::string(99, 'y') + "\n"},
+         16'300,
+         "\n20 more lines in the last 10 s, not written\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ManualClock clock(5000);
+        StringLog sink;
+        BudgetedLog log(sink, clock);
+        for (int line = 0; line < 100; ++line)
+            for (const std::string& piece : c.pieces) log.write(piece);
+        EXPECT_EQ(sink.text().size(), c.written);
+        clock.advance(kLogWindowMs - 1);
+        log.write("held too\n");
+        EXPECT_EQ(sink.text().size(), c.written) << "the window is not over";
+        clock.advance(1);
+        log.write("Building\n");
+        ASSERT_GT(sink.text().size(), c.written);
+        EXPECT_EQ(sink.text().substr(c.written), c.summary + "Building\n");
+    }
+}
+
+TEST(DecisionLog, ASummaryIsWrittenWhenTheLogIsClosed) {
+    ManualClock clock;
+    StringLog sink;
+    BudgetedLog log(sink, clock);
+    log.summarise();
+    EXPECT_EQ(sink.text(), "") << "nothing held, nothing to say";
+    for (std::size_t n = 0; n <= kLogBytesPerWindow; ++n) log.write("\n");
+    clock.advance(2000);
+    log.summarise();
+    EXPECT_EQ(sink.text(), std::string(kLogBytesPerWindow, '\n') + "1 more lines in the last 10 s, not written\n");
+}
+
+// A bot of the folder `dir` that knows one server, 127.0.0.1:9000.
+BotSetup setupIn(const TempDir& dir) {
+    auto files = std::make_shared<BotFiles>();
+    files->hosts = {HostEntry{"127.0.0.1", 9000, true}};
+    BotSetup setup;
+    setup.folder = dir.path();
+    setup.files = files;
+    return setup;
+}
+
+// The bot's own "log%d.txt" is made once it reaches a server: a bot that
+// never does leaves no file behind.
+TEST(DecisionLogFile, MadeOnlyOnceTheBotIsConnected) {
+    struct Case {
+        const char* what;
+        std::uint16_t answering;
+        bool made;
+    };
+    const Case cases[] = {
+        {"a server answers", 9000, true},
+        {"nobody answers", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        FakeTransport net;
+        net.acceptingPort = c.answering;
+        ManualClock clock;
+        BotSetup setup = setupIn(dir);
+        setup.saveCharacter = false;
+        Bot bot(net, clock, setup);
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "log0.txt")) << "nothing before the first pass";
+        bot.tick();
+        bot.exitHandler();
+        EXPECT_EQ(std::filesystem::exists(dir.path() / "log0.txt"), c.made);
+    }
+}
+
+// A save that fails says why, in the same words after every game (the
+// program writes a notice once each time it changes), until one succeeds.
+TEST(SaveNotice, SaidOnceUntilASaveSucceeds) {
+    TempDir dir;
+    FakeTransport net;
+    ManualClock clock;
+    BotSetup setup = setupIn(dir);
+    setup.character.emplace();
+    setup.character->name = "Greta";
+    setup.character->path = (dir.path() / "bots" / "Greta.xml").string();  // no bots/ folder yet
+    Bot bot(net, clock, setup);
+    bot.tick();
+    net.incoming.push_back(makeMessage(MsgYourIndex, {0}));
+    net.incoming.push_back(playerInfo(1, 0, player("Player 1")));
+    bot.tick();
+    ASSERT_TRUE(bot.characterChosen());
+    EXPECT_EQ(bot.saveNotice(), "") << "nothing saved yet";
+    bot.saveCharacter();
+    const std::string notice = bot.saveNotice();
+    EXPECT_EQ(notice, "cannot save the character to " + setup.character->path + ": No such file or directory");
+    bot.saveCharacter();
+    EXPECT_EQ(bot.saveNotice(), notice) << "the same words: told once";
+    std::filesystem::create_directory(dir.path() / "bots");
+    bot.saveCharacter();
+    EXPECT_EQ(bot.saveNotice(), "");
+    EXPECT_TRUE(std::filesystem::exists(setup.character->path));
+}
+
 }  // namespace
 }  // namespace tolvane::testing

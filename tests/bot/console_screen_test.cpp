@@ -79,7 +79,8 @@ TEST(ConsoleScreen, RedrawnOnlyWhenWhatItShowsChanged) {
     joy.flag = true;
     c.emotions = {joy};
     ConsoleScreen screen;
-    ASSERT_EQ(screen.redraw(engine), printScreen(engine)) << "the first pass draws";
+    std::uint32_t now = 1000;
+    ASSERT_EQ(screen.redraw(engine, now), printScreen(engine)) << "the first pass draws";
     struct Case {
         const char* name;
         std::function<void(Character&)> change;
@@ -99,13 +100,52 @@ TEST(ConsoleScreen, RedrawnOnlyWhenWhatItShowsChanged) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         k.change(c);
-        const std::optional<std::string> text = screen.redraw(engine);
+        now += kScreenIntervalMs;
+        const std::optional<std::string> text = screen.redraw(engine, now);
         EXPECT_EQ(text.has_value(), k.redrawn);
         if (text) {
             EXPECT_EQ(*text, printScreen(engine));
         }
-        EXPECT_EQ(screen.redraw(engine), std::nullopt) << "drawn once per change";
+        EXPECT_EQ(screen.redraw(engine, now + kScreenIntervalMs), std::nullopt) << "drawn once per change";
     }
+}
+
+TEST(ConsoleScreen, DrawnAtMostOnceAnInterval) {
+    EmotionEngine engine;
+    Character& c = engine.TEST_character();
+    c.name = "Sam";
+    ConsoleScreen screen;
+    ASSERT_TRUE(screen.redraw(engine, 0));
+    c.mood.p = 0.5f;
+    EXPECT_EQ(screen.redraw(engine, kScreenIntervalMs - 1), std::nullopt) << "too soon after the last screen";
+    c.mood.p = 0.75f;
+    const std::optional<std::string> later = screen.redraw(engine, kScreenIntervalMs);
+    ASSERT_TRUE(later) << "the change waited, it was not lost";
+    EXPECT_NE(later->find("Mood: 0.75"), std::string::npos);
+    EXPECT_EQ(screen.redraw(engine, 3 * kScreenIntervalMs), std::nullopt) << "nothing changed since";
+}
+
+// However many emotions, prospects and targets a server makes the character
+// hold, the screen shows a bounded part of them and says how many more there are.
+TEST(ConsoleScreen, ShowsABoundedPartOfWhatTheCharacterFeels) {
+    EmotionEngine engine;
+    Character& c = engine.TEST_character();
+    c.name = std::string(18, '\xE9');  // each byte two once printable
+    Emotion e;
+    e.type = Gratification;
+    e.intensity = 7.99f;
+    e.reason = "Conspiration";
+    e.flag = true;
+    for (int t = 0; t < 12; ++t) e.targets.push_back(std::string(19, static_cast<char>('\xC0' + t)));
+    c.emotions.assign(50, e);
+    Emotion p = e;
+    p.type = Hope;
+    c.prospects.assign(30, p);
+    const std::string text = printScreen(engine);
+    EXPECT_LT(text.size(), 5u * 1024u);
+    EXPECT_NE(text.find("and 42 more emotions\n"), std::string::npos);
+    EXPECT_NE(text.find("and 22 more prospects\n"), std::string::npos);
+    EXPECT_NE(text.find("\tand 4 more\n"), std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ using Lines = std::vector<std::string>;
 class LogFixture {
 public:
     explicit LogFixture(const char* character = nullptr)
-        : file_(std::tmpfile()), lines_(file_, [] { return std::string("T"); }), log_(lines_) {
+        : file_(std::tmpfile()), lines_(file_, [] { return std::string("T"); }), log_(lines_, clock_) {
         net.acceptingPort = 8080;
         auto files = std::make_shared<BotFiles>();
         files->hosts = {HostEntry{"10.0.0.1", 1, true}, HostEntry{"127.0.0.1", 8080, true}};
@@ -64,7 +65,7 @@ public:
         std::fflush(file_);
         std::fseek(file_, static_cast<long>(read_), SEEK_SET);
         Lines out;
-        char buffer[256];
+        char buffer[1024];
         while (std::fgets(buffer, sizeof buffer, file_) != nullptr) {
             std::string line(buffer);
             read_ += line.size();
@@ -72,6 +73,13 @@ public:
             out.push_back(line);
         }
         return out;
+    }
+
+    // Lets `ms` pass and has the log write the summaries that are due.
+    Lines after(std::uint32_t ms) {
+        clock_.advance(ms);
+        log_.summarise();
+        return take();
     }
 
     testing::TempDir dir{"tolvane_table_log"};
@@ -140,6 +148,91 @@ TEST(TableLog, TheCharacterPlayedAndTheQuit) {
     EXPECT_EQ(f.take(), Lines{"T quit"});
     ASSERT_EQ(f.net.sentOf(MsgName).size(), 1u);
     EXPECT_STREQ(reinterpret_cast<const char*>(f.net.sentOf(MsgName)[0].payload()), "Greta");
+}
+
+// A server can make the bot log a line as often as it sends a frame: past
+// the first kTableLinesShown of a kind in a window, the lines are counted and
+// summed up when the window is over; the next line of that kind opens a new one.
+TEST(TableLog, RepeatsOfAKindAreSummedUp) {
+    struct Case {
+        const char* what;
+        std::function<Message(int)> frame;
+        const char* line;     // the first line the frames make
+        const char* summary;  // the line after the window
+    };
+    const Case cases[] = {
+        {"invented names", [](int i) { return info(2, 1, ("n" + std::to_string(i)).c_str()); },
+         "T name: Bo is now n0 (slot 1)", "T name: 190 more in the last 10 s"},
+        {"turns", [](int i) { return indexed(MsgTurnStart, i % 2); }, "T turn: Ada (slot 0)",
+         "T turn: 190 more in the last 10 s"},
+        {"seats", [](int i) { return indexed(MsgYourIndex, i % 2 == 0 ? 0 : 1); }, "T seated at slot 0",
+         "T seated: 190 more in the last 10 s"},
+        {"returns to the lobby", [](int) { return makeMessage(MsgLobby); }, "T lobby: 2 at the table",
+         "T lobby: 190 more in the last 10 s"},
+        {"winners", [](int) { return indexed(MsgGameOver, 0); }, "T game over: won by Ada (slot 0)",
+         "T game over: 190 more in the last 10 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogFixture f;
+        f.receive({indexed(MsgYourIndex, 1), info(2, 0, "Ada"), info(2, 1, "Bo")});
+        f.after(kTableWindowMs);  // the windows of the lines above are over
+        std::vector<Message> flood;
+        for (int i = 0; i < 200; ++i) flood.push_back(c.frame(i));
+        const Lines lines = f.receive(flood);
+        ASSERT_EQ(lines.size(), kTableLinesShown);
+        EXPECT_EQ(lines[0], c.line);
+        EXPECT_EQ(f.after(kTableWindowMs - 1), Lines{}) << "the window is not over yet";
+        EXPECT_EQ(f.after(1), Lines{c.summary});
+        EXPECT_EQ(f.after(kTableWindowMs), Lines{}) << "summed up once";
+        EXPECT_EQ(f.receive({c.frame(200)}).size(), 1u) << "a new window";
+    }
+}
+
+TEST(TableLog, WhatIsFoldedAtTheQuitIsSummedUpBeforeIt) {
+    LogFixture f;
+    f.receive({info(2, 0, "Ada"), info(2, 1, "Bo")});
+    std::vector<Message> turns(25, indexed(MsgTurnStart, 0));
+    f.receive(turns);
+    f.after(3000);
+    f.bot->exitHandler();
+    EXPECT_EQ(f.take(), (Lines{"T turn: 15 more in the last 10 s", "T quit"}));
+}
+
+// A hostile server sends everything that makes a log line, as fast as it
+// can, for a minute: the log grows by at most 1.2 KB a second, with the 28
+// bytes of a real time stamp on every line and names that double in size
+// once printable.
+TEST(TableLog, AFloodWritesABoundedNumberOfBytesASecond) {
+    LogFixture f;
+    f.take();
+    const auto name = [](int i) { return std::string(19, static_cast<char>(0xC0 + i % 32)); };
+    std::size_t bytes = 0;
+    std::size_t lines = 0;
+    const std::uint32_t seconds = 60;
+    for (std::uint32_t ms = 0; ms < seconds * 1000; ms += 50) {
+        std::vector<Message> frames;
+        for (int i = 0; i < 40; ++i) {
+            const int at = static_cast<int>(ms / 50) * 40 + i;
+            frames.push_back(info(8, at % 8, name(at).c_str()));
+            frames.push_back(info(at % 2 == 0 ? 7 : 8, at % 8, name(at + 1).c_str()));
+            frames.push_back(indexed(MsgYourIndex, at % 8));
+            frames.push_back(indexed(MsgTurnStart, at % 8));
+            frames.push_back(makeMessage(at % 2 == 0 ? MsgGameStart : MsgLobby));
+            frames.push_back(indexed(MsgGameOver, at % 8));
+        }
+        for (const std::string& line : f.receive(frames)) {
+            bytes += line.size() - 1 + 28 + 1;  // "T" stands for the stamp; the newline
+            ++lines;
+        }
+        for (const std::string& line : f.after(50)) {
+            bytes += line.size() - 1 + 28 + 1;
+            ++lines;
+        }
+    }
+    std::printf("flood of %u s: %zu lines, %zu bytes, %zu bytes a second\n", seconds, lines, bytes, bytes / seconds);
+    EXPECT_GT(lines, 0u);
+    EXPECT_LE(bytes, 1200u * seconds);
 }
 
 }  // namespace

@@ -97,6 +97,11 @@ void character(const std::filesystem::path& file) {
     if (!engine.loadCharacter(file)) return;
     if (const auto problem = testing::characterProblem(engine.character())) fail("as loaded: " + *problem);
     engine.TEST_character().path = (scratch().path() / "saved.xml").string();
+    if (!engine.character().wholeFile) {
+        // What lies beside the character would be lost: such a file is never rewritten.
+        if (engine.saveCharacter()) fail("a file not read whole was rewritten");
+        return;
+    }
     if (!engine.saveCharacter()) fail("the character could not be saved");
     const std::string saved = scratch().read("saved.xml");
     if (const auto problem = testing::characterFileProblem(saved)) fail("as saved: " + *problem + "\n" + saved);

@@ -405,5 +405,71 @@ TEST(SaveCharacter, AnyNameStaysWellFormedAndIsRecognisedAfterLoading) {
     EXPECT_EQ(dir.read("mara.xml"), first);
 }
 
+// A file that holds more than its character (tinyxml2 takes a document with
+// several roots) is played, but never rewritten: the rest would be lost.
+TEST(SaveCharacter, AFileNotReadWholeIsNeverRewritten) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"two characters", "<character name=\"A\"/>\n<character name=\"B\"/>\n", false},
+        {"another element after the character", "<character name=\"A\"/><notes>kept</notes>", false},
+        {"another element before it", "<notes/><character name=\"A\"/>", false},
+        {"a declaration and a comment beside it", "<?xml version=\"1.0\"?><!-- a -->\n<character name=\"A\"/>\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempDir dir;
+        dir.write("a.xml", c.text);
+        EmotionEngine engine;
+        ASSERT_TRUE(engine.loadCharacter(dir.path() / "a.xml")) << "it is played all the same";
+        EXPECT_EQ(engine.character().name, "A");
+        EXPECT_EQ(engine.character().wholeFile, c.whole);
+        EXPECT_EQ(engine.saveCharacter(), c.whole);
+        if (!c.whole) {
+            EXPECT_EQ(dir.read("a.xml"), c.text);
+        }
+        EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"a.xml"});
+    }
+}
+
+// A bot killed during its save leaves "<file>.tmpXXXXXX" beside the file; the
+// next bot to hold that character removes it, and nothing else: not another
+// character's copy (its bot may be saving it now), not a file of another form.
+TEST(SaveCharacter, StaleCopiesAreRemovedByTheNextHolder) {
+    struct Case {
+        const char* file;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"Greta.xml.tmpAb12Cd", true},   {"Greta.xml.tmp000000", true},   {"Ilse.xml.tmpAb12Cd", false},
+        {"Greta.xml.tmpAb12C", false},   {"Greta.xml.tmp-b12Cd", false},  {"Greta.xml.backup", false},
+        {"Greta.xml.tmpAb12Cde", false}, {"xGreta.xml.tmpAb12Cd", false},
+    };
+    testing::TempDir dir;
+    dir.write("bots/Greta.xml", characterXml("Greta"));
+    dir.write("bots/Ilse.xml", characterXml("Ilse"));
+
+    // While another holds the character, its copies stay: that bot may be saving.
+    EmotionEngine other;
+    ASSERT_TRUE(other.holdCharacterFile(dir.path() / "bots/Greta.xml"));
+    for (const Case& c : cases) dir.write(fs::path("bots") / c.file, "<character name=\"Greta\"/>");
+    EmotionEngine engine;
+    EXPECT_FALSE(engine.holdCharacterFile(dir.path() / "bots/Greta.xml"));
+    for (const Case& c : cases) EXPECT_TRUE(fs::exists(dir.path() / "bots" / c.file)) << c.file;
+
+    other.releaseCharacterFile();
+    ASSERT_TRUE(engine.holdCharacterFile(dir.path() / "bots/Greta.xml"));
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(dir.path() / "bots" / c.file), !c.removed) << c.file;
+
+    // A save leaves no copy of its own behind.
+    ASSERT_TRUE(engine.loadCharacter(dir.path() / "bots/Greta.xml"));
+    const std::vector<std::string> before = filesIn(dir.path() / "bots");
+    ASSERT_TRUE(engine.saveCharacter());
+    EXPECT_EQ(filesIn(dir.path() / "bots"), before);
+}
+
 }  // namespace
 }  // namespace tolvane::bot

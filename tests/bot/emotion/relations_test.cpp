@@ -4,6 +4,7 @@
 #include <string>
 
 #include "emotion_engine.h"
+#include "test_support.h"
 
 namespace tolvane::bot {
 namespace {
@@ -93,6 +94,8 @@ TEST(Relations, InventedNamesForgetTheLeastKnownFirst) {
     for (int k = 0; k < 5; ++k) engine.updateRelation("Old friend", 0.5f, emotionPoint(Joy));
     engine.updateRelation("Met once", 0.5f, emotionPoint(Joy));
     for (int k = 0; k < 10'003; ++k) {
+        // Over many games: one game remembers only so many new names.
+        if (k % kMaxNewRelationsPerGame == 0) engine.beginGame();
         engine.relationFor("Invented " + std::to_string(k));
         ASSERT_LE(engine.character().relations.size(), kMaxRelations);
     }
@@ -109,6 +112,68 @@ TEST(Relations, InventedNamesForgetTheLeastKnownFirst) {
     engine.appraise(event);
     EXPECT_EQ(relations.size(), kMaxRelations);
     EXPECT_EQ(relations.count("Old friend"), 1u);
+}
+
+// One game adds at most kMaxNewRelationsPerGame names to a character; a name
+// beyond them is met as a stranger, and what is felt toward it is not kept.
+TEST(Relations, OneGameRemembersABoundedNumberOfNewNames) {
+    EmotionEngine engine;
+    engine.updateRelation("Old friend", 0.5f, emotionPoint(Joy));
+    engine.beginGame();
+    const auto& relations = engine.character().relations;
+    for (std::size_t k = 0; k < kMaxNewRelationsPerGame + 10; ++k) engine.relationFor("New " + std::to_string(k));
+    EXPECT_EQ(relations.size(), 1 + kMaxNewRelationsPerGame);
+    EXPECT_EQ(relations.count("New 31"), 1u);
+    EXPECT_EQ(relations.count("New 32"), 0u);
+
+    struct Case {
+        const char* what;
+        const char* name;
+        int numExp;  // kept after one experience
+    };
+    const Case cases[] = {
+        {"a name known before the game is still fed", "Old friend", 2},
+        {"so is one met earlier in this game", "New 3", 1},
+        {"a name beyond the game's new names is not kept", "New 40", 0},
+        {"nor is a name with bytes to remember differently", "New\x01", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.updateRelation(c.name, 0.5f, emotionPoint(Hate));
+        const auto found = relations.find(rememberedName(c.name));
+        EXPECT_EQ(found == relations.end() ? 0 : found->second.numExp, c.numExp);
+        if (c.numExp == 0) {
+            EXPECT_EQ(engine.likingOf(c.name), 0.0f) << "met as a stranger again";
+        }
+    }
+
+    // An appraisal among strangers: each has a relation of its own for the
+    // whole appraisal (the same one for a name met twice), none is kept.
+    AppraisalEvent event{"Theft",
+                         {{"Stranger A", 0}, {"Stranger B", 0}},
+                         {{"Stranger A", 0, -0.5f}, {"Stranger C", 0, -0.5f}, {"Old friend", 0, 0.5f}}};
+    engine.appraise(event);
+    EXPECT_EQ(relations.size(), 1 + kMaxNewRelationsPerGame);
+    EXPECT_EQ(relations.count("Stranger A"), 0u);
+
+    // The next game remembers new names again.
+    engine.beginGame();
+    engine.relationFor("New 40");
+    EXPECT_EQ(relations.count("New 40"), 1u);
+}
+
+// A character file is read whole: the cap on a game's new names is no cap on
+// what the character already knows.
+TEST(Relations, ACharacterFileIsReadWholeWhateverTheCapOfAGame) {
+    testing::TempDir dir;
+    std::string text = "<character name=\"Me\">";
+    for (int k = 0; k < 100; ++k) text += "<relation with=\"P" + std::to_string(k) + "\" numExp=\"1\"/>";
+    dir.write("me.xml", text + "</character>");
+    EmotionEngine engine;
+    ASSERT_TRUE(engine.loadCharacter(dir.path() / "me.xml"));
+    EXPECT_EQ(engine.character().relations.size(), 100u);
+    engine.relationFor("Someone new");
+    EXPECT_EQ(engine.character().relations.count("Someone new"), 1u) << "a game's new names count from the load";
 }
 
 }  // namespace
