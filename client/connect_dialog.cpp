@@ -15,8 +15,8 @@ ConnectDialog::ConnectDialog(wxWindow* parent, const RecentServers& recent)
                            wxTE_PROCESS_ENTER);
     // Wide enough for a long host name.
     host_->SetMinSize(wxSize(host_->GetTextExtent(wxString('W', 24)).GetWidth(), -1));
-    port_ = new wxTextCtrl(this, kConnectPortFieldId, ui(std::to_string(latest.port)), wxDefaultPosition,
-                           wxDefaultSize, wxTE_PROCESS_ENTER);
+    port_ = new wxTextCtrl(this, kConnectPortFieldId, ui(std::to_string(latest.port)), wxDefaultPosition, wxDefaultSize,
+                           wxTE_PROCESS_ENTER);
     port_->SetMinSize(wxSize(port_->GetTextExtent("6553566").GetWidth(), -1));
     problem_ = new wxStaticText(this, wxID_ANY, "");
     problem_->SetForegroundColour(*wxRED);

@@ -37,9 +37,8 @@ RecentServers::RecentServers(const std::vector<std::string>& kept) {
         if (servers_.size() == kMaxRecent) break;
         const AddressParse parsed = parseServerAddress(text, "");
         if (!parsed.address) continue;
-        const bool repeated = std::any_of(servers_.begin(), servers_.end(), [&](const ServerAddress& s) {
-            return s.text() == parsed.address->text();
-        });
+        const bool repeated = std::any_of(servers_.begin(), servers_.end(),
+                                          [&](const ServerAddress& s) { return s.text() == parsed.address->text(); });
         if (!repeated) servers_.push_back(*parsed.address);
     }
 }

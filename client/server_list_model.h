@@ -47,9 +47,9 @@ private:
 class ConnectAttempts {
 public:
     enum class Source {
-        HostsFile,  // hosts.cfg: the box tells the person to check it
-        HostOption, // --host
-        Typed,      // the dialog
+        HostsFile,   // hosts.cfg: the box tells the person to check it
+        HostOption,  // --host
+        Typed,       // the dialog
     };
 
     ConnectAttempts() = default;

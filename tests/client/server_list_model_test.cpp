@@ -58,7 +58,7 @@ TEST(RecentServers, TheLatestComesFirstOnceAndTheOldestGoes) {
     };
     const Step steps[] = {
         {{"c", 3, "hosts.cfg line 2"}, true, {"c:3", "a:1", "b:2"}},
-        {{"c", 3, kTypedOrigin}, false, {"c:3", "a:1", "b:2"}},  // first already
+        {{"c", 3, kTypedOrigin}, false, {"c:3", "a:1", "b:2"}},    // first already
         {{"c", 4, "--host"}, true, {"c:4", "c:3", "a:1", "b:2"}},  // another port is another server
         {{"d", 5, ""}, true, {"d:5", "c:4", "c:3", "a:1", "b:2"}},
     };

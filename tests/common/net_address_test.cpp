@@ -20,7 +20,7 @@ TEST(NetAddress, PortsAreNumbersWithin1To65535OrServiceNames) {
         {"000000000000000000009001", 9001},  // leading zeros change nothing
         {"0", std::nullopt},
         {"65536", std::nullopt},
-        {"99999", std::nullopt},  // was cut to 34463
+        {"99999", std::nullopt},       // was cut to 34463
         {"4294967297", std::nullopt},  // 2^32 + 1: would wrap to 1 in 32 bits
         {"", std::nullopt},
         {"-1", std::nullopt},
