@@ -80,9 +80,6 @@ void Bot::connect() {
     const std::vector<HostEntry> hosts =
         setup_.files ? setup_.files->hosts : readHostsFile(setup_.folder / "hosts.cfg");
     for (const HostEntry& host : hosts) {
-        // A host that is not a dotted-decimal address is never resolved: no
-        // connection to it can succeed.
-        if (!host.numeric) continue;
         const bool connected = transport_.connect(host);
         notify([&](BotObserver& o) { o.connectAttempted(host, connected); });
         if (connected) {

@@ -1,7 +1,5 @@
-// The bot's reading of hosts.cfg: addresses only, ports carried over.
+// The bot's reading of hosts.cfg.
 #include "hosts.h"
-
-#include <string_view>
 
 #include "hosts_file.h"
 
@@ -26,28 +24,25 @@ bool isDottedIpv4(const std::string& text) {
     }
 }
 
+HostEntry hostEntry(const ServerAddress& server) {
+    return {server.host, server.port, isDottedIpv4(server.host), server.origin};
+}
+
 namespace {
-// The port is the leading digits between the first and a second ':', cut to
-// 16 bits; 0 (also for no digits) keeps the port of the words before.
-std::vector<HostEntry> interpret(const std::vector<HostsWord>& words) {
-    std::vector<HostEntry> entries;
-    std::uint16_t port = kDefaultPort;
-    for (const HostsWord& w : words) {
-        std::uint32_t value = 0;
-        for (char c : std::string_view(w.port).substr(0, w.port.find(':'))) {
-            if (c < '0' || c > '9') break;
-            value = value * 10 + static_cast<std::uint32_t>(c - '0');
-        }
-        const auto truncated = static_cast<std::uint16_t>(value);
-        if (truncated != 0) port = truncated;
-        entries.push_back({w.host, port, isDottedIpv4(w.host)});
-    }
-    return entries;
+BotHosts interpret(const HostsList& list) {
+    BotHosts hosts;
+    for (const ServerAddress& s : list.servers) hosts.entries.push_back(hostEntry(s));
+    hosts.problems = list.problems;
+    return hosts;
 }
 }  // namespace
 
-std::vector<HostEntry> parseHosts(std::istream& in) { return interpret(splitHostsWords(in)); }
+BotHosts parseHostsFile(std::istream& in) { return interpret(parseHostsList(in)); }
 
-std::vector<HostEntry> readHostsFile(const std::filesystem::path& path) { return interpret(readHostsWords(path)); }
+std::vector<HostEntry> parseHosts(std::istream& in) { return parseHostsFile(in).entries; }
+
+std::vector<HostEntry> readHostsFile(const std::filesystem::path& path) {
+    return interpret(readHostsList(path)).entries;
+}
 
 }  // namespace tolvane::bot

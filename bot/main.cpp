@@ -8,13 +8,13 @@
 #include <ctime>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bot.h"
 #include "character_folder.h"
 #include "console_screen.h"
+#include "hosts_file.h"
 #include "log_lines.h"
 #include "program.h"
 #include "socket_transport.h"
@@ -55,18 +55,42 @@ std::string loadFiles(const DataFolder& folder, const std::string& host, BotFile
     if (locate("chat.xml", path).empty() && !files.chat.loadChat(path))
         return path.string() + ": cannot be read as a chat file";
     if (!host.empty()) {
-        std::istringstream in(host);
-        files.hosts = parseHosts(in);
-        if (files.hosts.size() != 1 || !files.hosts[0].numeric || host.find(':') == std::string::npos)
-            return "--host takes ADDR:PORT with a dotted IPv4 address, not \"" + host + "\"";
+        files.hosts = {hostEntry(*parseServerAddress(host, "--host").address)};
         return {};
     }
     if (std::string missing = locate("hosts.cfg", path); !missing.empty()) return missing;
-    files.hosts = readHostsFile(path);
-    if (std::none_of(files.hosts.begin(), files.hosts.end(), [](const HostEntry& h) { return h.numeric; }))
-        return path.string() + ": holds no dotted IPv4 address to connect to";
+    const HostsList list = readHostsList(path);
+    if (!list.found) return path.string() + ": cannot be read";
+    for (const ServerAddress& s : list.servers) files.hosts.push_back(hostEntry(s));
+    if (files.hosts.empty()) return path.string() + ": lists no server to connect to";
     return {};
 }
+
+// The entries of hosts.cfg that the bot refuses (a port out of range, no
+// host), in one line, or nothing; only when --host does not stand in for it.
+std::string hostsProblems(const DataFolder& folder) {
+    const std::optional<fs::path> path = folder.find("hosts.cfg");
+    if (!path) return {};
+    return readHostsList(*path).problemsLine();
+}
+
+// Collects why each server listed could not be reached, for the one line
+// that ends a bot no server answered.
+class FailedAttempts final : public BotObserver {
+public:
+    explicit FailedAttempts(const SocketTransport& socket) : socket_(socket) {}
+    void connectAttempted(const HostEntry&, bool connected) override {
+        if (!connected && collecting_) line_ += (line_.empty() ? "" : "; ") + socket_.lastFailure();
+    }
+    const std::string& line() const { return line_; }
+    // The start-up attempts are over; later ones are the log's business.
+    void stop() { collecting_ = false; }
+
+private:
+    const SocketTransport& socket_;
+    std::string line_;
+    bool collecting_ = true;
+};
 
 // The characters live in bots/ of the folder, since the bot rewrites them
 // after every game; a folder without one gets a copy of the shipped ones.
@@ -105,14 +129,26 @@ int main(int argc, char** argv) {
     CLI::App& app = cli.app();
     std::string host;
     std::string character;
-    app.add_option("--host", host, "Server to play on, as ADDR:PORT with a dotted IPv4 address, in place of hosts.cfg")
-        ->type_name("ADDR:PORT");
+    app.add_option("--host", host,
+                   "Server to play on, as HOST:PORT (a host name or IPv4 address, a port from 1 to 65535), in "
+                   "place of hosts.cfg")
+        ->type_name("HOST:PORT");
     app.add_option("--character", character, "Play the character of this name from bots/, in place of a free one")
         ->type_name("NAME");
     std::string tracePath;
     app.add_option("--trace", tracePath, "Write the affect trace (JSON Lines: appraisals and emotion updates) to FILE")
         ->type_name("FILE");
     if (const std::optional<int> status = cli.parse(argc, argv)) return *status;
+    // A bad address is a bad option, or a bad line of the file that stands for one.
+    if (!host.empty() || cli.app().count("--host") > 0) {
+        if (const AddressParse parsed = parseServerAddress(host, "--host"); !parsed.address) {
+            cli.fail("--host: " + parsed.problem);
+            return kExitBadUsage;
+        }
+    } else if (const std::string problems = hostsProblems(cli.folder()); !problems.empty()) {
+        cli.fail(problems);
+        return kExitBadUsage;
+    }
 
     const bool terminal = isatty(STDOUT_FILENO) != 0;
     LogLines lines(terminal ? nullptr : stdout);
@@ -142,13 +178,11 @@ int main(int argc, char** argv) {
     Bot bot(socket, clock, setup);
     TableLog log(lines, clock);
     bot.addObserver(log);
+    FailedAttempts failed(socket);
+    bot.addObserver(failed);
     bot.tick();  // start-up: the files, then one attempt on every server listed
-    if (bot.isCurrentState(bot.stateConnect)) {
-        std::string tried;
-        for (const HostEntry& h : files->hosts)
-            if (h.numeric) tried += (tried.empty() ? "" : ", ") + h.address + ":" + std::to_string(h.port);
-        return cli.fail("no server answered at " + tried);
-    }
+    failed.stop();
+    if (bot.isCurrentState(bot.stateConnect)) return cli.fail("no server answered: " + failed.line());
     ConsoleScreen screen;
     // Each notice goes to standard error once each time it changes: why the
     // bot plays without a character (or waits for one), why it cannot save.

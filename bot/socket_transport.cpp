@@ -6,8 +6,13 @@ namespace tolvane::bot {
 bool SocketTransport::connect(const HostEntry& host) {
     connection_.close();
     reader_.clear();
-    auto c = Connection::connectTo(host.address, host.port, connectTimeoutMs_);
-    if (!c) return false;
+    ConnectFailure failure = ConnectFailure::Failed;
+    auto c = Connection::connectTo(host.address, host.port, connectTimeoutMs_, &failure);
+    if (!c) {
+        lastFailure_ = connectFailureText(failure, ServerAddress{host.address, host.port, host.origin});
+        return false;
+    }
+    lastFailure_.clear();
     connection_ = std::move(*c);
     return true;
 }

@@ -3,6 +3,8 @@
 // wait in the reader for the next pass).
 #pragma once
 
+#include <string>
+
 #include "net.h"
 #include "transport.h"
 
@@ -16,8 +18,12 @@ public:
     void send(const Message& message) override;
     bool receive(Message& out) override;
 
+    // Why the last connect() failed, naming the entry and where it came from.
+    const std::string& lastFailure() const { return lastFailure_; }
+
 private:
     int connectTimeoutMs_;
+    std::string lastFailure_;
     Connection connection_;
     FrameReader reader_;
 };

@@ -19,7 +19,7 @@ std::string address(const HostEntry& host) { return host.address + ":" + std::to
 }  // namespace
 
 void TableLog::connectAttempted(const HostEntry& host, bool connected) {
-    lines_.line(connected ? "connected to " + address(host) : "no answer from " + address(host));
+    lines_.line(connected ? "connected to " + address(host) : "no answer from " + host.described());
 }
 
 void TableLog::characterChosen(std::string_view name) { lines_.line("character: " + printableText(name)); }

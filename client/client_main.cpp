@@ -1,9 +1,9 @@
 // The client program: reads its command line, then opens the window through
 // which one person plays. --help and --version need no display.
 #include <cstdlib>
-#include <sstream>
 
 #include "client_app.h"
+#include "hosts_file.h"
 #include "program.h"
 
 // What wxIMPLEMENT_APP gives an application, but the main function below.
@@ -17,8 +17,10 @@ int main(int argc, char** argv) {
     CommandLine cli(argv[0], "Tolvane client: the window through which one person plays.");
     std::string host;
     cli.app()
-        .add_option("--host", host, "Server to connect to, as ADDR:PORT, in place of hosts.cfg")
-        ->type_name("ADDR:PORT");
+        .add_option("--host", host,
+                    "Server to connect to, as HOST:PORT (a host name or IPv4 address, a port from 1 to 65535), in "
+                    "place of hosts.cfg")
+        ->type_name("HOST:PORT");
     if (const std::optional<int> status = cli.parse(argc, argv)) return *status;
 
     // Each file from the folder, else from the shipped data.
@@ -26,14 +28,19 @@ int main(int argc, char** argv) {
     StartupFiles files;
     files.hosts = folder.find("hosts.cfg").value_or(folder.dir() / "hosts.cfg");
     files.chat = folder.find("chat.xml").value_or(folder.dir() / "chat.xml");
+    // A bad address is a bad option, or a bad line of the file that stands for one.
     if (cli.app().count("--host") > 0) {
-        std::istringstream in(host);
-        const std::vector<HostEntry> entries = readHostEntries(in);
-        if (entries.size() != 1) {
-            cli.fail("--host takes ADDR:PORT, not \"" + host + "\"");
+        AddressParse parsed = parseServerAddress(host, "--host");
+        if (!parsed.address) {
+            cli.fail("--host: " + parsed.problem);
             return kExitBadUsage;
         }
-        files.host = entries[0];
+        files.host = std::move(parsed.address);
+    } else {
+        if (const std::string problems = readHostsList(files.hosts).problemsLine(); !problems.empty()) {
+            cli.fail(problems);
+            return kExitBadUsage;
+        }
     }
 
     // Without a display the toolkit would abort rather than say so.

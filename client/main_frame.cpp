@@ -1,5 +1,6 @@
 #include "main_frame.h"
 
+#include <wx/config.h>
 #include <wx/display.h>
 #include <wx/generic/msgdlgg.h>
 #include <wx/numdlg.h>
@@ -7,10 +8,10 @@
 #include <wx/statline.h>
 #include <wx/stdpaths.h>
 
-#include <fstream>
-
+#include "connect_dialog.h"
 #include "dialogs.h"
 #include "event_lines.h"
+#include "hosts_file.h"
 #include "messages.h"
 #include "players_panel.h"
 #include "practice_game.h"
@@ -32,6 +33,8 @@ constexpr int kDefaultBots = 3;
 constexpr int kHoverMs = 250;
 
 const wxString kPracticeTitle = "Play against bots";
+// The settings group of the recent servers: keys "1" (the latest) to "8".
+const wxString kRecentGroup = "/RecentServers/";
 
 wxColour colourOf(LogColour c) {
     switch (c) {
@@ -88,6 +91,7 @@ MyFrame1::MyFrame1(wxWindow* parent, StartupFiles files)
     hoverTimer_.Start(kHoverMs);
     Bind(wxEVT_CLOSE_WINDOW, &MyFrame1::onClose, this);
     placeOnScreen();
+    loadRecentServers();
 }
 
 MyFrame1::~MyFrame1() {
@@ -106,6 +110,7 @@ MyFrame1::~MyFrame1() {
 void MyFrame1::buildMenu() {
     auto* menuBar = new wxMenuBar;
     auto* fileMenu = new wxMenu;
+    fileMenu->Append(kConnectMenuId, "Connect to server...", "Connect to a server by its host name or address");
     fileMenu->Append(kPracticeMenuId, kPracticeTitle + "...", "Start a server and bots on this computer and join them");
     fileMenu->AppendSeparator();
     fileMenu->Append(kExitMenuId, "Exit");
@@ -114,6 +119,7 @@ void MyFrame1::buildMenu() {
     CreateStatusBar();
     Bind(wxEVT_MENU, &MyFrame1::onExit, this, kExitMenuId);
     Bind(wxEVT_MENU, &MyFrame1::onPracticeMenu, this, kPracticeMenuId);
+    Bind(wxEVT_MENU, &MyFrame1::onConnectMenu, this, kConnectMenuId);
 }
 
 void MyFrame1::buildLayout() {
@@ -226,38 +232,46 @@ void MyFrame1::placeOnScreen() {
 // ---- connecting
 
 bool MyFrame1::connectToServer() {
-    std::ifstream file(files_.hosts);
     if (files_.host) {
-        hosts_ = {*files_.host};
-    } else if (!file) {
-        connectionProblem_ = "There is no hosts.cfg in this folder.";
-        return false;
+        attempts_ = ConnectAttempts(ConnectAttempts::Source::HostOption, {*files_.host});
+    } else if (HostsList list = readHostsList(files_.hosts); !list.found) {
+        attempts_ = ConnectAttempts::missingHostsFile();
     } else {
-        hosts_ = readHostEntries(file);
+        attempts_ =
+            ConnectAttempts(ConnectAttempts::Source::HostsFile, std::move(list.servers), std::move(list.problems));
     }
-    nextHost_ = 0;
-    if (connectNextHost()) return true;
-    connectionProblem_ = hosts_.empty() ? "hosts.cfg lists no server." : "No server listed in hosts.cfg answered.";
-    return false;
+    return connectNextHost();
 }
 
 bool MyFrame1::connectNextHost() {
-    while (nextHost_ < hosts_.size()) {
-        const HostEntry& entry = hosts_[nextHost_++];
-        if (connectTo(entry.host, entry.port)) return true;
+    while (const std::optional<ServerAddress> server = attempts_.next()) {
+        ConnectFailure failure = ConnectFailure::Failed;
+        if (connectTo(*server, failure)) return true;
+        attempts_.failed(failure);
     }
     return false;
 }
 
-bool MyFrame1::connectTo(const std::string& host, const std::string& port) {
+bool MyFrame1::connectTo(const ServerAddress& server, ConnectFailure& failure) {
     wxIPV4address address;
-    if (!address.Hostname(ui(host)) || !address.Service(ui(port))) return false;
+    if (!address.Hostname(ui(server.host))) {
+        failure = ConnectFailure::UnknownHost;
+        return false;
+    }
+    address.Service(server.port);
     socket_->Connect(address, false);
-    if (!socket_->WaitOnConnect(kConnectTimeoutSeconds, 0) || !socket_->IsConnected()) {
+    if (!socket_->WaitOnConnect(kConnectTimeoutSeconds, 0)) {
+        failure = ConnectFailure::NoAnswer;
         socket_->Close();
         return false;
     }
-    server_ = host + ":" + port;
+    if (!socket_->IsConnected()) {
+        failure = ConnectFailure::Refused;
+        socket_->Close();
+        return false;
+    }
+    server_ = server.described();
+    connected_ = server;
     heardFromServer_ = false;
     reader_.clear();
     state_.phase = ClientState::Phase::Connecting;
@@ -282,17 +296,20 @@ void MyFrame1::giveUpOnServer(const std::string& why) {
     handshake_.Stop();
     socket_->Close();
     appendLog(server_ + " " + why + ": it is not a Tolvane server\n", LogColour::Red);
+    attempts_.failed(server_ + " " + why);
     if (connectNextHost()) return;
-    connectionProblem_ = "No server listed in hosts.cfg answered.";
+    if (attempts_.source() == ConnectAttempts::Source::Typed) {
+        messageBox(this, ui(attempts_.boxText()), "Connection error", wxOK | wxICON_ERROR);
+        return;
+    }
     if (!offerPracticeGame()) Close(true);
 }
 
 bool MyFrame1::offerPracticeGame() {
     // The desktop's own box: the window test presses its default button.
-    wxMessageDialog box(this,
-                        "Couldn't connect to server. Check hosts.cfg and try again.\n\n" + ui(connectionProblem_) +
-                            "\n\nYou can play a practice game against bots on this computer instead.",
-                        "Connection error", wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
+    wxMessageDialog box(
+        this, ui(attempts_.boxText()) + "\n\nYou can play a practice game against bots on this computer instead.",
+        "Connection error", wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
     box.SetYesNoLabels(kPracticeTitle + "...", "Quit");
     if (box.ShowModal() != wxID_YES) return false;
     return startPracticeGame();
@@ -312,9 +329,7 @@ bool MyFrame1::startPracticeGame() {
     const std::optional<PracticeGame::Setup> setup = PracticeGame::locate(exeDir, error);
     if (setup) {
         // The game this window played ends here: its server hears the quit.
-        disconnect();
-        practiceTimer_.Stop();
-        practice_.reset();
+        leaveTable();
         practice_ = PracticeGame::start(*setup, bots, error);
     }
     if (!practice_) {
@@ -337,9 +352,11 @@ void MyFrame1::onPracticeTimer(wxTimerEvent&) {
     std::string error;
     if (!practice_->serverRunning()) {
         error = "The server program ended at once.";
-    } else if (connectTo("127.0.0.1", std::to_string(practice_->port()))) {
+    } else if (ConnectFailure failure{};
+               connectTo(ServerAddress{"127.0.0.1", practice_->port(), "practice game"}, failure)) {
         practiceTimer_.Stop();
         server_ = "the practice server";
+        connected_.reset();
         if (practice_->startBots(error)) return;
     } else if (++practiceWaited_ < kPracticeTries) {
         return;
@@ -353,6 +370,48 @@ void MyFrame1::onPracticeTimer(wxTimerEvent&) {
 
 void MyFrame1::onPracticeMenu(wxCommandEvent&) {
     if (mayLeaveGame()) startPracticeGame();
+}
+
+// ---- a server typed in, and the recent ones
+
+void MyFrame1::leaveTable() {
+    disconnect();
+    practiceTimer_.Stop();
+    practice_.reset();
+}
+
+void MyFrame1::onConnectMenu(wxCommandEvent&) {
+    if (!mayLeaveGame()) return;
+    ConnectDialog dialog(this, recent_);
+    if (dialog.ShowModal() != wxID_OK || !dialog.address()) return;
+    leaveTable();
+    state_ = ClientState{};
+    refreshPlayers();
+    refreshActions();
+    appendLog("Connecting to " + dialog.address()->text() + "\n");
+    attempts_ = ConnectAttempts(ConnectAttempts::Source::Typed, {*dialog.address()});
+    if (!connectNextHost()) messageBox(this, ui(attempts_.boxText()), "Connection error", wxOK | wxICON_ERROR);
+}
+
+void MyFrame1::loadRecentServers() {
+    wxConfigBase* settings = wxConfigBase::Get();
+    std::vector<std::string> kept;
+    for (std::size_t i = 1; i <= RecentServers::kMaxRecent; ++i) {
+        wxString text;
+        if (settings != nullptr && settings->Read(kRecentGroup + wxString::Format("%zu", i), &text))
+            kept.push_back(utf8(text));
+    }
+    recent_ = RecentServers(kept);
+}
+
+void MyFrame1::rememberServer(const ServerAddress& server) {
+    wxConfigBase* settings = wxConfigBase::Get();
+    if (!recent_.remember(server) || settings == nullptr) return;
+    settings->DeleteGroup(kRecentGroup);
+    const std::vector<std::string> kept = recent_.kept();
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        settings->Write(kRecentGroup + wxString::Format("%zu", i + 1), ui(kept[i]));
+    settings->Flush();
 }
 
 // ---- leaving
@@ -413,6 +472,8 @@ void MyFrame1::onSocket(wxSocketEvent& event) {
         if (!heardFromServer_) {
             heardFromServer_ = true;
             handshake_.Stop();
+            // A server that speaks is worth offering again next time.
+            if (connected_) rememberServer(*connected_);
         }
         reader_.append(buffer, n);
         if (n < sizeof buffer) break;

@@ -17,6 +17,7 @@
 #include "client_state.h"
 #include "main_window_model.h"
 #include "message_handler.h"
+#include "server_list_model.h"
 #include "startup_files.h"
 
 namespace tolvane::client {
@@ -84,12 +85,21 @@ private:
     void placeOnScreen();
 
     bool connectNextHost();
-    bool connectTo(const std::string& host, const std::string& port);
+    // One attempt, waiting at most kConnectTimeoutSeconds; `failure` says why it failed.
+    bool connectTo(const ServerAddress& server, ConnectFailure& failure);
     void disconnect();
+    // Leaves the server or practice game the window plays at now, quietly.
+    void leaveTable();
+    // File > Connect to server...: the dialog, then that server alone.
+    void onConnectMenu(wxCommandEvent& event);
+    // The recent servers, kept with the window's settings.
+    void loadRecentServers();
+    void rememberServer(const ServerAddress& server);
     void onSocket(wxSocketEvent& event);
     void onHandshakeTimeout(wxTimerEvent& event);
     // The server at server_ is no game server (`why`): the next entry of
-    // hosts.cfg is tried, and when none is left a practice game offered.
+    // hosts.cfg is tried, and when none is left a practice game offered (or,
+    // for a server typed in, a box says so).
     void giveUpOnServer(const std::string& why);
     void onPracticeTimer(wxTimerEvent& event);
     // Shows in the status bar why the action button under the pointer is
@@ -123,11 +133,12 @@ private:
     MessageHandler* activeHandler_ = nullptr;
     wxDialog* activeDialog_ = nullptr;
 
-    // The hosts.cfg entries and the next one to try.
-    std::vector<HostEntry> hosts_;
-    std::size_t nextHost_ = 0;
-    std::string server_;             // "host:port" of the connection, for messages
-    std::string connectionProblem_;  // why connecting failed, for the person
+    // The servers of this round of connecting, and why those tried failed.
+    ConnectAttempts attempts_;
+    RecentServers recent_;
+    std::string server_;  // "host:port (origin)" of the connection, for messages
+    // The server connected to, to be remembered once it speaks; nothing for a practice game.
+    std::optional<ServerAddress> connected_;
     bool heardFromServer_ = false;
     wxTimer handshake_;
     // A practice game this window started; stopped with the window.

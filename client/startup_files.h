@@ -1,5 +1,5 @@
 // The two files the client reads at start-up: the server list in hosts.cfg
-// and the chat lines in chat.xml.
+// (read as hosts_file.h says) and the chat lines in chat.xml.
 #pragma once
 
 #include <filesystem>
@@ -8,16 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "net_address.h"
+
 namespace tolvane::client {
-
-struct HostEntry {
-    std::string host;
-    std::string port;  // a number or a TCP service name
-    bool operator==(const HostEntry&) const = default;
-};
-
-// Longest hosts.cfg token the client takes; longer ones are skipped.
-inline constexpr std::size_t kMaxHostToken = 35;
 
 // Where the window takes its start-up files from; by default the working
 // folder's.
@@ -25,12 +18,8 @@ struct StartupFiles {
     std::filesystem::path hosts = "hosts.cfg";
     std::filesystem::path chat = "chat.xml";
     // When set, the one server to connect to, in place of the hosts file.
-    std::optional<HostEntry> host;
+    std::optional<ServerAddress> host;
 };
-
-// Every usable entry in file order: whitespace-separated "host:port" tokens.
-// Tokens that are too long, or have no host or no port, are left out.
-std::vector<HostEntry> readHostEntries(std::istream& in);
 
 // The text of every "chatChoice" child of the document's first element, in
 // order; empty when the file is missing or not XML.

@@ -24,6 +24,12 @@ inline constexpr int kPracticeMenuId = 1055;
 inline constexpr int kHandshakeTimerId = 1056;
 inline constexpr int kPracticeTimerId = 1057;
 inline constexpr int kHoverTimerId = 1058;
+inline constexpr int kConnectMenuId = 1059;
+
+// The "Connect to server" dialog.
+inline constexpr int kConnectHostFieldId = 1060;
+inline constexpr int kConnectPortFieldId = 1061;
+inline constexpr int kConnectButtonId = 1062;
 
 // The lobby.
 inline constexpr int kLobbyReadyId = 1027;

@@ -48,31 +48,47 @@ void Connection::close() {
     fd_ = -1;
 }
 
-std::optional<Connection> Connection::connectTo(const std::string& host, std::uint16_t port, int timeoutMs) {
+std::optional<Connection> Connection::connectTo(const std::string& host, std::uint16_t port, int timeoutMs,
+                                                ConnectFailure* failure) {
+    ConnectFailure why = ConnectFailure::UnknownHost;
+    const auto failed = [&] {
+        if (failure != nullptr) *failure = why;
+        return std::nullopt;
+    };
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found) return std::nullopt;
+    if (host.empty() || getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
+        return failed();
     std::optional<Connection> result;
     for (addrinfo* a = found; a && !result; a = a->ai_next) {
         // A fresh socket for every attempt.
+        why = ConnectFailure::Failed;
         Connection c(::socket(a->ai_family, a->ai_socktype, a->ai_protocol));
         if (!c.valid() || !setNonBlocking(c.fd())) continue;
         int r = ::connect(c.fd(), a->ai_addr, a->ai_addrlen);
-        if (r != 0 && errno == EINPROGRESS) {
-            if (!waitFor(c.fd(), POLLOUT, timeoutMs)) continue;
-            int err = 0;
+        int err = r == 0 ? 0 : errno;
+        if (r != 0 && err == EINPROGRESS) {
+            if (!waitFor(c.fd(), POLLOUT, timeoutMs)) {
+                why = ConnectFailure::NoAnswer;
+                continue;
+            }
             socklen_t len = sizeof err;
-            if (getsockopt(c.fd(), SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) continue;
-            r = 0;
+            if (getsockopt(c.fd(), SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
         }
-        if (r != 0) continue;
+        if (err != 0) {
+            why = err == ECONNREFUSED ? ConnectFailure::Refused
+                  : err == ETIMEDOUT  ? ConnectFailure::NoAnswer
+                                      : ConnectFailure::Failed;
+            continue;
+        }
         int one = 1;
         setsockopt(c.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         result = std::move(c);
     }
     freeaddrinfo(found);
+    if (!result) return failed();
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "net_address.h"
 #include "protocol.h"
 
 namespace tolvane {
@@ -22,8 +23,12 @@ public:
     Connection& operator=(const Connection&) = delete;
     ~Connection() { close(); }
 
-    // Connects with a time-out, then switches the socket to non-blocking mode.
-    static std::optional<Connection> connectTo(const std::string& host, std::uint16_t port, int timeoutMs);
+    // Resolves `host` (a name or a dotted IPv4 address) and connects to the
+    // first of its IPv4 addresses that takes the connection within the
+    // time-out, then switches the socket to non-blocking mode. On failure,
+    // `failure` (when given) says why, of the last address tried.
+    static std::optional<Connection> connectTo(const std::string& host, std::uint16_t port, int timeoutMs,
+                                               ConnectFailure* failure = nullptr);
 
     bool valid() const { return fd_ >= 0; }
     int fd() const { return fd_; }

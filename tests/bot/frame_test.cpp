@@ -19,16 +19,17 @@ std::vector<HostEntry> parse(const std::string& text) {
     return parseHosts(in);
 }
 
-TEST(Hosts, PortsCarryOverAndOnlyAddressesCount) {
-    EXPECT_EQ(parse("10.0.0.1:7000\n10.0.0.2\n"),
-              (std::vector<HostEntry>{{"10.0.0.1", 7000, true}, {"10.0.0.2", 7000, true}}));
-    EXPECT_EQ(parse("10.0.0.1:7000 10.0.0.2:0\t10.0.0.3:abc"),
-              (std::vector<HostEntry>{{"10.0.0.1", 7000, true}, {"10.0.0.2", 7000, true}, {"10.0.0.3", 7000, true}}));
-    EXPECT_EQ(parse("127.0.0.1"), (std::vector<HostEntry>{{"127.0.0.1", 8080, true}}));
-    EXPECT_EQ(parse("127.0.0.1:9000:1234"), (std::vector<HostEntry>{{"127.0.0.1", 9000, true}}));
-    EXPECT_EQ(parse("127.0.0.1:70001"), (std::vector<HostEntry>{{"127.0.0.1", 4465, true}}));
-    EXPECT_EQ(parse("localhost:9000 1.2.3"),
-              (std::vector<HostEntry>{{"localhost", 9000, false}, {"1.2.3", 9000, false}}));
+TEST(Hosts, EntriesKeepTheirLineAndNamesAreNoAddresses) {
+    EXPECT_EQ(parse("10.0.0.1:7000\nlocalhost\n"),
+              (std::vector<HostEntry>{{"10.0.0.1", 7000, true, "hosts.cfg line 1"},
+                                      {"localhost", 7000, false, "hosts.cfg line 2"}}));
+    // A refused word is left out, with a line that says why.
+    std::istringstream in("127.0.0.1:70001 127.0.0.1");
+    const BotHosts hosts = parseHostsFile(in);
+    EXPECT_EQ(hosts.entries, (std::vector<HostEntry>{{"127.0.0.1", 8080, true, "hosts.cfg line 1"}}));
+    EXPECT_EQ(
+        hosts.problems,
+        (std::vector<std::string>{"hosts.cfg line 1: port \"70001\" is not within 1-65535 (nor a TCP service name)"}));
     for (const char* bad : {"256.1.1.1", "1.2.3.4.5", "1..2.3", "1.2.3.4 ", "01234.1.1.1", ""})
         EXPECT_FALSE(isDottedIpv4(bad)) << bad;
     EXPECT_TRUE(isDottedIpv4("0.0.0.0"));
@@ -56,10 +57,11 @@ TEST(Connect, TriesEveryAddressInOrderUntilOneAnswers) {
 
     LoneBot b("127.0.0.1:7000\nserver.example:9000\n10.1.1.1\n127.0.0.1 127.0.0.3:9000\n");
     b.bot->tick();
-    ASSERT_EQ(b.net.attempts.size(), 3u);  // the host name is never tried
-    EXPECT_EQ(b.net.attempts[0], (HostEntry{"127.0.0.1", 7000, true}));
-    EXPECT_EQ(b.net.attempts[1], (HostEntry{"10.1.1.1", 9000, true}));
-    EXPECT_EQ(b.net.attempts[2], (HostEntry{"127.0.0.1", 9000, true}));
+    ASSERT_EQ(b.net.attempts.size(), 4u);  // host names are tried too
+    EXPECT_EQ(b.net.attempts[0], (HostEntry{"127.0.0.1", 7000, true, "hosts.cfg line 1"}));
+    EXPECT_EQ(b.net.attempts[1], (HostEntry{"server.example", 9000, false, "hosts.cfg line 2"}));
+    EXPECT_EQ(b.net.attempts[2], (HostEntry{"10.1.1.1", 9000, true, "hosts.cfg line 3"}));
+    EXPECT_EQ(b.net.attempts[3], (HostEntry{"127.0.0.1", 9000, true, "hosts.cfg line 4"}));
     EXPECT_TRUE(b.bot->isCurrentState(b.bot->stateLobby));
 }
 

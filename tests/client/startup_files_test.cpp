@@ -11,20 +11,6 @@ namespace tolvane::testing {
 using namespace tolvane::client;
 namespace {
 
-TEST(HostsFileTest, KeepsUsableEntriesInFileOrder) {
-    const std::string longest = std::string(29, 'h') + ":12345";  // 35 characters
-    std::istringstream in("127.0.0.1:8080\n  nocolon\n" + longest + " " + longest +
-                          "6\n:80 host: game.example:tolvane\n");
-    const auto entries = readHostEntries(in);
-    ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[0], (HostEntry{"127.0.0.1", "8080"}));
-    EXPECT_EQ(entries[1], (HostEntry{std::string(29, 'h'), "12345"}));
-    EXPECT_EQ(entries[2], (HostEntry{"game.example", "tolvane"}));
-
-    std::istringstream empty("");
-    EXPECT_TRUE(readHostEntries(empty).empty());
-}
-
 TEST(ChatLinesTest, ReadsChatChoicesOfTheFirstElementInOrder) {
     TempDir dir("chatlines");
     dir.write("chat.xml",

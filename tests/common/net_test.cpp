@@ -53,12 +53,35 @@ TEST(Net, LoopbackRoundTrip) {
     EXPECT_EQ(result, Connection::ReadResult::Closed);
 }
 
-TEST(Net, ConnectToClosedPortFails) {
-    std::uint16_t port;
+// Names are resolved (only loopback ones here); each failure says why.
+TEST(Net, ConnectsByNameOrAddressAndSaysWhyNot) {
+    auto open = Listener::listenOn(0, 8, true);
+    ASSERT_TRUE(open);
+    std::uint16_t closed;
     {
         auto l = Listener::listenOn(0, 8, true);
         ASSERT_TRUE(l);
-        port = l->port();
+        closed = l->port();
     }
-    EXPECT_FALSE(Connection::connectTo("127.0.0.1", port, 500));
+    struct Case {
+        const char* host;
+        std::uint16_t port;
+        std::optional<ConnectFailure> failure;  // nothing: it connects
+    };
+    const Case cases[] = {
+        {"127.0.0.1", open->port(), std::nullopt},       {"localhost", open->port(), std::nullopt},
+        {"127.0.0.1", closed, ConnectFailure::Refused},  {"localhost", closed, ConnectFailure::Refused},
+        {"", open->port(), ConnectFailure::UnknownHost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + ":" + std::to_string(c.port));
+        ConnectFailure failure = ConnectFailure::Failed;
+        const std::optional<Connection> connection = Connection::connectTo(c.host, c.port, 500, &failure);
+        EXPECT_EQ(connection.has_value(), !c.failure.has_value());
+        if (c.failure) {
+            EXPECT_EQ(failure, *c.failure);
+        }
+        while (open->accept()) {
+        }
+    }
 }

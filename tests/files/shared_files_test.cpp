@@ -8,45 +8,35 @@
 
 #include "chat.h"
 #include "hosts.h"
+#include "hosts_file.h"
 #include "startup_files.h"
 #include "test_support.h"
 
 namespace tolvane::testing {
 namespace {
 
-using BotHost = bot::HostEntry;
-using ClientHost = client::HostEntry;
-
-TEST(SharedHostsFile, BotAndClientEachMakeTheirOwnEntries) {
-    struct Case {
-        const char* text;
-        std::vector<BotHost> bot;
-        std::vector<ClientHost> client;
+// The bot makes its entries of the same servers the client reads, and
+// refuses the same words.
+TEST(SharedHostsFile, BotAndClientReadTheSameServers) {
+    const std::string texts[] = {
+        "",
+        "10.0.0.1:7000\n10.0.0.2\n",
+        "localhost:9000 127.0.0.1:9000:1 game.example.org",
+        "10.0.0.1:0\t10.0.0.2:abc\r\n:80 host: 127.0.0.1:99999 127.0.0.1",
+        "127.0.0.1:0000000000000000000009001 " + std::string(200, 'h') + ":9002",
     };
-    const Case cases[] = {
-        {"", {}, {}},
-        // The bot carries a port over to a bare address; the client has no port for it.
-        {"10.0.0.1:7000\n10.0.0.2\n", {{"10.0.0.1", 7000, true}, {"10.0.0.2", 7000, true}}, {{"10.0.0.1", "7000"}}},
-        // Names and service names: the client resolves them, the bot never does.
-        {"localhost:tolvane 127.0.0.1:9000:1",
-         {{"localhost", 8080, false}, {"127.0.0.1", 9000, true}},
-         {{"localhost", "tolvane"}, {"127.0.0.1", "9000:1"}}},
-        // A port 0 or without digits keeps the bot's port; the client takes it as written.
-        {"10.0.0.1:0\t10.0.0.2:abc\r\n",
-         {{"10.0.0.1", 8080, true}, {"10.0.0.2", 8080, true}},
-         {{"10.0.0.1", "0"}, {"10.0.0.2", "abc"}}},
-        // An empty host or port: the bot still tries the word, the client skips it.
-        {":80 host:", {{"", 80, false}, {"host", 80, false}}, {}},
-        // 35 characters are the client's longest word; the bot has no such limit.
-        {"127.0.0.1:0000000000000000000009001 127.0.0.1:00000000000000000000009002",
-         {{"127.0.0.1", 9001, true}, {"127.0.0.1", 9002, true}},
-         {{"127.0.0.1", "0000000000000000000009001"}}},
-    };
-    for (const Case& c : cases) {
-        std::istringstream forBot(c.text);
-        EXPECT_EQ(bot::parseHosts(forBot), c.bot) << c.text;
-        std::istringstream forClient(c.text);
-        EXPECT_EQ(client::readHostEntries(forClient), c.client) << c.text;
+    for (const std::string& text : texts) {
+        std::istringstream forBot(text);
+        const bot::BotHosts bot = bot::parseHostsFile(forBot);
+        std::istringstream shared(text);
+        const HostsList list = parseHostsList(shared);
+        ASSERT_EQ(bot.entries.size(), list.servers.size()) << text;
+        for (std::size_t i = 0; i < bot.entries.size(); ++i) {
+            const bot::HostEntry& e = bot.entries[i];
+            EXPECT_EQ((ServerAddress{e.address, e.port, e.origin}), list.servers[i]) << text;
+            EXPECT_EQ(e.numeric, bot::isDottedIpv4(e.address)) << text;
+        }
+        EXPECT_EQ(bot.problems, list.problems) << text;
     }
 }
 

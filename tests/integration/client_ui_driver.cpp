@@ -391,11 +391,12 @@ private:
             {"practice menu",
              [this] {
                  if (shownDialog("Leave the game?") != nullptr) return true;
-                 // F10 opens the menu bar, Down takes the first item of "File".
+                 // F10 opens the menu bar, Down Down takes the second item of
+                 // "File", below "Connect to server...".
                  const int step = waited_ % 12;
                  if (step == 0) clickToFocus(wxWindow::FindWindowByName("log", frame_));
                  if (step == 3) sim_.Char(WXK_F10);
-                 if (step == 6) sim_.Char(WXK_DOWN);
+                 if (step == 5 || step == 7) sim_.Char(WXK_DOWN);
                  if (step == 9) sim_.Char(WXK_RETURN);
                  return false;
              },

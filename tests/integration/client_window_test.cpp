@@ -138,7 +138,8 @@ TEST(ClientWindowTest, PersonRenamesGetsReadyAndPlaysATurnAgainstABot) {
     // In the lobby: the silent entry was left with a word why, and the panel
     // shows who is ready.
     EXPECT_NE(lobby.find(":" + std::to_string(silent->port()) +
-                         " took the connection but sent nothing for 5 seconds: it is not a Tolvane server\n"),
+                         " (hosts.cfg line 3) took the connection but sent nothing for 5 seconds: it is not a "
+                         "Tolvane server\n"),
               std::string::npos)
         << lobby;
     EXPECT_NE(lobby.find("label: In the lobby: press Ready to start\n"), std::string::npos) << lobby;
@@ -413,7 +414,7 @@ TEST_F(ScriptedTableTest, ServerGoingAwayMidGameIsToldAndEndsThePlay) {
     ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "lost.txt"); }, 20s)) << report();
     const std::string box = readAll(client / "lost-box.txt");
     EXPECT_NE(box.find("message: The connection to 127.0.0.1:" + std::to_string(port) +
-                       " was lost, so this game cannot go on."),
+                       " (hosts.cfg line 1) was lost, so this game cannot go on."),
               std::string::npos)
         << box;
     const std::string after = readAll(client / "lost.txt");
@@ -553,12 +554,13 @@ TEST(ClientWindowTest, ExitInTheFileMenuClosesTheWindowAndSendsQuit) {
     const std::string find = "xdotool search --onlyvisible --name '^Tolvane$' >/dev/null 2>&1";
     ASSERT_TRUE(waitUntil([&] { return std::system(find.c_str()) == 0; }, 15s));
 
-    // F10 opens the menu bar; Down Down selects "Exit" in "File" (below
-    // "Play against bots..." and a separator); Enter takes it. Keys that
-    // arrive before the menu is open fall on the read-only log.
+    // F10 opens the menu bar; Down Down Down selects "Exit" in "File" (below
+    // "Connect to server...", "Play against bots..." and a separator); Enter
+    // takes it. Keys that arrive before the menu is open fall on the
+    // read-only log.
     const std::string exitByMenu =
-        "xdotool search --onlyvisible --name '^Tolvane$' windowfocus --sync key --delay 250 F10 Down Down Return "
-        ">/dev/null 2>&1";
+        "xdotool search --onlyvisible --name '^Tolvane$' windowfocus --sync key --delay 250 F10 Down Down Down "
+        "Return >/dev/null 2>&1";
     FrameReader reader;
     bool closed = false;
     for (int attempt = 0; attempt < 4 && !closed; ++attempt) {
@@ -577,6 +579,67 @@ TEST(ClientWindowTest, ExitInTheFileMenuClosesTheWindowAndSendsQuit) {
     // The window's size and place are kept for the next start.
     const std::string settings = readAll(dir.path() / "config" / "tolvane.conf");
     EXPECT_TRUE(std::regex_search(settings, std::regex("\nw=[0-9]+\nh=[0-9]+\n"))) << settings;
+}
+
+// File > Connect to server...: the person types a host name and a port, the
+// window leaves its server for that one, and both servers that spoke are
+// kept as recent ones, the latest first.
+TEST(ClientWindowTest, ConnectToServerInTheFileMenuReachesATypedHostName) {
+    for (const fs::path& needed : {binDir() / "client", fs::path(kXvfb), fs::path("/usr/bin/xdotool")})
+        if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing";
+    TempDir dir("client-connect");
+    auto first = Listener::listenOn(0, 8, true);
+    auto typed = Listener::listenOn(0, 8, true);
+    ASSERT_TRUE(first && typed);
+    dir.write("hosts.cfg", "127.0.0.1:" + std::to_string(first->port()) + "\n");
+    VirtualDisplay display(dir.path());
+    ASSERT_TRUE(display.process) << "no Xvfb display could be started";
+    display.use();
+
+    ChildProcess client(binDir() / "client", dir.path(), "client");
+    std::optional<Connection> connection;
+    ASSERT_TRUE(waitUntil([&] { return (connection = first->accept()).has_value(); }, 15s));
+    ASSERT_TRUE(connection->send(makeMessage(MsgYourIndex, {0})));
+    const fs::path settings = dir.path() / "config" / "tolvane.conf";
+    const std::string firstText = "127.0.0.1:" + std::to_string(first->port());
+    ASSERT_TRUE(waitUntil([&] { return readAll(settings).find(firstText) != std::string::npos; }, 15s))
+        << readAll(settings);
+
+    // F10 Down Return takes the first item of "File"; in the dialog the host
+    // field has the focus and holds the latest server's host; Tab Tab passes
+    // the list's button to the port field.
+    const std::string openDialog =
+        "xdotool search --onlyvisible --name '^Tolvane$' windowfocus --sync key --delay 250 F10 Down Return "
+        ">/dev/null 2>&1";
+    const std::string shown = "xdotool search --onlyvisible --name '^Connect to server$' >/dev/null 2>&1";
+    bool opened = false;
+    for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
+        std::system(openDialog.c_str());
+        opened = waitUntil([&] { return std::system(shown.c_str()) == 0; }, 3s);
+    }
+    ASSERT_TRUE(opened);
+    const std::string fill =
+        "xdotool search --onlyvisible --name '^Connect to server$' windowfocus --sync key "
+        "--delay 100 ctrl+a BackSpace type --delay 50 localhost && xdotool key --delay 100 Tab Tab "
+        "ctrl+a BackSpace && xdotool type --delay 50 " +
+        std::to_string(typed->port()) + " && xdotool key Return >/dev/null 2>&1";
+    ASSERT_EQ(std::system(fill.c_str()), 0);
+
+    std::optional<Connection> second;
+    ASSERT_TRUE(waitUntil([&] { return (second = typed->accept()).has_value(); }, 15s));
+    // The first server hears the window leave.
+    FrameReader reader;
+    EXPECT_TRUE(waitUntil([&] { return connection->receive(reader) == Connection::ReadResult::Closed; }, 5s));
+    ASSERT_TRUE(second->send(makeMessage(MsgYourIndex, {0})));
+    const std::string typedText = "localhost:" + std::to_string(typed->port());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::string kept = readAll(settings);
+            return kept.find("1=" + typedText + "\n2=" + firstText + "\n") != std::string::npos;
+        },
+        10s))
+        << readAll(settings);
+    client.stop(SIGTERM, 10s);
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ std::string expand(std::string arg, const TempDir& dir, std::uint16_t busy, std:
     for (const auto& [key, value] : {std::pair<std::string, std::string>{"{dir}", dir.path().string()},
                                      {"{busy}", std::to_string(busy)},
                                      {"{free}", std::to_string(free)}}) {
-        const std::size_t at = arg.find(key);
-        if (at != std::string::npos) arg.replace(at, key.size(), value);
+        for (std::size_t at = arg.find(key); at != std::string::npos; at = arg.find(key, at + value.size()))
+            arg.replace(at, key.size(), value);
     }
     return arg;
 }
@@ -120,8 +120,50 @@ TEST(ProgramOptions, EachOptionAndEachFailure) {
         {"bot unknown option", "bot", {"--verbose"}, none, 2, "", "--verbose"},
         {"bot without its files", "bot", {}, none, 1, "", "hosts.cfg: not found in ."},
         {"bot folder without hosts.cfg", "bot", {"--dir", "{dir}"}, botFiles, 1, "", "hosts.cfg: not found in {dir}"},
-        {"bot host without a port", "bot", {"--host", "127.0.0.1"}, botFiles, 1, "", "--host takes ADDR:PORT"},
-        {"bot host by name", "bot", {"--host", "localhost:8080"}, botFiles, 1, "", "--host takes ADDR:PORT"},
+        {"server port 0", "server", {"--port", "0"}, none, 2, "", "--port"},
+        {"server port that would wrap to 34463", "server", {"--port", "99999"}, none, 2, "", "--port"},
+        {"bot host without a port",
+         "bot",
+         {"--host", "127.0.0.1"},
+         botFiles,
+         2,
+         "",
+         "--host: \"127.0.0.1\" is not HOST:PORT"},
+        {"bot host without a name", "bot", {"--host", ":8080"}, botFiles, 2, "", "--host: \":8080\" is not HOST:PORT"},
+        {"bot host port 0",
+         "bot",
+         {"--host", "localhost:0"},
+         botFiles,
+         2,
+         "",
+         "--host: port \"0\" is not within 1-65535"},
+        {"bot host port out of range",
+         "bot",
+         {"--host", "localhost:99999"},
+         botFiles,
+         2,
+         "",
+         "--host: port \"99999\" is not within 1-65535"},
+        {"bot: hosts.cfg with a port out of range",
+         "bot",
+         {},
+         [free](const TempDir& d) {
+             botFiles(d);
+             d.write("hosts.cfg", "# servers\n127.0.0.1:" + std::to_string(free) + "\n127.0.0.1:99999\n");
+         },
+         2,
+         "",
+         "hosts.cfg line 3: port \"99999\" is not within 1-65535"},
+        {"bot: --host stands in for a hosts.cfg with a bad port",
+         "bot",
+         {"--host", "localhost:{free}"},
+         [](const TempDir& d) {
+             botFiles(d);
+             d.write("hosts.cfg", "127.0.0.1:0\n");
+         },
+         1,
+         "",
+         "no server answered: connection refused by localhost:{free} (--host)"},
         {"bot character unknown",
          "bot",
          {"--host", "127.0.0.1:{free}", "--character", "Nobody"},
@@ -129,11 +171,42 @@ TEST(ProgramOptions, EachOptionAndEachFailure) {
          1,
          "",
          "no character named \"Nobody\""},
-        {"bot: no server answers hosts.cfg", "bot", {}, botHosts, 1, "", "no server answered at 127.0.0.1:{free}"},
-        {"client help", "client", {"--help"}, none, 0, "--host ADDR:PORT"},
+        {"bot: no server answers hosts.cfg",
+         "bot",
+         {},
+         botHosts,
+         1,
+         "",
+         "no server answered: connection refused by 127.0.0.1:{free} (hosts.cfg line 1)"},
+        {"bot: no server answers, by name or address",
+         "bot",
+         {},
+         [free](const TempDir& d) {
+             botFiles(d);
+             d.write("hosts.cfg", "127.0.0.1:" + std::to_string(free) + "\n\nlocalhost\n");
+         },
+         1,
+         "",
+         "no server answered: connection refused by 127.0.0.1:{free} (hosts.cfg line 1); connection refused by "
+         "localhost:{free} (hosts.cfg line 3)"},
+        {"client help", "client", {"--help"}, none, 0, "--host HOST:PORT"},
         {"client version", "client", {"--version"}, none, 0, "client (Tolvane) "},
         {"client unknown option", "client", {"--verbose"}, none, 2, "", "--verbose"},
-        {"client host empty", "client", {"--host", ""}, none, 2, "", "--host takes ADDR:PORT"},
+        {"client host empty", "client", {"--host", ""}, none, 2, "", "--host: \"\" is not HOST:PORT"},
+        {"client host port out of range",
+         "client",
+         {"--host", "localhost:99999"},
+         none,
+         2,
+         "",
+         "--host: port \"99999\" is not within 1-65535"},
+        {"client: hosts.cfg with a port out of range",
+         "client",
+         {},
+         [](const TempDir& d) { d.write("hosts.cfg", "localhost:8080 localhost:65536\n"); },
+         2,
+         "",
+         "hosts.cfg line 1: port \"65536\" is not within 1-65535"},
         {"client folder missing", "client", {"--dir", "{dir}/nowhere"}, none, 2, "", "nowhere"},
         {"client without a display", "client", {}, none, 1, "", "no display", true},
         {"bot: no server answers --host",
@@ -142,7 +215,7 @@ TEST(ProgramOptions, EachOptionAndEachFailure) {
          botHosts,
          1,
          "",
-         "no server answered at 127.0.0.2:{free}"},
+         "no server answered: connection refused by 127.0.0.2:{free} (--host)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
