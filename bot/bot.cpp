@@ -160,7 +160,7 @@ std::optional<std::uint32_t> Bot::msUntilDue() const {
     const GameModel& g = model;
     if (s == &stateInit) return 0;
     if (s == &statePlay) {
-        if (g.ownTurn() && !g.awaitingReply) return 0;
+        if (g.ownTurn() && !g.awaitingReply && !g.ownTurnEnded) return 0;
         return std::nullopt;
     }
     if (s == &stateAuctionOffer || s == &stateConspireOffer) {

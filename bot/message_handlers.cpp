@@ -144,6 +144,7 @@ void Bot::settleCharacter() {
 void Bot::onGameStart(const Message&) {
     changeState(statePlay);
     model.awaitingReply = false;
+    model.ownTurnEnded = false;
     model.ownAuctionOpen = false;
     notify([](BotObserver& o) { o.gameStarted(); });
     for (int p = 0; p < model.count(); ++p) engine.relationFor(model.players[p].nameView());
@@ -155,8 +156,12 @@ void Bot::onTurnStart(const Message& m) {
     g.auctionClosedThisTurn = false;
     g.ownAuctionOpen = false;
     g.currentPlayer = m.at(0);
+    refused_.turnStarted();
     notify([&](BotObserver& o) { o.turnStarted(m.at(0)); });
-    if (g.currentPlayer == g.ownIndex) g.firstDecisionOfTurn = true;
+    if (g.currentPlayer == g.ownIndex) {
+        g.firstDecisionOfTurn = true;
+        g.ownTurnEnded = false;
+    }
     engine.updateEmotions(1.0f);
 }
 
@@ -174,7 +179,11 @@ void Bot::onActions(const Message& m) {
     GameModel& g = model;
     g.actionFlags = m.at(0);
     g.actionsLeft = m.at(1);
+    // The answer to a request that used the last action: the server has ended
+    // the turn. A turn that starts with no action waits for MsgEndTurn.
+    if (g.awaitingReply && g.ownTurn() && g.actionsLeft == 0) g.ownTurnEnded = true;
     g.awaitingReply = false;
+    refused_.answered(g);
 }
 
 void Bot::onGameOver(const Message& m) {
