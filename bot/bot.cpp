@@ -48,6 +48,7 @@ void Bot::send(const Message& frame) { transport_.send(frame); }
 void Bot::sendRequest(const Message& frame) {
     send(frame);
     model.awaitingReply = true;
+    model.requestSent = true;
 }
 
 void Bot::startUp() {

@@ -144,6 +144,7 @@ void Bot::settleCharacter() {
 void Bot::onGameStart(const Message&) {
     changeState(statePlay);
     model.awaitingReply = false;
+    model.requestSent = false;
     model.ownTurnEnded = false;
     model.ownAuctionOpen = false;
     notify([](BotObserver& o) { o.gameStarted(); });
@@ -180,9 +181,11 @@ void Bot::onActions(const Message& m) {
     g.actionFlags = m.at(0);
     g.actionsLeft = m.at(1);
     // The answer to a request that used the last action: the server has ended
-    // the turn. A turn that starts with no action waits for MsgEndTurn.
-    if (g.awaitingReply && g.ownTurn() && g.actionsLeft == 0) g.ownTurnEnded = true;
+    // the turn. A turn that starts with no action, or whose last action a
+    // jailed player's answer to its bail took, waits for MsgEndTurn.
+    if (g.awaitingReply && g.requestSent && g.ownTurn() && g.actionsLeft == 0) g.ownTurnEnded = true;
     g.awaitingReply = false;
+    g.requestSent = false;
     refused_.answered(g);
 }
 

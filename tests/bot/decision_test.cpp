@@ -86,6 +86,25 @@ TEST(RefusedRequest, ACarriedOutRequestIsNotTakenForARefusal) {
     EXPECT_TRUE(t.f.bot->gameModel().ownTurnEnded);
 }
 
+TEST(RefusedRequest, ATurnWhoseLastActionAJailedPlayersAnswerTookIsEnded) {
+    // The server ends a turn by itself only after a request of the current
+    // player; the actions it sends after a jailed player answered the bot's
+    // bail come unasked, and the turn waits for the bot's MsgEndTurn.
+    BuyingTurn t;
+    t.f.bot->TEST_gameModel().players[1].jailed = 1;
+    t.f.bot->TEST_gameModel().actionsLeft = 1;
+    t.f.bot->startBailDeal(1);
+    ASSERT_EQ(t.f.net.sentOf(MsgBailOffer).size(), 1u);
+    t.f.deliver(actions(BuyingTurn::kFlags, 1));  // the offer's answer
+    t.pass();
+    // The jailed player refuses; its answer takes the bot's last action.
+    t.f.deliver(makeMessage(MsgBailAnswer, {1, 0, 0, 0, 0}));
+    t.f.deliver(actions(BuyingTurn::kFlags, 0));
+    for (int i = 0; i < 3; ++i) t.pass();
+    EXPECT_EQ(t.endTurns(), 1u);
+    EXPECT_EQ(t.buys(), 0u);
+}
+
 TEST(RefusedRequest, ATurnThatStartsWithNoActionIsEnded) {
     BuyingTurn t;
     t.f.bot->TEST_gameModel().actionsLeft = 0;
