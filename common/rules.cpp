@@ -396,6 +396,10 @@ int cheapestPathCost(const Rules& rules) {
 
 }  // namespace
 
+// Fewer buildings than this beyond BuildingsNeeded leave a player hardly any
+// choice of what to build; games of two bots then stalled in 1 to 32 of 100.
+constexpr int kFewSpareBuildings = 4;
+
 RulesWarnings rulesWarnings(const Rules& rules) {
     RulesWarnings w;
     const auto n = [](int v) { return std::to_string(v); };
@@ -428,6 +432,29 @@ RulesWarnings rulesWarnings(const Rules& rules) {
                 "no draws after the start (CardsPerTurn 0, no RessourcesPerManufacture): a Palace takes " + n(path) +
                 " resources, and only the " + n(atMost) + " the table draws at the start ever exist");
     }
+    // Draws bring Wood under ChanceWood, then Stone, then Clay, each taking
+    // the next share of a roll of 0..99; the rest is Iron.
+    int shares = 0;
+    std::array<bool, kResourceCount> drawn{};
+    for (int r = Wood; r < Iron; ++r) {
+        drawn[static_cast<std::size_t>(r)] = rules.chance[static_cast<std::size_t>(r)] > 0 && shares < 100;
+        shares += rules.chance[static_cast<std::size_t>(r)];
+    }
+    drawn[Iron] = shares < 100;
+    for (int r = 0; r < kResourceCount; ++r) {
+        if (drawn[static_cast<std::size_t>(r)]) continue;
+        for (int b : {Walls, Palace}) {
+            if (rules.cost[static_cast<std::size_t>(b)][static_cast<std::size_t>(r)] == 0) continue;
+            w.ceiling.push_back("no draw ever brings " + std::string(kResourceNames[r]) + " (ChanceWood, ChanceStone " +
+                                "and ChanceClay take every share before it), and " + std::string(kCostKeys[b]) +
+                                " asks for it: it can only be bought or traded for");
+            break;
+        }
+    }
+    if (allowed >= rules.buildingsNeeded && allowed - rules.buildingsNeeded < kFewSpareBuildings)
+        w.ceiling.push_back("BuildingsNeeded " + n(rules.buildingsNeeded) + " of the " + n(allowed) +
+                            " buildings MaxGuilds to MaxMills allow: a player must build nearly every one, those "
+                            "it has no use for too");
     const int tenTurns = (rules.startCards + 10 * drawsPerTurn) * perDraw;
     if (tenTurns >= kCounterMax)
         w.ceiling.push_back("StartCards " + n(rules.startCards) + " and CardsPerTurn " + n(rules.cardsPerTurn) +

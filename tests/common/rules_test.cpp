@@ -166,7 +166,40 @@ TEST(Rules, WarningsOfRulesThatHoldEveryGameBack) {
          [](Rules& r) { r.buildingsNeeded = 16; },
          {"allow 15 buildings, fewer than BuildingsNeeded 16"},
          {}},
-        {"as many as they allow", [](Rules& r) { r.buildingsNeeded = 15; }, {}, {}},
+        {"as many as they allow",
+         [](Rules& r) { r.buildingsNeeded = 15; },
+         {},
+         {"BuildingsNeeded 15 of the 15 buildings"}},
+        {"four short of what they allow", [](Rules& r) { r.buildingsNeeded = 11; }, {}, {}},
+        {"three short", [](Rules& r) { r.buildingsNeeded = 12; }, {}, {"BuildingsNeeded 12 of the 15"}},
+        // Shares of 0..99 go to Wood, then Stone, then Clay; the rest is Iron.
+        {"Wood, Stone and Clay take every share",
+         [](Rules& r) {
+             r.chance = {42, 22, 36, 0};
+         },
+         {},
+         {"brings Iron (ChanceWood, ChanceStone and ChanceClay take every share before it), and CostWalls asks"}},
+        {"a share of one for Iron",
+         [](Rules& r) {
+             r.chance = {42, 22, 35, 0};
+         },
+         {},
+         {}},
+        {"Wood takes them all",
+         [](Rules& r) {
+             r.chance = {100, 22, 22, 0};
+             r.cost[Walls] = {1, 0, 0, 0};
+         },
+         {},
+         {"no draw ever brings Stone", "brings Clay", "brings Iron"}},
+        {"a share of 0 for Stone, which no Walls or Palace asks for",
+         [](Rules& r) {
+             r.chance[Stone] = 0;
+             r.cost[Walls] = {1, 0, 1, 1};
+             r.cost[Palace] = {1, 0, 1, 1};
+         },
+         {},
+         {}},
         {"maxima of 0 leave nothing to build",
          [](Rules& r) { r.maxBuildings = {0, 0, 0, 0, 0, 3}; },
          {"allow 0 buildings"},
