@@ -7,10 +7,10 @@
 // sweep of the same kind (tests/sim/rule_sets_test.cpp).
 //
 //   build/bin/rule_sweep [SETS [GAMES_PER_SET [SEED]]]   (300 30 2024)
+#include "rule_sweep.h"
+
 #include <cstdio>
 #include <cstdlib>
-
-#include "rule_sweep.h"
 
 int main(int argc, char** argv) {
     using namespace tolvane::sim::testing;
@@ -23,10 +23,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Sweep s = sweep(seed, sets, games);
-    std::printf("seed %u: %d rule sets (%d refused by the check), %llu games played: %llu stalled, %llu of them "
-                "under rules the check warns about\n",
-                seed, sets, s.refusedSets, static_cast<unsigned long long>(s.games),
-                static_cast<unsigned long long>(s.stalledGames), static_cast<unsigned long long>(s.warnedStalls));
+    std::printf(
+        "seed %u: %d rule sets (%d refused by the check), %llu games played: %llu stalled, %llu of them "
+        "under rules the check warns about\n",
+        seed, sets, s.refusedSets, static_cast<unsigned long long>(s.games),
+        static_cast<unsigned long long>(s.stalledGames), static_cast<unsigned long long>(s.warnedStalls));
     std::fputs(joined(s.silentStalls).c_str(), stdout);
     return s.silentStalls.empty() ? 0 : 1;
 }

@@ -30,8 +30,16 @@ TEST(RuleSets, EndTheirGamesOrAreCalledOutByTheCheck) {
         {"the shipped rules, 8 bots", [](Rules&) {}, 8, Verdict::Silent, 30},
         // Bots grew rich, and a conspiracy rated best ended every turn.
         {"BuildingsNeeded 10", [](Rules& r) { r.buildingsNeeded = 10; }, 4, Verdict::Silent, 60},
-        {"CostPalace 0 0 0 60", [](Rules& r) { r.cost[Palace] = {0, 0, 0, 60}; }, 2, Verdict::Silent, 60},
-        {"CostPalace 0 0 0 60, 4 bots", [](Rules& r) { r.cost[Palace] = {0, 0, 0, 60}; }, 4, Verdict::Silent, 60},
+        {"CostPalace 0 0 0 60",
+         [](Rules& r) {
+             r.cost[Palace] = {0, 0, 0, 60};
+         },
+         2, Verdict::Silent, 60},
+        {"CostPalace 0 0 0 60, 4 bots",
+         [](Rules& r) {
+             r.cost[Palace] = {0, 0, 0, 60};
+         },
+         4, Verdict::Silent, 60},
         {"CardsPerTurn 40", [](Rules& r) { r.cardsPerTurn = 40; }, 4, Verdict::Warned, 60},
         {"StartCards 255, BuildingsNeeded 5",
          [](Rules& r) {

@@ -119,8 +119,8 @@ inline Sweep sweep(std::uint32_t seed, int sets, std::uint64_t gamesPerSet) {
         GameConfig shown;
         shown.rules = rules;
         std::ostringstream line;
-        line << "rule set " << i << " of seed " << seed << ", " << bots << " bots: " << stalled << " of "
-             << gamesPerSet << " stalled; differs from the shipped rules in:";
+        line << "rule set " << i << " of seed " << seed << ", " << bots << " bots: " << stalled << " of " << gamesPerSet
+             << " stalled; differs from the shipped rules in:";
         std::istringstream mine(configText(shown)), shipped(configText(defaultConfig()));
         for (std::string a, b; std::getline(mine, a) && std::getline(shipped, b);)
             if (a != b) line << " " << a << ";";
