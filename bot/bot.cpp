@@ -52,6 +52,7 @@ void Bot::send(const Message& frame) { transport_.send(frame); }
 void Bot::sendRequest(const Message& frame) {
     send(frame);
     model.awaitingReply = true;
+    model.requestSent = true;
 }
 
 void Bot::startUp() {
@@ -180,7 +181,7 @@ std::optional<std::uint32_t> Bot::msUntilDue() const {
     const GameModel& g = model;
     if (s == &stateInit) return 0;
     if (s == &statePlay) {
-        if (g.ownTurn() && !g.awaitingReply) return 0;
+        if (g.ownTurn() && !g.awaitingReply && !g.ownTurnEnded) return 0;
         return std::nullopt;
     }
     if (s == &stateAuctionOffer || s == &stateConspireOffer) {

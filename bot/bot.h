@@ -144,10 +144,14 @@ public:
 
     // Turn decisions.
     void decisionStep();
-    // Pauses, then carries out the action `code` (an ActionCode) as
-    // planAction plans it. False when nothing was carried out or the action
-    // ends the turn (conspiring); the caller then ends the turn.
-    bool carryOut(int code);
+    // The plan of the best rated action the bot carries out now. An action
+    // the bot never starts itself (a conspiracy) and a request the server
+    // refused in this very position are rated out, and the next best is
+    // taken; nothing when no action is left worth taking.
+    std::optional<ActionPlan> nextPlan();
+    // Pauses, then carries out the plan. False when there is none or the
+    // action ends the turn; the caller then ends the turn.
+    bool carryOut(const std::optional<ActionPlan>& plan);
     // Offers bail to the jailed player p for what the bot lacks, trimmed to
     // what freedom is worth to p; nothing when p is outside the player
     // tables (0..7) or the bot lacks nothing worth asking for.
@@ -227,6 +231,7 @@ private:
     GameModel model;
     Ratings ratings;
     DecisionBasis basis;  // of the last decision
+    RefusedRequests refused_;
     EmotionEngine engine;
     Delays delays_;
     ChatTable chat_;

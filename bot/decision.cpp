@@ -26,7 +26,72 @@ std::vector<int> peekTargets(const Ratings& s, int playerCount, int looks) {
     return chosen;
 }
 
+bool sameFrame(const Message& a, const Message& b) {
+    return a.size() == b.size() && std::equal(a.data(), a.data() + a.size(), b.data());
+}
+
 }  // namespace
+
+RefusedRequests::Entry RefusedRequests::entryFor(const Message& frame, const GameModel& game) {
+    return Entry{frame, game.own(), game.auction, game.actionsLeft, game.actionFlags};
+}
+
+bool RefusedRequests::Entry::matches(const Message& m, const GameModel& game) const {
+    return sameFrame(frame, m) && own == game.own() && auction == game.auction && actionsLeft == game.actionsLeft &&
+           actionFlags == game.actionFlags;
+}
+
+void RefusedRequests::sent(const Message& frame, const GameModel& game) { pending_ = entryFor(frame, game); }
+
+void RefusedRequests::answered(const GameModel& game) {
+    if (!pending_) return;
+    if (pending_->matches(pending_->frame, game)) {
+        if (refused_.size() >= kMaxKept) refused_.erase(refused_.begin());
+        refused_.push_back(*pending_);
+    }
+    pending_.reset();
+}
+
+void RefusedRequests::turnStarted() {
+    pending_.reset();
+    refused_.clear();
+}
+
+bool RefusedRequests::refused(const Message& frame, const GameModel& game) const {
+    return std::any_of(refused_.begin(), refused_.end(), [&](const Entry& e) { return e.matches(frame, game); });
+}
+
+void rateOut(Ratings& s, const ActionPlan& plan) {
+    switch (plan.code) {
+        case ActionCodeBuild:
+            s.buildRating = 0;
+            break;
+        case ActionCodeBuy:
+            s.buyRating = 0;
+            break;
+        case ActionCodeTrade:
+            s.tradeRating = 0;
+            break;
+        case ActionCodeAuction:
+            s.auctionRating = 0;
+            break;
+        case ActionCodePeek:
+            s.peekRating.fill(0.0f);
+            break;
+        case ActionCodeConspire:
+            s.conspireRating.fill(0.0f);
+            break;
+        case ActionCodeBail:
+            if (GameModel::inTable(plan.player)) s.bailRating[plan.player] = 0;
+            break;
+        case ActionCodeSteal:
+            if (GameModel::inTable(plan.player))
+                s.stealRating[plan.player][plan.resource < 0 ? kBlindSteal : plan.resource] = 0;
+            break;
+        default:
+            break;
+    }
+}
 
 std::optional<ActionPlan> planAction(const GameModel& g, const DecisionBasis& basis, const Ratings& s, int code) {
     if (g.actionsLeft == 0) return std::nullopt;
@@ -91,7 +156,7 @@ void _StatePlay::update() { bot_.decisionStep(); }
 
 void Bot::decisionStep() {
     GameModel& g = model;
-    if (g.awaitingReply || !g.ownTurn()) return;
+    if (g.awaitingReply || !g.ownTurn() || g.ownTurnEnded) return;
     // Only a frame about another deal can bring the bot here with its own
     // auction still open: it goes back to closing it.
     if (g.ownAuctionOpen) {
@@ -114,14 +179,27 @@ void Bot::decisionStep() {
             rateConspire(c);
             rateAuction(c);
         }
-        taken = carryOut(chooseAction(ratings, g.count()));
+        taken = carryOut(nextPlan());
     }
     g.firstDecisionOfTurn = false;
-    if (!taken) sendRequest(FrameBuilder(MsgEndTurn));
+    if (!taken) {
+        sendRequest(FrameBuilder(MsgEndTurn));
+        g.ownTurnEnded = true;
+    }
 }
 
-bool Bot::carryOut(int code) {
-    const std::optional<ActionPlan> plan = planAction(model, basis, ratings, code);
+std::optional<ActionPlan> Bot::nextPlan() {
+    // Each pass rates out the best action left, so the loop ends.
+    for (;;) {
+        std::optional<ActionPlan> plan = planAction(model, basis, ratings, chooseAction(ratings, model.count()));
+        if (!plan) return std::nullopt;
+        const bool refused = plan->frame && refused_.refused(*plan->frame, model);
+        if (!refused && !plan->endsTurn) return plan;
+        rateOut(ratings, *plan);
+    }
+}
+
+bool Bot::carryOut(const std::optional<ActionPlan>& plan) {
     if (!plan) return false;
     pause(plan->delay);
     perform(*plan);
@@ -158,7 +236,10 @@ void Bot::perform(const ActionPlan& plan) {
         default:
             break;
     }
-    if (plan.frame) sendRequest(*plan.frame);
+    if (plan.frame) {
+        refused_.sent(*plan.frame, g);
+        sendRequest(*plan.frame);
+    }
 }
 
 }  // namespace tolvane::bot

@@ -3,6 +3,7 @@
 // pause, the bookkeeping and the sending that Bot::carryOut does with it.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,8 @@ struct ActionPlan {
     // opening) or when the action sends its own frames (a bail deal).
     std::optional<Message> frame;
     std::string_view logLine;  // written last, with its line end
-    // Conspiring is decided but never started by the bot: the turn ends.
+    // Conspiring may be rated best but is never started by the bot: carried
+    // out, it would only end the turn, so Bot::nextPlan takes the next best.
     bool endsTurn = false;
     // Bail: the jailed player the deal is offered to. Steal: the victim.
     int player = -1;
@@ -32,6 +34,49 @@ struct ActionPlan {
     // (the same player may come up again once every rating is spent).
     std::vector<int> peeked;
 };
+
+// Requests of the bot's own turn that the server answered with nothing
+// changed: its own record, the auction, its actions left and its action
+// flags all as they were. The server refuses silently, so this is how the bot learns of a
+// refusal; the same request in the same position would be refused again, and
+// the bot does not send it again until something has changed or its next
+// turn begins. Without this, a request the bot rates best but the server
+// always refuses (a count that would pass its ceiling, say) would be sent for
+// ever.
+class RefusedRequests {
+public:
+    // At most this many are kept; the oldest is forgotten first.
+    static constexpr std::size_t kMaxKept = 32;
+
+    // The action's frame is about to be sent, from the position in `game`.
+    void sent(const Message& frame, const GameModel& game);
+    // The server answered it (MsgActions, already taken into `game`).
+    void answered(const GameModel& game);
+    // Another player's turn began, or the bot's own: a request still waiting
+    // for its answer was sent too late to be heard, and a refusal of an
+    // earlier turn says nothing of this one.
+    void turnStarted();
+    // True when `frame` was refused in the very position of `game`.
+    bool refused(const Message& frame, const GameModel& game) const;
+    std::size_t size() const { return refused_.size(); }
+
+private:
+    struct Entry {
+        Message frame;
+        PlayerRecord own;
+        AuctionRecord auction;  // an auction opened changes nothing else
+        std::uint8_t actionsLeft = 0;
+        std::uint8_t actionFlags = 0;
+        bool matches(const Message& m, const GameModel& game) const;
+    };
+    static Entry entryFor(const Message& frame, const GameModel& game);
+    std::optional<Entry> pending_;
+    std::vector<Entry> refused_;
+};
+
+// Takes the action of `plan` out of the choice for the rest of this decision:
+// its rating (the steal of that victim and resource, for a steal) is set to 0.
+void rateOut(Ratings& ratings, const ActionPlan& plan);
 
 // The plan for carrying out `code` now, from the decision's basis and the
 // ratings: nothing when no action is left this turn, for ActionCodeEndTurn,

@@ -59,9 +59,19 @@ struct GameModel {
     // turn) only by MsgActions, which the server sends after the records the
     // request changed, for every request, also a refused one.
     bool awaitingReply = false;
+    // The reply awaited answers a request the bot sent (not the actions the
+    // server sends unasked after a jailed player answered the bot's bail).
+    bool requestSent = false;
     // The bot's own auction is open: opened, and neither closed nor ended
     // with the turn. The bot takes no other action meanwhile.
     bool ownAuctionOpen = false;
+    // The bot's own turn is over as far as it knows: it sent MsgEndTurn, or
+    // the answer to its request said no action is left (the server then ends
+    // the turn itself). It decides nothing more until a turn of its own starts: a
+    // request sent in the moment before the next MsgTurnStart arrives would
+    // reach the server in someone else's turn, or end a fresh turn of its
+    // own when the next player is skipped for being in jail.
+    bool ownTurnEnded = false;
     // The next decision is the first of the bot's turn: only that one rates
     // bail, peek, conspiracy and auction.
     bool firstDecisionOfTurn = true;

@@ -148,6 +148,8 @@ void Bot::settleCharacter() {
 void Bot::onGameStart(const Message&) {
     changeState(statePlay);
     model.awaitingReply = false;
+    model.requestSent = false;
+    model.ownTurnEnded = false;
     model.ownAuctionOpen = false;
     notify([](BotObserver& o) { o.gameStarted(); });
     for (int p = 0; p < model.count(); ++p) engine.relationFor(model.players[p].nameView());
@@ -159,8 +161,12 @@ void Bot::onTurnStart(const Message& m) {
     g.auctionClosedThisTurn = false;
     g.ownAuctionOpen = false;
     g.currentPlayer = m.at(0);
+    refused_.turnStarted();
     notify([&](BotObserver& o) { o.turnStarted(m.at(0)); });
-    if (g.currentPlayer == g.ownIndex) g.firstDecisionOfTurn = true;
+    if (g.currentPlayer == g.ownIndex) {
+        g.firstDecisionOfTurn = true;
+        g.ownTurnEnded = false;
+    }
     engine.updateEmotions(1.0f);
 }
 
@@ -178,7 +184,13 @@ void Bot::onActions(const Message& m) {
     GameModel& g = model;
     g.actionFlags = m.at(0);
     g.actionsLeft = m.at(1);
+    // The answer to a request that used the last action: the server has ended
+    // the turn. A turn that starts with no action, or whose last action a
+    // jailed player's answer to its bail took, waits for MsgEndTurn.
+    if (g.awaitingReply && g.requestSent && g.ownTurn() && g.actionsLeft == 0) g.ownTurnEnded = true;
     g.awaitingReply = false;
+    g.requestSent = false;
+    refused_.answered(g);
 }
 
 void Bot::onGameOver(const Message& m) {

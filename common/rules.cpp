@@ -372,6 +372,105 @@ float powInt(float x, int n) {
     return n < 0 ? 1.0f / result : result;
 }
 
+namespace {
+
+int totalCost(const Rules& rules, int b) {
+    int sum = 0;
+    for (std::uint8_t n : rules.cost[static_cast<std::size_t>(b)]) sum += n;
+    return sum;
+}
+
+// Resources a winner spends at the least: the cheapest buildings that make up
+// BuildingsNeeded within their maxima, then Walls and the Palace. -1 when the
+// maxima do not allow that many.
+int cheapestPathCost(const Rules& rules) {
+    std::array<int, 5> kinds{Guild, Harbor, Manufacture, Tower, Sweatshop};
+    std::sort(kinds.begin(), kinds.end(), [&](int a, int b) { return totalCost(rules, a) < totalCost(rules, b); });
+    int needed = rules.buildingsNeeded;
+    int sum = totalCost(rules, Walls) + totalCost(rules, Palace);
+    for (int b : kinds) {
+        const int n = std::min<int>(needed, rules.maxBuildings[static_cast<std::size_t>(b)]);
+        sum += n * totalCost(rules, b);
+        needed -= n;
+    }
+    return needed > 0 ? -1 : sum;
+}
+
+}  // namespace
+
+// Fewer buildings than this beyond BuildingsNeeded leave a player hardly any
+// choice of what to build; games of two bots then stalled in 1 to 32 of 100.
+constexpr int kFewSpareBuildings = 4;
+
+RulesWarnings rulesWarnings(const Rules& rules) {
+    RulesWarnings w;
+    const auto n = [](int v) { return std::to_string(v); };
+    if (rules.actionsPerTurn == 0)
+        w.noWinner.push_back(
+            "ActionsPerTurn 0: no player ever has an action (a Sweatshop, which adds actions, "
+            "takes one to build)");
+    int allowed = 0;
+    for (int b = Guild; b <= Sweatshop; ++b) allowed += rules.maxBuildings[static_cast<std::size_t>(b)];
+    if (allowed < rules.buildingsNeeded)
+        w.noWinner.push_back("MaxGuilds to MaxMills allow " + n(allowed) + " buildings, fewer than BuildingsNeeded " +
+                             n(rules.buildingsNeeded) + ": no one can build Walls, so no one the Palace");
+    // Resources enter a game only through draws: buying, trading, auctions and
+    // theft move what was drawn. One draw brings at most this many.
+    const int perDraw = 1 + (99 + rules.maxBuildings[Manufacture] * rules.shiftPerManufacture) / 100;
+    const bool manufactureDraws = rules.resourcesPerManufacture > 0 && rules.maxBuildings[Manufacture] > 0;
+    const int drawsPerTurn =
+        rules.cardsPerTurn + (manufactureDraws ? rules.maxBuildings[Manufacture] : 0) * rules.resourcesPerManufacture;
+    const int path = cheapestPathCost(rules);
+    if (path > 0 && drawsPerTurn == 0) {
+        const int seats = std::min<int>(rules.maxPlayers, kMaxPlayers);
+        const int atMost = seats * rules.startCards * perDraw;
+        if (path > atMost)
+            w.noWinner.push_back(
+                "no draws after the start (CardsPerTurn 0, no RessourcesPerManufacture) and StartCards " +
+                n(rules.startCards) + ": the whole table draws at most " + n(atMost) +
+                " resources, and a Palace takes " + n(path));
+        else
+            w.ceiling.push_back(
+                "no draws after the start (CardsPerTurn 0, no RessourcesPerManufacture): a Palace takes " + n(path) +
+                " resources, and only the " + n(atMost) + " the table draws at the start ever exist");
+    }
+    // Draws bring Wood under ChanceWood, then Stone, then Clay, each taking
+    // the next share of a roll of 0..99; the rest is Iron.
+    int shares = 0;
+    std::array<bool, kResourceCount> drawn{};
+    for (int r = Wood; r < Iron; ++r) {
+        drawn[static_cast<std::size_t>(r)] = rules.chance[static_cast<std::size_t>(r)] > 0 && shares < 100;
+        shares += rules.chance[static_cast<std::size_t>(r)];
+    }
+    drawn[Iron] = shares < 100;
+    for (int r = 0; r < kResourceCount; ++r) {
+        if (drawn[static_cast<std::size_t>(r)]) continue;
+        for (int b : {Walls, Palace}) {
+            if (rules.cost[static_cast<std::size_t>(b)][static_cast<std::size_t>(r)] == 0) continue;
+            w.ceiling.push_back("no draw ever brings " + std::string(kResourceNames[r]) + " (ChanceWood, ChanceStone " +
+                                "and ChanceClay take every share before it), and " + std::string(kCostKeys[b]) +
+                                " asks for it: it can only be bought or traded for");
+            break;
+        }
+    }
+    if (allowed >= rules.buildingsNeeded && allowed - rules.buildingsNeeded < kFewSpareBuildings)
+        w.ceiling.push_back("BuildingsNeeded " + n(rules.buildingsNeeded) + " of the " + n(allowed) +
+                            " buildings MaxGuilds to MaxMills allow: a player must build nearly every one, those "
+                            "it has no use for too");
+    const int tenTurns = (rules.startCards + 10 * drawsPerTurn) * perDraw;
+    if (tenTurns >= kCounterMax)
+        w.ceiling.push_back("StartCards " + n(rules.startCards) + " and CardsPerTurn " + n(rules.cardsPerTurn) +
+                            " (with RessourcesPerManufacture " + n(rules.resourcesPerManufacture) +
+                            "): within ten turns a player may hold " + n(kCounterMax) +
+                            " of a resource, where draws are lost and purchases refused");
+    for (int b = 0; b < kBuildingCount; ++b)
+        for (int r = 0; r < kResourceCount; ++r)
+            if (rules.cost[static_cast<std::size_t>(b)][static_cast<std::size_t>(r)] == kCounterMax)
+                w.ceiling.push_back(std::string(kCostKeys[b]) + " asks " + n(kCounterMax) + " " +
+                                    std::string(kResourceNames[r]) + ", the most a player can hold");
+    return w;
+}
+
 bool holdsAmounts(const PlayerRecord& player, const Amounts& a) {
     for (std::size_t k = 0; k < kResourceCount; ++k)
         if (a[k] < 0 || a[k] > player.res[k]) return false;

@@ -111,6 +111,17 @@ ConfigReport loadConfig(GameConfig& config, std::istream& in);
 // configuration.
 std::string configText(const GameConfig& config);
 
+// What rules that load without a problem may still do to every game: make it
+// one no one can ever win, or let a player's holdings reach the ceiling of
+// their counts (kCounterMax), where draws are lost and requests that would
+// pass it are refused. Each entry is one line for --check, naming the keys.
+struct RulesWarnings {
+    std::vector<std::string> noWinner;  // no game under these rules can end with a Palace
+    std::vector<std::string> ceiling;   // counts may reach kCounterMax, or resources run dry
+    bool empty() const { return noWinner.empty() && ceiling.empty(); }
+};
+RulesWarnings rulesWarnings(const Rules& rules);
+
 enum BuildResult : int {
     BuildOk = 0,
     BuildInvalid = 1,

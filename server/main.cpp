@@ -43,7 +43,10 @@ std::vector<std::string> problemsOf(const GameConfig& config, const ConfigReport
     return problems;
 }
 
-// --check: where the configuration comes from, its problems, the rules in effect.
+// --check: where the configuration comes from, its problems, what the rules
+// do to every game, the rules in effect. Rules under which no one can ever
+// win fail the check like a problem; counts that may reach their ceiling only
+// warn, since such games still end.
 int check(const ConfigOrigin& origin) {
     GameConfig config = defaultConfig();
     const ConfigReport report = readConfig(origin, config);
@@ -53,8 +56,11 @@ int check(const ConfigOrigin& origin) {
         std::printf("configuration: none found (no config.cfg in the folder or the shipped data): built-in defaults\n");
     const std::vector<std::string> problems = problemsOf(config, report);
     for (const std::string& problem : problems) std::printf("problem: %s\n", problem.c_str());
+    const RulesWarnings warnings = rulesWarnings(config.rules);
+    for (const std::string& w : warnings.noWinner) std::printf("problem: no one can ever win: %s\n", w.c_str());
+    for (const std::string& w : warnings.ceiling) std::printf("warning: %s\n", w.c_str());
     std::printf("rules in effect:\n%s", configText(config).c_str());
-    return problems.empty() ? 0 : kExitFailure;
+    return problems.empty() && warnings.noWinner.empty() ? 0 : kExitFailure;
 }
 
 bool readable(const fs::path& path) {

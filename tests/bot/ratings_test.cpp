@@ -418,16 +418,19 @@ TEST_F(DecisionTest, NoActionsLeftEndsTheTurnAtOnce) {
     EXPECT_EQ(log.text(), "");
 }
 
-TEST_F(DecisionTest, DecidingToConspireEndsTheTurn) {
+TEST_F(DecisionTest, AConspiracyRatedBestIsPassedOverForTheNextAction) {
+    // The bot never starts a conspiracy: rated best, it is passed over, and
+    // with nothing else worth doing the turn ends after the decision's pause
+    // alone.
     bot->TEST_gameModel().actionFlags |= ActionConspire;
     bot->TEST_gameModel().players[2].bld = {3, 3, 0, 0, 0, 0, 0};
     bot->tick();
     ASSERT_EQ(net.sent.size(), 1u);
     EXPECT_EQ(net.sent[0].type(), MsgEndTurn);
-    EXPECT_EQ(clock.nowMs(), 1030u);
+    EXPECT_EQ(clock.nowMs(), 1000u) << "the decision's pause, and no conspiracy's";
     const std::string& text = log.text();
     EXPECT_NE(text.find("Conspire vs Ben: 0.900000 -> 0.900000\n"), std::string::npos) << text;
-    EXPECT_EQ(text.substr(text.size() - 11), "Conspiring\n");
+    EXPECT_EQ(text.find("Conspiring"), std::string::npos) << text;
 }
 
 TEST_F(DecisionTest, BuildsThenWaitsForTheServerBeforeDecidingAgain) {

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 using namespace tolvane;
 
 namespace {
@@ -131,4 +135,145 @@ TEST(Rules, PowIntAndHalfUp) {
     EXPECT_EQ(halfUp(0.5), 1);
     EXPECT_EQ(halfUp(0.49), 0);
     EXPECT_EQ(halfUp(2.5), 3);
+}
+
+namespace {
+
+// Each case changes the shipped rules by a few keys and names, by a piece of
+// text, every line rulesWarnings gives of each kind (none: an empty list).
+struct WarningCase {
+    const char* what;
+    std::function<void(Rules&)> change;
+    std::vector<std::string> noWinner;
+    std::vector<std::string> ceiling;
+};
+
+}  // namespace
+
+TEST(Rules, WarningsOfRulesThatHoldEveryGameBack) {
+    const WarningCase cases[] = {
+        {"the shipped rules", [](Rules&) {}, {}, {}},
+        {"no actions", [](Rules& r) { r.actionsPerTurn = 0; }, {"ActionsPerTurn 0"}, {}},
+        {"no actions but Sweatshops would add some (they take one to build)",
+         [](Rules& r) {
+             r.actionsPerTurn = 0;
+             r.actionsPerMill = 5;
+         },
+         {"ActionsPerTurn 0"},
+         {}},
+        // The maxima 3 x 5 allow 15 buildings.
+        {"more buildings needed than the maxima allow",
+         [](Rules& r) { r.buildingsNeeded = 16; },
+         {"allow 15 buildings, fewer than BuildingsNeeded 16"},
+         {}},
+        {"as many as they allow",
+         [](Rules& r) { r.buildingsNeeded = 15; },
+         {},
+         {"BuildingsNeeded 15 of the 15 buildings"}},
+        {"four short of what they allow", [](Rules& r) { r.buildingsNeeded = 11; }, {}, {}},
+        {"three short", [](Rules& r) { r.buildingsNeeded = 12; }, {}, {"BuildingsNeeded 12 of the 15"}},
+        // Shares of 0..99 go to Wood, then Stone, then Clay; the rest is Iron.
+        {"Wood, Stone and Clay take every share",
+         [](Rules& r) {
+             r.chance = {42, 22, 36, 0};
+         },
+         {},
+         {"brings Iron (ChanceWood, ChanceStone and ChanceClay take every share before it), and CostWalls asks"}},
+        {"a share of one for Iron",
+         [](Rules& r) {
+             r.chance = {42, 22, 35, 0};
+         },
+         {},
+         {}},
+        {"Wood takes them all",
+         [](Rules& r) {
+             r.chance = {100, 22, 22, 0};
+             r.cost[Walls] = {1, 0, 0, 0};
+         },
+         {},
+         {"no draw ever brings Stone", "brings Clay", "brings Iron"}},
+        {"a share of 0 for Stone, which no Walls or Palace asks for",
+         [](Rules& r) {
+             r.chance[Stone] = 0;
+             r.cost[Walls] = {1, 0, 1, 1};
+             r.cost[Palace] = {1, 0, 1, 1};
+         },
+         {},
+         {}},
+        {"maxima of 0 leave nothing to build",
+         [](Rules& r) { r.maxBuildings = {0, 0, 0, 0, 0, 3}; },
+         {"allow 0 buildings"},
+         {}},
+        // Shipped costs: 3 buildings, Walls and the Palace at 4 each take 20.
+        {"no draws at all",
+         [](Rules& r) {
+             r.startCards = 0;
+             r.cardsPerTurn = 0;
+         },
+         {"at most 0 resources, and a Palace takes 20"},
+         {}},
+        {"no draws, but everything on the way free",
+         [](Rules& r) {
+             r.startCards = 0;
+             r.cardsPerTurn = 0;
+             for (auto& c : r.cost) c = {0, 0, 0, 0};
+         },
+         {},
+         {}},
+        // A draw brings at most 1 + (99 + 3 x 50) / 100 = 3: 8 x 3 x 3 = 72.
+        {"draws only at the start",
+         [](Rules& r) { r.cardsPerTurn = 0; },
+         {},
+         {"a Palace takes 20 resources, and only the 72"}},
+        {"draws at the start and from Manufactures",
+         [](Rules& r) {
+             r.cardsPerTurn = 0;
+             r.resourcesPerManufacture = 1;
+         },
+         {},
+         {}},
+        {"draws only at the start, too few for a Palace",
+         [](Rules& r) {
+             r.cardsPerTurn = 0;
+             r.startCards = 1;
+             r.maxPlayers = 2;
+             r.cost[Palace] = {0, 0, 0, 60};
+         },
+         {"at most 6 resources, and a Palace takes 76"},
+         {}},
+        // (3 + 10 x 2) x 3 = 69; (3 + 10 x 8) x 3 = 249; (3 + 10 x 9) x 3 = 279.
+        {"eight draws a turn stay below the ceiling", [](Rules& r) { r.cardsPerTurn = 8; }, {}, {}},
+        {"nine draws a turn may reach it",
+         [](Rules& r) { r.cardsPerTurn = 9; },
+         {},
+         {"within ten turns a player may hold 255"}},
+        {"a start of 255 draws", [](Rules& r) { r.startCards = 255; }, {}, {"StartCards 255"}},
+        {"Manufactures that draw", [](Rules& r) { r.resourcesPerManufacture = 3; }, {}, {"RessourcesPerManufacture 3"}},
+        {"a cost of 255",
+         [](Rules& r) {
+             r.cost[Palace] = {0, 0, 0, 255};
+         },
+         {},
+         {"CostPalace asks 255 Iron, the most a player can hold"}},
+        {"a cost just below",
+         [](Rules& r) {
+             r.cost[Walls] = {254, 254, 254, 254};
+         },
+         {},
+         {}},
+    };
+    for (const WarningCase& c : cases) {
+        Rules rules = defaultConfig().rules;
+        c.change(rules);
+        const RulesWarnings w = rulesWarnings(rules);
+        const auto check = [&](const std::vector<std::string>& got, const std::vector<std::string>& want,
+                               const char* kind) {
+            ASSERT_EQ(got.size(), want.size()) << c.what << " (" << kind << ")";
+            for (std::size_t i = 0; i < want.size(); ++i)
+                EXPECT_NE(got[i].find(want[i]), std::string::npos) << c.what << ": " << got[i];
+        };
+        check(w.noWinner, c.noWinner, "no winner");
+        check(w.ceiling, c.ceiling, "ceiling");
+        EXPECT_EQ(w.empty(), c.noWinner.empty() && c.ceiling.empty()) << c.what;
+    }
 }
