@@ -27,14 +27,6 @@ void _StateConnect::enter(Server& server) {
     server.markDirty();
 }
 
-namespace {
-
-// Connections taken from the listening socket's backlog in one lobby pass:
-// a burst of them is cleared in a pass or two, so none keeps a player out.
-constexpr int kAcceptsPerPass = 64;
-
-}  // namespace
-
 void _StateConnect::update(Server& server) {
     std::vector<std::unique_ptr<Peer>> arrived;
     for (int k = 0; k < kAcceptsPerPass; ++k) {

@@ -122,7 +122,7 @@ bool Server::renewBudget(int i) {
 
 void Server::serviceQueue(bool gameRunning) {
     // Every waiting connection is taken at once, as in the lobby.
-    for (int k = 0; k < 64; ++k) {
+    for (int k = 0; k < kAcceptsPerPass; ++k) {
         std::unique_ptr<Peer> connection = host_.accept();
         if (!connection) break;
         if (queue.size() >= limits.queueSize) {
@@ -148,7 +148,10 @@ void Server::serviceQueue(bool gameRunning) {
         it = queue.erase(it);
         moved = true;
     }
-    if (!moved) return;
+    if (moved) tellQueuePlaces(gameRunning);
+}
+
+void Server::tellQueuePlaces(bool gameRunning) {
     std::uint8_t place = 0;
     for (Queued& q : queue) q.connection->send(FrameBuilder(MsgQueued).byte(++place).byte(gameRunning ? 1 : 0));
 }
@@ -162,9 +165,7 @@ void Server::seatQueue() {
         slots[static_cast<std::size_t>(count - 1)].reader = std::move(next.reader);
         seated = true;
     }
-    if (!seated) return;
-    std::uint8_t place = 0;
-    for (Queued& q : queue) q.connection->send(FrameBuilder(MsgQueued).byte(++place).byte(0));
+    if (seated) tellQueuePlaces(false);
 }
 
 void Server::touch(int i) {

@@ -25,6 +25,10 @@
 namespace tolvane::server {
 
 inline constexpr std::uint32_t kKeepAliveMs = 5000;
+// Connections taken from the listening socket's backlog in one pass (in the
+// lobby or into the queue): a burst is cleared in a pass or two, so none
+// keeps a player out.
+inline constexpr int kAcceptsPerPass = 64;
 
 class Server {
 public:
@@ -122,6 +126,8 @@ public:
     void serviceQueue(bool gameRunning);
     // Seats queued connections while there are free seats.
     void seatQueue();
+    // Tells every queued connection its place (MsgQueued), from 1.
+    void tellQueuePlaces(bool gameRunning);
     std::deque<Queued> queue;
 
     // Game-wide state.
