@@ -148,6 +148,18 @@ inline constexpr MessageSpec kMessages[] = {
     // place in the queue for a seat (1: the next), and 1 while a game runs.
     {MsgQueued, "MsgQueued", catalogue::exact(2, "place in the queue (1: next), game running (0 or 1)"),
      catalogue::none()},
+    // A queued connection asks to watch the game while it waits: from then
+    // on it receives what every player sees, and cannot act.
+    {MsgWatch, "MsgWatch", catalogue::none(), catalogue::exact(0)},
+    // The secret that lets a seated player take its seat back after its
+    // connection dropped; sent when the player is seated.
+    {MsgRejoinToken, "MsgRejoinToken", catalogue::exact(kRejoinTokenBytes, "rejoin token"), catalogue::none()},
+    // A new connection presents its rejoin token to take its seat back.
+    {MsgRejoin, "MsgRejoin", catalogue::none(), catalogue::exact(kRejoinTokenBytes, "rejoin token")},
+    // A player's connection dropped and its seat is held for it (seconds
+    // left), or it came back (0).
+    {MsgSeatHeld, "MsgSeatHeld", catalogue::exact(3, "player, seconds the seat is held (16 bits, 0: back)"),
+     catalogue::none()},
     // clang-format on
 };
 

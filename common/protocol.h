@@ -12,7 +12,7 @@
 
 namespace tolvane {
 
-// Message types. Codes 4, 7, 18, 19 and above 33 are unused. MsgRules and
+// Message types. Codes 4, 7, 18, 19 and above 37 are unused. MsgRules and
 // MsgEndTurn share code 15: the first only travels server to player, the
 // second only player to server.
 enum MsgType : std::uint8_t {
@@ -48,6 +48,10 @@ enum MsgType : std::uint8_t {
     MsgBuyResources = 32,
     // Beyond the original protocol; peers that do not know a type ignore it.
     MsgQueued = 33,
+    MsgWatch = 34,
+    MsgRejoinToken = 35,
+    MsgRejoin = 36,
+    MsgSeatHeld = 37,
 };
 
 // Action flags: first payload byte of MsgActions.
@@ -64,6 +68,8 @@ inline constexpr int kResourceCount = 4;
 inline constexpr int kBuildingCount = 7;
 inline constexpr int kMaxPlayers = 8;
 inline constexpr int kNameFieldSize = 20;  // 19 characters and a NUL
+// A rejoin token: 128 random bits that let a player take its seat back.
+inline constexpr int kRejoinTokenBytes = 16;
 // Counts (cash, resources, buildings, actions) travel as unsigned bytes and
 // never leave 0..kCounterMax: a change that would is refused or stops there.
 inline constexpr int kCounterMax = 255;

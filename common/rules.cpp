@@ -264,6 +264,8 @@ const std::vector<Key>& keyTable() {
         clock("FloodSeconds", &TableLimits::floodSeconds);
         clock("LobbySeconds", &TableLimits::lobbySeconds);
         clock("QueueSize", &TableLimits::queueSize);
+        clock("Watchers", &TableLimits::watchers);
+        clock("RejoinSeconds", &TableLimits::rejoinSeconds);
         return t;
     }();
     return table;

@@ -82,6 +82,12 @@ struct TableLimits {
     // Connections that may wait for a seat while a game runs or the table is
     // full; more are closed at once (0: none wait).
     std::uint8_t queueSize = 16;
+    // Queued connections that may watch the running game (MsgWatch); more
+    // wait without watching (0: nobody watches).
+    std::uint8_t watchers = 16;
+    // A seated player whose connection drops keeps its seat this long, to
+    // come back with its rejoin token (0: it leaves the table at once).
+    std::uint16_t rejoinSeconds = 60;
 
     bool operator==(const TableLimits&) const = default;
 };

@@ -73,6 +73,10 @@ const Case kCases[] = {
     {MsgChat, S, "MsgChat", 1},
     {MsgBuyResources, S, "MsgBuyResources", 4},
     {MsgQueued, P, "MsgQueued", 2},
+    {MsgWatch, S, "MsgWatch", 0},
+    {MsgRejoinToken, P, "MsgRejoinToken", 16},
+    {MsgRejoin, S, "MsgRejoin", 16},
+    {MsgSeatHeld, P, "MsgSeatHeld", 3},
 };
 
 const char* wayName(Direction d) { return d == P ? "to player" : "to server"; }
