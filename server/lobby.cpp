@@ -74,7 +74,7 @@ void _StateConnect::addPlayer(Server& server, std::unique_ptr<Peer> connection) 
     slot.connection = std::move(connection);
     slot.lastActivity = server.now();
     slot.joinedAt = slot.lastActivity;
-    slot.budgetSince = slot.lastActivity;
+    slot.budget.since = slot.lastActivity;
     char name[32];
     std::snprintf(name, sizeof name, "Player %d", n + 1);
     slot.record.setName(name);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "frame_budget.h"
 #include "peer.h"
 #include "protocol.h"
 #include "records.h"
@@ -30,13 +31,8 @@ struct PlayerSlot {
     bool leftGame = false;
     // Turns in a row whose clock ran out before this player ended them.
     std::uint8_t turnsTimedOut = 0;
-    // The frame budget (Server::nextFrame): frames handled since
-    // `budgetSince`, whether the budget ran out within that second, and the
-    // seconds in a row it did.
-    std::uint32_t budgetSince = 0;
-    std::uint16_t framesCounted = 0;
-    bool overBudget = false;
-    std::uint8_t floodedSeconds = 0;
+    // The frame budget (Server::nextFrame).
+    FrameBudget budget;
 
     // Everything a new game or the lobby resets; name and connection stay.
     void clearGameFields() {

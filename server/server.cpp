@@ -96,27 +96,23 @@ bool Server::keepAlive(int i) {
     return true;
 }
 
-bool Server::renewBudget(int i) {
-    PlayerSlot& s = slots[static_cast<std::size_t>(i)];
+bool Server::renewBudget(FrameBudget& budget, bool& flooded) {
     const std::uint32_t t = now();
-    const std::uint32_t passed = elapsedMs(s.budgetSince, t);
+    const std::uint32_t passed = elapsedMs(budget.since, t);
     if (passed < 1000) {
         // Over budget within a second: counted once for that second.
-        if (!s.overBudget) {
-            s.overBudget = true;
-            if (s.floodedSeconds < kCounterMax) ++s.floodedSeconds;
-            if (limits.floodSeconds > 0 && s.floodedSeconds >= limits.floodSeconds && !s.dead) {
-                s.dead = true;
-                if (observer_) observer_->droppedForFlooding(i, s.floodedSeconds);
-            }
+        if (!budget.overBudget) {
+            budget.overBudget = true;
+            if (budget.floodedSeconds < kCounterMax) ++budget.floodedSeconds;
+            if (limits.floodSeconds > 0 && budget.floodedSeconds >= limits.floodSeconds) flooded = true;
         }
         return false;
     }
     // A second with frames to spare in between ends a run of flooded ones.
-    if (!s.overBudget || passed >= 2000) s.floodedSeconds = 0;
-    s.overBudget = false;
-    s.budgetSince = t;
-    s.framesCounted = 0;
+    if (!budget.overBudget || passed >= 2000) budget.floodedSeconds = 0;
+    budget.overBudget = false;
+    budget.since = t;
+    budget.framesCounted = 0;
     return true;
 }
 

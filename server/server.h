@@ -93,11 +93,13 @@ public:
     bool nextFrame(int i, Message& m) {
         PlayerSlot& s = slots[static_cast<std::size_t>(i)];
         for (;;) {
-            if (limits.framesPerSecond > 0 && s.framesCounted >= limits.framesPerSecond && !renewBudget(i))
-                return false;
-            if (!s.reader.next(m)) return false;
-            ++s.framesCounted;
-            if (!payloadTooShort(m, Direction::ToServer)) return true;
+            bool flooded = false;
+            const Taken taken = takeFrame(s.reader, s.budget, m, flooded);
+            if (flooded && !s.dead) {
+                s.dead = true;
+                if (observer_) observer_->droppedForFlooding(i, s.budget.floodedSeconds);
+            }
+            if (taken != Taken::TooShort) return taken == Taken::Frame;
             reportRefusal(i, m.type(), Refusal::PayloadTooShort);
         }
     }
@@ -151,8 +153,21 @@ public:
     std::vector<std::string> configProblems;
 
 private:
-    // Slot i spent its frame budget: true when a new one starts now.
-    bool renewBudget(int i);
+    enum class Taken { Nothing, Frame, TooShort };
+    // The next whole frame in `reader` within `budget` (see nextFrame), or
+    // Nothing; a frame too short for its type is TooShort, counted all the
+    // same. `flooded` turns true when the connection has now been over its
+    // budget limits.floodSeconds seconds in a row.
+    Taken takeFrame(FrameReader& reader, FrameBudget& budget, Message& m, bool& flooded) {
+        if (limits.framesPerSecond > 0 && budget.framesCounted >= limits.framesPerSecond &&
+            !renewBudget(budget, flooded))
+            return Taken::Nothing;
+        if (!reader.next(m)) return Taken::Nothing;
+        ++budget.framesCounted;
+        return payloadTooShort(m, Direction::ToServer) ? Taken::TooShort : Taken::Frame;
+    }
+    // The budget is spent: true when a new one starts now.
+    bool renewBudget(FrameBudget& budget, bool& flooded);
 
     ServerHost& host_;
     Clock& clock_;
