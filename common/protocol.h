@@ -130,6 +130,8 @@ public:
     // past the frame as a composed message is; `out` is untouched otherwise.
     bool next(Message& out) { return buffered() >= 2 && nextWhole(out); }
     std::size_t buffered() const { return pending_.size() - head_; }
+    // The bytes buffered and not yet taken as frames.
+    std::span<const std::uint8_t> unread() const { return {pending_.data() + head_, buffered()}; }
     void clear() {
         pending_.clear();
         head_ = 0;

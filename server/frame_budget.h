@@ -9,7 +9,7 @@
 namespace tolvane::server {
 
 struct FrameBudget {
-    std::uint32_t since = 0;  // Clock ms when the current second began
+    std::uint32_t since = 0;          // Clock ms when the current second began
     std::uint16_t framesCounted = 0;  // frames taken since `since`
     bool overBudget = false;          // the budget ran out within this second
     std::uint8_t floodedSeconds = 0;  // seconds in a row it did

@@ -67,6 +67,10 @@ std::string_view refusalName(Refusal why) {
             return "MalformedFrame";
         case Refusal::PayloadTooShort:
             return "PayloadTooShort";
+        case Refusal::WatchersFull:
+            return "WatchersFull";
+        case Refusal::WatcherCannotAct:
+            return "WatcherCannotAct";
     }
     return "Unknown";
 }

@@ -41,8 +41,10 @@ enum class Refusal : std::uint8_t {
     // a name that would show a control character (C0, DEL, C1) where it is
     // displayed, or that hides bytes behind a NUL
     NameHasControlCharacters,
-    MalformedFrame,   // a negative length where a payload is needed
-    PayloadTooShort,  // a payload shorter than its type needs (common/messages.h)
+    MalformedFrame,    // a negative length where a payload is needed
+    PayloadTooShort,   // a payload shorter than its type needs (common/messages.h)
+    WatchersFull,      // as many connections as limits.watchers watch already
+    WatcherCannotAct,  // a watcher only watches: it may quit or keep alive, nothing else
 };
 
 // The enumerator's name, for log lines and test output.

@@ -55,6 +55,7 @@ void Server::send(int i, const Message& m) {
 
 void Server::broadcast(const Message& m) {
     for (int i = 0; i < count; ++i) send(i, m);
+    if (watchers_ > 0) sendToWatchers(m);
 }
 
 Message playerInfoFrame(int count, int i, const PlayerRecord& record) {
@@ -125,7 +126,7 @@ void Server::serviceQueue(bool gameRunning) {
             if (observer_) observer_->queued(0);
             continue;  // closed
         }
-        queue.push_back(Queued{std::move(connection), FrameReader()});
+        queue.push_back(Queued{std::move(connection), FrameReader(), FrameReader(), FrameBudget{now()}, false, {}});
         const auto place = static_cast<std::uint8_t>(queue.size());
         if (!queue.back().connection->send(FrameBuilder(MsgQueued).byte(place).byte(gameRunning ? 1 : 0))) {
             queue.pop_back();
@@ -133,18 +134,8 @@ void Server::serviceQueue(bool gameRunning) {
         }
         if (observer_) observer_->queued(place);
     }
-    // A queued connection is read only to see whether it went away; what it
-    // sent waits for its seat (bounded as a seat's bytes are).
-    bool moved = false;
-    for (auto it = queue.begin(); it != queue.end();) {
-        if (it->connection->receive(it->reader)) {
-            ++it;
-            continue;
-        }
-        it = queue.erase(it);
-        moved = true;
-    }
-    if (moved) tellQueuePlaces(gameRunning);
+    for (std::size_t k = 0; k < queue.size(); ++k) readQueued(k);
+    if (dropLeavers()) tellQueuePlaces(gameRunning);
 }
 
 void Server::tellQueuePlaces(bool gameRunning) {
@@ -153,15 +144,19 @@ void Server::tellQueuePlaces(bool gameRunning) {
 }
 
 void Server::seatQueue() {
-    bool seated = false;
+    bool moved = dropLeavers();
     while (!queue.empty() && count < maxPlayers()) {
         Queued next = std::move(queue.front());
         queue.pop_front();
+        if (next.watching) --watchers_;
         lobby.addPlayer(*this, std::move(next.connection));
-        slots[static_cast<std::size_t>(count - 1)].reader = std::move(next.reader);
-        seated = true;
+        // What it sent for its seat comes first, then what it has not been read for.
+        FrameReader& reader = slots[static_cast<std::size_t>(count - 1)].reader;
+        reader = std::move(next.held);
+        reader.append(next.reader.unread());
+        moved = true;
     }
-    if (seated) tellQueuePlaces(false);
+    if (moved) tellQueuePlaces(false);
 }
 
 void Server::touch(int i) {

@@ -119,15 +119,30 @@ public:
     // Connections that came while a game ran or every seat was taken, in
     // the order they came: each is told its place (MsgQueued) and is seated,
     // first come first served, when the lobby opens.
+    //
+    // A queued connection may ask to watch the game (MsgWatch): it is sent
+    // what every player needs to draw the table, then every frame broadcast
+    // to all players, and cannot act. Watching ends when it is seated.
     struct Queued {
         std::unique_ptr<Peer> connection;
         FrameReader reader;
+        // What it sent for its seat while it waited (a name, a ready flag),
+        // in order: read by the seat as if it had just arrived.
+        FrameReader held;
+        FrameBudget budget;
+        bool watching = false;
+        // Set when it quit, went away, flooded or a send to it failed; it
+        // leaves the queue at the next serviceQueue or seatQueue.
+        std::optional<QueueExit> leaving;
     };
     // Takes waiting connections into the queue, up to limits.queueSize (the
-    // rest are closed), and drops queued ones that quit or went away.
+    // rest are closed), reads what queued ones sent, and drops those that
+    // quit or went away.
     void serviceQueue(bool gameRunning);
     // Seats queued connections while there are free seats.
     void seatQueue();
+    // Connections watching the game now.
+    int watchers() const { return watchers_; }
     // Tells every queued connection its place (MsgQueued), from 1.
     void tellQueuePlaces(bool gameRunning);
     std::deque<Queued> queue;
@@ -168,6 +183,24 @@ private:
     }
     // The budget is spent: true when a new one starts now.
     bool renewBudget(FrameBudget& budget, bool& flooded);
+
+    // ---- The queue and its watchers (watchers.cpp) ----
+    // Reads and handles every whole frame queued connection `k` sent, within
+    // its frame budget; what waits for the seat is bounded as a seat's bytes are.
+    void readQueued(std::size_t k);
+    Refusal handleQueuedFrame(std::size_t k, const Message& m);
+    Refusal startWatching(std::size_t k);
+    // The frames a newcomer needs to draw the game as every player sees it:
+    // rules, records, whose turn it is and the auction open, if any.
+    std::vector<Message> currentGameFrames() const;
+    // A frame broadcast to all players goes to every watcher too, except in
+    // the lobby, where watchers are not at the table.
+    void sendToWatchers(const Message& m);
+    // Drops the queued connections that are leaving; true when any did.
+    bool dropLeavers();
+    void reportQueuedRefusal(std::size_t k, std::uint8_t msgType, Refusal why);
+
+    int watchers_ = 0;
 
     ServerHost& host_;
     Clock& clock_;

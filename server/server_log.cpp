@@ -36,16 +36,27 @@ void ServerLog::appendSeated(std::string& line, int seated) const {
 std::string ServerLog::refusalText(const RefusalKind& kind) const {
     std::string text = requestName(kind.msgType);
     text += " from ";
-    appendWho(text, kind.player);
+    if (kind.queued)
+        text += "number " + std::to_string(kind.player) + " in the queue";
+    else
+        appendWho(text, kind.player);
     text += ": ";
     text += refusalName(kind.why);
     return text;
 }
 
 void ServerLog::requestRefused(int player, std::uint8_t msgType, Refusal why) {
+    refused(RefusalKind{player, msgType, why});
+}
+
+void ServerLog::queuedRequestRefused(int place, std::uint8_t msgType, Refusal why) {
+    refused(RefusalKind{place, msgType, why, true});
+}
+
+void ServerLog::refused(const RefusalKind& kind) {
     summariseRefusals();
     const std::uint32_t now = server_.clock().nowMs();
-    const auto [it, fresh] = refusals_.try_emplace(RefusalKind{player, msgType, why}, RefusalWindow{now, 0});
+    const auto [it, fresh] = refusals_.try_emplace(kind, RefusalWindow{now, 0});
     if (++it->second.seen > static_cast<std::uint32_t>(kRefusalLinesShown)) return;
     lines_.line("refused: " + refusalText(it->first));
 }
@@ -173,6 +184,29 @@ void ServerLog::queued(int place) {
         lines_.line("queue: full; a new connection is closed");
     else
         lines_.line("queue: a new connection waits for a seat, number " + std::to_string(place));
+}
+
+void ServerLog::watchStarted(int place, int watchers) {
+    lines_.line("watch: number " + std::to_string(place) + " in the queue watches the game, " +
+                std::to_string(watchers) + " watching");
+}
+
+void ServerLog::leftQueue(int place, bool watched, QueueExit why) {
+    std::string line = watched ? "watch: " : "queue: ";
+    line += "number " + std::to_string(place) + " in the queue ";
+    switch (why) {
+        case QueueExit::Quit:
+            line += "quit";
+            break;
+        case QueueExit::ConnectionLost:
+            line += "lost its connection";
+            break;
+        case QueueExit::Flooded:
+            line += "was over its frame budget " + std::to_string(server_.limits.floodSeconds) + " s in a row";
+            break;
+    }
+    line += watched ? "; it no longer watches, " + std::to_string(server_.watchers()) + " watching" : "; it leaves";
+    lines_.line(line);
 }
 
 void ServerLog::started() {

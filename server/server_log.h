@@ -44,6 +44,9 @@ public:
     void droppedForFlooding(int player, int seconds) override;
     void seatReclaimed(int player) override;
     void queued(int place) override;
+    void queuedRequestRefused(int place, std::uint8_t msgType, Refusal why) override;
+    void watchStarted(int place, int watchers) override;
+    void leftQueue(int place, bool watched, QueueExit why) override;
 
     // What start-up found: each problem of the configuration, then the port
     // listened on or the failure to open it.
@@ -59,13 +62,15 @@ private:
     void appendSeated(std::string& line, int seated) const;
 
     struct RefusalKind {
-        int player;
+        int player;  // a slot, or with `queued` a place in the queue
         std::uint8_t msgType;
         Refusal why;
+        bool queued = false;
         bool operator<(const RefusalKind& o) const {
-            return std::tie(player, msgType, why) < std::tie(o.player, o.msgType, o.why);
+            return std::tie(queued, player, msgType, why) < std::tie(o.queued, o.player, o.msgType, o.why);
         }
     };
+    void refused(const RefusalKind& kind);
     struct RefusalWindow {
         std::uint32_t since = 0;
         std::uint32_t seen = 0;  // in this window, shown or not

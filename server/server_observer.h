@@ -16,6 +16,9 @@ namespace tolvane::server {
 // What a table's clock may end.
 enum class Clocked { Turn, Auction, Bail, Conspiracy };
 
+// Why a connection left the queue without taking a seat.
+enum class QueueExit { Quit, ConnectionLost, Flooded };
+
 class ServerObserver {
 public:
     virtual ~ServerObserver() = default;
@@ -59,6 +62,15 @@ public:
     // (1: the next) in the queue for a seat, or was closed (`place` 0: the
     // queue is full).
     virtual void queued(int /*place*/) {}
+    // A message of type `msgType` from the connection at `place` in the
+    // queue was not carried out, for the reason `why` (never Refusal::None).
+    virtual void queuedRequestRefused(int /*place*/, std::uint8_t /*msgType*/, Refusal /*why*/) {}
+    // The connection at `place` in the queue began to watch the game;
+    // `watchers` watch now, it included.
+    virtual void watchStarted(int /*place*/, int /*watchers*/) {}
+    // The connection at `place` left the queue without a seat, for the
+    // reason `why`; `watched` when it was watching.
+    virtual void leftQueue(int /*place*/, bool /*watched*/, QueueExit /*why*/) {}
     // The game is over and slot `winner` won; the result screen follows.
     virtual void gameOver(int /*winner*/) {}
 };

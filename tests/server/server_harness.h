@@ -63,13 +63,26 @@ struct RefusalSeen {
     bool operator==(const RefusalSeen&) const = default;
 };
 
-// Every refusal the server reported, in order.
+struct QueueLeft {
+    int place;
+    bool watched;
+    QueueExit why;
+    bool operator==(const QueueLeft&) const = default;
+};
+
+// Every refusal the server reported, in order, and what became of the queue.
 class RefusalLog final : public ServerObserver {
 public:
     void requestRefused(int player, std::uint8_t msgType, Refusal why) override {
         seen.push_back({player, msgType, why});
     }
+    void queuedRequestRefused(int place, std::uint8_t msgType, Refusal why) override {
+        queuedSeen.push_back({place, msgType, why});
+    }
+    void leftQueue(int place, bool watched, QueueExit why) override { left.push_back({place, watched, why}); }
     std::vector<RefusalSeen> seen;
+    std::vector<RefusalSeen> queuedSeen;  // `player` is the place in the queue
+    std::vector<QueueLeft> left;
 };
 
 class TestPlayer {
