@@ -112,6 +112,39 @@ TEST(ServerLog, WritesALineForEveryJoinNameRefusalTurnWinAndLeave) {
     EXPECT_EQ(collected.take(), (Lines{"T leave: E?[2J (slot 1), 1 at the table", "T lobby: open, 1 at the table"}));
 }
 
+// A watcher's start and end are one line each; its refused requests and
+// one refused beyond the limit are logged as any player's are, by place.
+TEST(ServerLog, WatchersComeAndGoInOneLineEach) {
+    ServerHarness h(freeConfig("Watchers 1\n"));
+    h.startGame(2);
+    CollectedLog collected;
+    ServerLog log(h.server, collected.lines());
+    h.server.setObserver(&log);
+    TestPlayer& watcher = h.connect();
+    TestPlayer& late = h.connect();
+    h.pass();
+    collected.take();
+    watcher.send(MsgWatch);
+    late.send(MsgWatch);
+    h.pass();
+    EXPECT_EQ(collected.take(), (Lines{"T watch: number 1 in the queue watches the game, 1 watching",
+                                       "T refused: MsgWatch from number 2 in the queue: WatchersFull"}));
+    for (int k = 0; k < 5; ++k) watcher.send(MsgBuild, {Guild});
+    h.pass();
+    EXPECT_EQ(collected.take(), Lines(3, "T refused: MsgBuild from number 1 in the queue: WatcherCannotAct"));
+    watcher.wire().vanished = true;
+    late.send(MsgQuit);
+    h.pass();
+    EXPECT_EQ(collected.take(),
+              (Lines{"T watch: number 1 in the queue lost its connection; it no longer watches, 0 watching",
+                     "T queue: number 2 in the queue quit; it leaves"}));
+    h.clock.advance(kRefusalWindowMs);
+    log.summariseRefusals();
+    EXPECT_EQ(collected.take(),
+              (Lines{"T refused: 2 more MsgBuild from number 1 in the queue in the last 10 s: WatcherCannotAct"}));
+    h.server.setObserver(nullptr);
+}
+
 TEST(ServerLog, RequestNamesFollowTheMessagesPlayersSend) {
     struct Case {
         std::uint8_t type;

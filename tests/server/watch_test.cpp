@@ -114,12 +114,9 @@ TEST(Watch, TheLimitAndAWatchersRequestsAreRefused) {
         Message request;
     };
     const Case cases[] = {
-        {"build", makeMessage(MsgBuild, {Guild})},
-        {"end the turn", makeMessage(MsgEndTurn)},
-        {"bid", makeMessage(MsgAuctionBid, {0, 1, 0, 0})},
-        {"chat", makeMessage(MsgChat, {3})},
-        {"relay", makeMessage(MsgRelay, {1, 2, 3})},
-        {"get ready", makeMessage(MsgReady, {1})},
+        {"build", makeMessage(MsgBuild, {Guild})},         {"end the turn", makeMessage(MsgEndTurn)},
+        {"bid", makeMessage(MsgAuctionBid, {0, 1, 0, 0})}, {"chat", makeMessage(MsgChat, {3})},
+        {"relay", makeMessage(MsgRelay, {1, 2, 3})},       {"get ready", makeMessage(MsgReady, {1})},
         {"take a name", makeMessage(MsgName, {'W', 0})},
     };
     const PlayerRecord before = h.record(0);
@@ -128,8 +125,7 @@ TEST(Watch, TheLimitAndAWatchersRequestsAreRefused) {
         h.refusals.queuedSeen.clear();
         first.sendFrame(c.request);
         h.pass();
-        EXPECT_EQ(h.refusals.queuedSeen,
-                  (std::vector<RefusalSeen>{{1, c.request.type(), Refusal::WatcherCannotAct}}));
+        EXPECT_EQ(h.refusals.queuedSeen, (std::vector<RefusalSeen>{{1, c.request.type(), Refusal::WatcherCannotAct}}));
         EXPECT_TRUE(h.player(1).take().empty()) << "nothing reached the table";
         EXPECT_TRUE(first.take().empty());
     }
