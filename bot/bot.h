@@ -98,6 +98,9 @@ public:
     // character): one line for the console, the same after every game until
     // a save succeeds; empty while saves succeed.
     const std::string& saveNotice() const { return saveNotice_; }
+    // Why the bot has no seat yet (waitingForASeat), for the console; empty
+    // once it is seated.
+    const std::string& waitingNotice() const { return waitingNotice_; }
     // Milliseconds until the next tick has timed work to do (the end of a
     // waiting period; 0 when it would act at once), or nothing when only
     // arriving frames can move the bot on. A driver on a manual clock uses it
@@ -254,6 +257,7 @@ private:
     State* top_ = nullptr;
     std::string characterNotice_;
     std::string saveNotice_;
+    std::string waitingNotice_;
     // The first MsgLobby greets the newcomer; every later one is a return to
     // the lobby, which clears every ready flag.
     bool greeted_ = false;

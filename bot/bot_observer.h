@@ -4,12 +4,20 @@
 // affect trace subscribe here, and tests record the calls.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "hosts.h"
 #include "records.h"
 
 namespace tolvane::bot {
+
+// Why a bot without a seat waits, in words: "waiting for a seat: a game is
+// running, place 2 in the queue".
+inline std::string waitingForASeat(int place, bool gameRunning) {
+    return std::string("waiting for a seat: ") + (gameRunning ? "a game is running, " : "") + "place " +
+           std::to_string(place) + " in the queue";
+}
 
 class BotObserver {
 public:

@@ -188,6 +188,7 @@ int main(int argc, char** argv) {
     // bot plays without a character (or waits for one), why it cannot save.
     std::string notice;
     std::string saveNotice;
+    std::string waitingNotice;  // on a terminal only: the log says it otherwise
     const auto tell = [](const std::string& now, std::string& told) {
         if (now == told) return;
         told = now;
@@ -198,6 +199,7 @@ int main(int argc, char** argv) {
         log.summarise();
         tell(bot.characterNotice(), notice);
         tell(bot.saveNotice(), saveNotice);
+        if (terminal) tell(bot.waitingNotice(), waitingNotice);
         if (terminal && bot.characterChosen()) {
             if (const std::optional<std::string> text = screen.redraw(bot.emotionEngine(), clock.nowMs())) {
                 std::fwrite(text->data(), 1, text->size(), stdout);

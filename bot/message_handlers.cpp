@@ -31,6 +31,7 @@ void Bot::handleCommonMessage(const Message& m) {
             return onLobby(m);
         case MsgQueued:
             // Nothing to do but wait for the seat: the observers say why.
+            waitingNotice_ = waitingForASeat(m.at(0), m.at(1) != 0);
             notify([&](BotObserver& o) { o.queued(m.at(0), m.at(1) != 0); });
             return;
         default:
@@ -171,6 +172,7 @@ void Bot::onTurnStart(const Message& m) {
 }
 
 void Bot::onYourIndex(const Message& m) {
+    waitingNotice_.clear();
     notify([&](BotObserver& o) { o.seated(m.at(0)); });
     if (GameModel::inTable(m.at(0))) model.ownIndex = m.at(0);
 }

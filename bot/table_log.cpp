@@ -49,11 +49,13 @@ std::string TableLog::who(int slot) const {
 void TableLog::seated(int slot) {
     if (slot != own_) write("seated", "seated at slot " + std::to_string(slot));
     own_ = slot;
+    waiting_.reset();
 }
 
 void TableLog::queued(int place, bool gameRunning) {
-    write("waiting", "waiting: number " + std::to_string(place) + " in the queue for a seat" +
-                         (gameRunning ? ", a game is running" : ""));
+    if (waiting_ == std::pair(place, gameRunning)) return;
+    waiting_ = std::pair(place, gameRunning);
+    write("waiting", waitingForASeat(place, gameRunning));
 }
 
 void TableLog::lobbyOpened() { write("lobby", "lobby: " + std::to_string(count_) + " at the table"); }

@@ -7,8 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "bot_observer.h"
 #include "clock.h"
@@ -60,6 +62,9 @@ private:
     RepeatFold<std::string> folds_;
     int count_ = 0;
     int own_ = -1;
+    // The place in the queue and whether a game ran, as last logged; a
+    // MsgQueued that changes neither is no news.
+    std::optional<std::pair<int, bool>> waiting_;
     std::array<PlayerRecord, kMaxPlayers> players_{};
     // How many players bear each name among the first count_ slots, as last
     // logged; a slot whose name is still empty counts for nobody.

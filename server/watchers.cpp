@@ -68,7 +68,8 @@ std::vector<Message> Server::currentGameFrames() const {
     std::vector<Message> frames;
     frames.push_back(FrameBuilder(MsgRules).record(rules));
     frames.push_back(makeMessage(MsgGameStart));
-    for (int i = 0; i < count; ++i) frames.push_back(playerInfoFrame(count, i, slots[static_cast<std::size_t>(i)].record));
+    for (int i = 0; i < count; ++i)
+        frames.push_back(playerInfoFrame(count, i, slots[static_cast<std::size_t>(i)].record));
     frames.push_back(FrameBuilder(MsgTurnStart).byte(static_cast<std::uint8_t>(current)));
     // The auction as the players saw it: opened with its lot, then the bids.
     // Bail offers and conspiracies are told only to their parties.

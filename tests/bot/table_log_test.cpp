@@ -150,6 +150,37 @@ TEST(TableLog, TheCharacterPlayedAndTheQuit) {
     EXPECT_STREQ(reinterpret_cast<const char*>(f.net.sentOf(MsgName)[0].payload()), "Greta");
 }
 
+// A bot in the queue says why it waits once for every change of its place
+// (or of whether a game runs), not for every MsgQueued, and again when it
+// waits anew after a seat; the console's notice says the same until seated.
+TEST(TableLog, TheWaitForASeatIsToldOncePerPlace) {
+    LogFixture f;
+    f.take();
+    const auto queued = [](int place, int running) {
+        return FrameBuilder(MsgQueued).byte(static_cast<std::uint8_t>(place)).byte(static_cast<std::uint8_t>(running));
+    };
+    struct Case {
+        std::vector<Message> frames;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {{queued(2, 1), queued(2, 1), queued(2, 1)}, {"T waiting for a seat: a game is running, place 2 in the queue"}},
+        {{queued(2, 1)}, {}},
+        {{queued(1, 1), queued(1, 1)}, {"T waiting for a seat: a game is running, place 1 in the queue"}},
+        {{queued(1, 0)}, {"T waiting for a seat: place 1 in the queue"}},
+        {{indexed(MsgYourIndex, 0)}, {"T seated at slot 0"}},
+        {{queued(1, 1)}, {"T waiting for a seat: a game is running, place 1 in the queue"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.empty() ? "nothing new" : c.lines.front());
+        EXPECT_EQ(f.receive(c.frames), c.lines);
+        const std::string expected = c.frames.back().type() == MsgQueued
+                                         ? waitingForASeat(c.frames.back().at(0), c.frames.back().at(1) != 0)
+                                         : "";
+        EXPECT_EQ(f.bot->waitingNotice(), expected);
+    }
+}
+
 // A server can make the bot log a line as often as it sends a frame: past
 // the first kTableLinesShown of a kind in a window, the lines are counted and
 // summed up when the window is over; the next line of that kind opens a new one.
