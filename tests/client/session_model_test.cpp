@@ -72,9 +72,10 @@ TEST(RejoinTicketTest, KeptAsOneLineAndReadBack) {
 }
 
 TEST(RejoinTicketTest, LinesThatAreNoTicketAreRefused) {
-    for (const char* text : {"", "10.0.0.1:80", "10.0.0.1:80 ", "10.0.0.1:80 00112233445566778899aabbccddee",
-                             "10.0.0.1:80 00112233445566778899aabbccddeeff00", "10.0.0.1:99999 00112233445566778899aabbccddeeff",
-                             "10.0.0.1:80 0011223344556677889gaabbccddeeff", "10.0.0.1 00112233445566778899aabbccddeeff"})
+    for (const char* text :
+         {"", "10.0.0.1:80", "10.0.0.1:80 ", "10.0.0.1:80 00112233445566778899aabbccddee",
+          "10.0.0.1:80 00112233445566778899aabbccddeeff00", "10.0.0.1:99999 00112233445566778899aabbccddeeff",
+          "10.0.0.1:80 0011223344556677889gaabbccddeeff", "10.0.0.1 00112233445566778899aabbccddeeff"})
         EXPECT_FALSE(RejoinTicket::fromText(text, "settings").has_value()) << text;
 }
 

@@ -156,6 +156,10 @@ private:
     // a jailed player out with a "bailer.scenario" file, or building, peeking,
     // stealing and trading over two turns with an "actor.scenario" file.
     std::vector<Stage> stages() {
+        // A window that watches, or that loses its connection, has a test
+        // for a server: it plays no lobby first, and the test ends it.
+        if (std::filesystem::exists("watcher.scenario")) return watcherStages();
+        if (std::filesystem::exists("reconnect.scenario")) return reconnectStages();
         std::vector<Stage> all = lobbyStages();
         std::vector<Stage> play = std::filesystem::exists("bidder.scenario")        ? bidderStages()
                                   : std::filesystem::exists("conspirator.scenario") ? conspiratorStages()
@@ -456,6 +460,37 @@ private:
                  click(findButton(shownDialog("Connection lost"), "OK"));
              }},
             {"box read", [] { return shownDialog("Connection lost") == nullptr; }, [this] { snapshot("lost.txt"); }},
+        };
+    }
+
+    // Watching a game, then seated at the next lobby.
+    std::vector<Stage> watcherStages() {
+        return {
+            {"watching", [this] { return logHas(" is auctioning resources\n"); },
+             [this] {
+                 // No dialog opens for the auction the watcher is no part of.
+                 std::ofstream out("dialogs.txt");
+                 if (wxDialog* d = anyShownDialog()) out << "shown: " << d->GetTitle().utf8_string() << "\n";
+                 out.close();
+                 snapshot("watching.txt");
+             }},
+            {"seated", [] { return shownDialog("Lobby") != nullptr; }, [this] { snapshot("seated.txt"); }},
+        };
+    }
+
+    // The connection is cut during a game: the countdown, then the game
+    // again once the test's server gives the seat back.
+    std::vector<Stage> reconnectStages() {
+        return {
+            {"playing", [this] { return logHas("Tess's turn!\n"); }, [this] { snapshot("playing.txt"); }},
+            {"reconnecting", [] { return shownDialog("Reconnecting") != nullptr; },
+             [] {
+                 std::ofstream out("reconnect-box.txt");
+                 describe(shownDialog("Reconnecting"), out);
+             }},
+            {"back",
+             [this] { return shownDialog("Reconnecting") == nullptr && findButton(frame_, "Done")->IsEnabled(); },
+             [this] { snapshot("back.txt"); }},
         };
     }
 
