@@ -634,9 +634,11 @@ void MyFrame1::dispatch(const Message& m) {
     // A frame too short for its type reaches neither a dialog nor the window.
     if (payloadTooShort(m, Direction::ToPlayer)) return;
     if (activeHandler_ != nullptr) activeHandler_->handleMessage(m);
-    carryOut(applyMessage(state_, m, activeHandler_ != nullptr, chat_.lines), &m);
-    // The server answered the rejoin: the seat is back, or this is a newcomer.
+    const WindowUpdate update = applyMessage(state_, m, activeHandler_ != nullptr, chat_.lines);
+    // The server answered the rejoin: the seat is back, or this is a
+    // newcomer. Before the update is carried out, which may open the lobby.
     if (reconnect_.active() && !state_.rejoining) stopReconnecting();
+    carryOut(update, &m);
 }
 
 void MyFrame1::carryOut(const WindowUpdate& u, const Message* m) {

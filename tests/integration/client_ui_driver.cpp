@@ -160,6 +160,7 @@ private:
         // for a server: it plays no lobby first, and the test ends it.
         if (std::filesystem::exists("watcher.scenario")) return watcherStages();
         if (std::filesystem::exists("reconnect.scenario")) return reconnectStages();
+        if (std::filesystem::exists("leave.scenario")) return leaveStages();
         std::vector<Stage> all = lobbyStages();
         std::vector<Stage> play = std::filesystem::exists("bidder.scenario")        ? bidderStages()
                                   : std::filesystem::exists("conspirator.scenario") ? conspiratorStages()
@@ -452,7 +453,16 @@ private:
         return {
             {"own turn", [this] { return findButton(frame_, "Done")->IsEnabled(); },
              [this] { snapshot("playing.txt"); }},
-            {"connection lost", [] { return shownDialog("Connection lost") != nullptr; },
+            // A server that gave a rejoin token is tried again first: the
+            // person leaves instead.
+            {"connection lost",
+             [this] {
+                 if (wxDialog* d = shownDialog("Reconnecting")) {
+                     click(findButton(d, "Leave"));
+                     return false;
+                 }
+                 return shownDialog("Connection lost") != nullptr;
+             },
              [this] {
                  std::ofstream out("lost-box.txt");
                  describe(shownDialog("Connection lost"), out);
@@ -491,6 +501,23 @@ private:
             {"back",
              [this] { return shownDialog("Reconnecting") == nullptr && findButton(frame_, "Done")->IsEnabled(); },
              [this] { snapshot("back.txt"); }},
+        };
+    }
+
+    // The connection is cut during a game and the person leaves at once.
+    std::vector<Stage> leaveStages() {
+        return {
+            {"playing", [this] { return logHas("Tess's turn!\n"); }, [] {}},
+            {"reconnecting", [] { return shownDialog("Reconnecting") != nullptr; },
+             [this] { click(findButton(shownDialog("Reconnecting"), "Leave")); }},
+            {"connection lost", [] { return shownDialog("Connection lost") != nullptr; },
+             [this] {
+                 std::ofstream out("lost-box.txt");
+                 describe(shownDialog("Connection lost"), out);
+                 out.close();
+                 click(findButton(shownDialog("Connection lost"), "OK"));
+             }},
+            {"box read", [] { return shownDialog("Connection lost") == nullptr; }, [this] { snapshot("lost.txt"); }},
         };
     }
 

@@ -820,5 +820,31 @@ TEST_F(FakeServerTest, CutConnectionReconnectsWithTheTokenAndPlaysOn) {
     again.stop(SIGTERM, 10s);
 }
 
+// "Leave" in the countdown ends the play as a lost connection did before
+// rejoining existed, and gives the seat up: the ticket is forgotten.
+TEST_F(FakeServerTest, LeaveDuringTheCountdownEndsThePlayAndForgetsTheTicket) {
+    start("leave");
+    if (HasFatalFailure()) return;
+    send(makeMessage(MsgYourIndex, {2}));
+    send(makeMessage(MsgRejoinToken, std::vector<std::uint8_t>(kRejoinTokenBytes, 0x3E)));
+    sendGame(3, 0);
+    const fs::path settings = dir.path() / "config" / "tolvane.conf";
+    ASSERT_TRUE(waitUntil([&] { return readAll(settings).find("3e3e") != std::string::npos; }, 15s))
+        << readAll(settings);
+    ASSERT_TRUE(waitUntil([&] { return reached("playing"); }, 30s)) << report();
+    // The listener is closed too, so no try can reach it before the click.
+    connection.reset();
+    listener.reset();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "lost.txt"); }, 30s)) << report();
+    EXPECT_NE(readAll(client / "lost-box.txt").find("was lost, so this game cannot go on."), std::string::npos)
+        << readAll(client / "lost-box.txt");
+    const std::string after = readAll(client / "lost.txt");
+    EXPECT_NE(after.find("The connection to the server dropped: trying to take your seat back\n"), std::string::npos)
+        << after;
+    EXPECT_NE(after.find("label: Connection lost\n"), std::string::npos) << after;
+    EXPECT_EQ(readAll(settings).find("3e3e"), std::string::npos) << readAll(settings);
+    window->stop(SIGTERM, 10s);
+}
+
 }  // namespace
 }  // namespace tolvane::testing
