@@ -160,14 +160,16 @@ private:
         // for a server: it plays no lobby first, and the test ends it.
         if (std::filesystem::exists("watcher.scenario")) return watcherStages();
         if (std::filesystem::exists("reconnect.scenario")) return reconnectStages();
-        if (std::filesystem::exists("leave.scenario")) return leaveStages();
+        // Cut during a game: the person leaves during the countdown.
+        if (std::filesystem::exists("leave.scenario"))
+            return lostStages({"playing", [this] { return logHas("Tess's turn!\n"); }, [] {}});
         std::vector<Stage> all = lobbyStages();
         std::vector<Stage> play = std::filesystem::exists("bidder.scenario")        ? bidderStages()
                                   : std::filesystem::exists("conspirator.scenario") ? conspiratorStages()
                                   : std::filesystem::exists("bailer.scenario")      ? bailerStages()
                                   : std::filesystem::exists("actor.scenario")       ? actorStages()
                                   : std::filesystem::exists("practice.scenario")    ? practiceStages()
-                                  : std::filesystem::exists("lost.scenario")        ? lostStages()
+                                  : std::filesystem::exists("lost.scenario")        ? lostStages(ownTurnStage())
                                                                                     : turnStages();
         for (Stage& s : play) all.push_back(std::move(s));
         for (Stage& s : leavingStages()) all.push_back(std::move(s));
@@ -449,12 +451,12 @@ private:
 
     // The server goes away during the own turn: the person reads the box and
     // looks at the window.
-    std::vector<Stage> lostStages() {
+    // The connection is lost after `playing`: the person leaves the
+    // countdown to reconnect when one shows, reads the box, and the window
+    // after it is kept.
+    std::vector<Stage> lostStages(Stage playing) {
         return {
-            {"own turn", [this] { return findButton(frame_, "Done")->IsEnabled(); },
-             [this] { snapshot("playing.txt"); }},
-            // A server that gave a rejoin token is tried again first: the
-            // person leaves instead.
+            std::move(playing),
             {"connection lost",
              [this] {
                  if (wxDialog* d = shownDialog("Reconnecting")) {
@@ -471,6 +473,11 @@ private:
              }},
             {"box read", [] { return shownDialog("Connection lost") == nullptr; }, [this] { snapshot("lost.txt"); }},
         };
+    }
+
+    Stage ownTurnStage() {
+        return {"own turn", [this] { return findButton(frame_, "Done")->IsEnabled(); },
+                [this] { snapshot("playing.txt"); }};
     }
 
     // Watching a game, then seated at the next lobby.
@@ -501,23 +508,6 @@ private:
             {"back",
              [this] { return shownDialog("Reconnecting") == nullptr && findButton(frame_, "Done")->IsEnabled(); },
              [this] { snapshot("back.txt"); }},
-        };
-    }
-
-    // The connection is cut during a game and the person leaves at once.
-    std::vector<Stage> leaveStages() {
-        return {
-            {"playing", [this] { return logHas("Tess's turn!\n"); }, [] {}},
-            {"reconnecting", [] { return shownDialog("Reconnecting") != nullptr; },
-             [this] { click(findButton(shownDialog("Reconnecting"), "Leave")); }},
-            {"connection lost", [] { return shownDialog("Connection lost") != nullptr; },
-             [this] {
-                 std::ofstream out("lost-box.txt");
-                 describe(shownDialog("Connection lost"), out);
-                 out.close();
-                 click(findButton(shownDialog("Connection lost"), "OK"));
-             }},
-            {"box read", [] { return shownDialog("Connection lost") == nullptr; }, [this] { snapshot("lost.txt"); }},
         };
     }
 
