@@ -15,7 +15,7 @@ const PlayerRecord kNoPlayer{};
 
 }  // namespace
 
-const PlayerRecord& ClientState::own() const { return player(ownIndex); }
+const PlayerRecord& ClientState::own() const { return watching ? kNoPlayer : player(ownIndex); }
 
 const PlayerRecord& ClientState::player(int index) const {
     return isPlayer(index) ? players[static_cast<std::size_t>(index)] : kNoPlayer;

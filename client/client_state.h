@@ -59,6 +59,24 @@ struct ClientState {
     // player's next record shows whether a Palace won it).
     int announcedWinner = -1;
 
+    // This connection waits in the server's queue for a seat (MsgQueued):
+    // its place (1: the next) and whether a game runs meanwhile; 0 when it
+    // is not queued.
+    int queuePlace = 0;
+    bool queueGameRunning = false;
+    // The connection asked to watch the running game (MsgWatch): it sees
+    // the game but has no seat in it, so nothing it shows is its own.
+    bool watching = false;
+    // The secret that takes the own seat back after a dropped connection
+    // (MsgRejoinToken); kept until the game is over.
+    std::optional<std::array<std::uint8_t, kRejoinTokenBytes>> rejoinToken;
+    // MsgRejoin went out on this connection and the server has not yet
+    // answered with a game (taken back) or a lobby or queue (refused).
+    bool rejoining = false;
+    // Seconds the server holds each absent player's seat (MsgSeatHeld), as
+    // last told; 0 for a player who is present.
+    std::array<int, kMaxPlayers> seatHeld{};
+
     // Players actually in the game (the count byte is never trusted beyond 8).
     int count() const { return playerCount < kMaxPlayers ? playerCount : kMaxPlayers; }
     bool isPlayer(int index) const { return index >= 0 && index < kMaxPlayers; }
@@ -71,7 +89,10 @@ struct ClientState {
     std::string name(int index) const;
     // How many of a resource the own player holds; 0 outside the four.
     int ownStock(int resource) const;
-    bool isOwnTurn() const { return currentPlayer == ownIndex; }
+    // Never while watching: a watcher has no seat, so no turn.
+    bool isOwnTurn() const { return !watching && currentPlayer == ownIndex; }
+    // Whether `index` is the own seat; never while watching.
+    bool isOwn(int index) const { return !watching && index == ownIndex; }
     // The last peek's sighting of a player, while the player still bears the
     // name it was taken under.
     const Sighting* sighting(int index) const;

@@ -13,7 +13,7 @@ bool anyAbove0(const std::array<int, kResourceCount>& a) {
     return std::any_of(a.begin(), a.end(), [](int v) { return v > 0; });
 }
 
-std::string subject(const ClientState& state, int index) { return index == state.ownIndex ? "You" : state.name(index); }
+std::string subject(const ClientState& state, int index) { return state.isOwn(index) ? "You" : state.name(index); }
 
 bool pending(const ClientState& state, std::uint8_t type) {
     return state.pendingRequest && state.pendingRequest->type() == type;

@@ -8,6 +8,8 @@
 #include <wx/statline.h>
 #include <wx/stdpaths.h>
 
+#include <chrono>
+
 #include "connect_dialog.h"
 #include "dialogs.h"
 #include "event_lines.h"
@@ -35,6 +37,14 @@ constexpr int kHoverMs = 250;
 const wxString kPracticeTitle = "Play against bots";
 // The settings group of the recent servers: keys "1" (the latest) to "8".
 const wxString kRecentGroup = "/RecentServers/";
+// The settings key of the rejoin ticket (server and token).
+const wxString kTicketKey = "/Rejoin/Ticket";
+constexpr int kReconnectTickMs = 250;
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 wxColour colourOf(LogColour c) {
     switch (c) {
@@ -70,7 +80,8 @@ MyFrame1::MyFrame1(wxWindow* parent, StartupFiles files)
       files_(std::move(files)),
       handshake_(this, kHandshakeTimerId),
       practiceTimer_(this, kPracticeTimerId),
-      hoverTimer_(this, kHoverTimerId) {
+      hoverTimer_(this, kHoverTimerId),
+      reconnectTimer_(this, kReconnectTimerId) {
     chat_ = readChatLines(files_.chat);
     buildMenu();
     buildLayout();
@@ -88,18 +99,24 @@ MyFrame1::MyFrame1(wxWindow* parent, StartupFiles files)
     Bind(wxEVT_TIMER, &MyFrame1::onHandshakeTimeout, this, kHandshakeTimerId);
     Bind(wxEVT_TIMER, &MyFrame1::onPracticeTimer, this, kPracticeTimerId);
     Bind(wxEVT_TIMER, &MyFrame1::onHoverTimer, this, kHoverTimerId);
+    Bind(wxEVT_TIMER, &MyFrame1::onReconnectTimer, this, kReconnectTimerId);
     hoverTimer_.Start(kHoverMs);
     Bind(wxEVT_CLOSE_WINDOW, &MyFrame1::onClose, this);
     placeOnScreen();
     loadRecentServers();
+    loadTicket();
 }
 
 MyFrame1::~MyFrame1() {
     handshake_.Stop();
     practiceTimer_.Stop();
     hoverTimer_.Stop();
+    reconnectTimer_.Stop();
     if (socket_ != nullptr) {
-        if (socket_->IsConnected()) sendMessage(quitMessage());
+        if (socket_->IsConnected()) {
+            sendMessage(quitMessage());
+            forgetTicket();
+        }
         socket_->Notify(false);
         socket_->Destroy();
         socket_ = nullptr;
@@ -276,19 +293,30 @@ bool MyFrame1::connectTo(const ServerAddress& server, ConnectFailure& failure) {
     reader_.clear();
     state_.phase = ClientState::Phase::Connecting;
     handshake_.StartOnce(kHandshakeSeconds * 1000);
+    // A seat held at this server is asked back before anything else.
+    if (ticket_ && ticket_->isFor(server)) sendMessage(rejoinMessage(state_, ticket_->token));
     refreshActions();
     return true;
 }
 
 void MyFrame1::disconnect() {
     handshake_.Stop();
-    if (socket_->IsConnected()) sendMessage(quitMessage());
+    stopReconnecting();
+    // Leaving gives the seat up: no ticket to come back with.
+    if (socket_->IsConnected()) {
+        sendMessage(quitMessage());
+        forgetTicket();
+    }
     socket_->Close();
     reader_.clear();
 }
 
 void MyFrame1::onHandshakeTimeout(wxTimerEvent&) {
     if (heardFromServer_) return;
+    if (reconnect_.active()) {
+        socket_->Close();
+        return reconnectFailed();
+    }
     giveUpOnServer(format("took the connection but sent nothing for %d seconds", kHandshakeSeconds));
 }
 
@@ -483,7 +511,14 @@ void MyFrame1::onSocket(wxSocketEvent& event) {
 
 void MyFrame1::onConnectionLost() {
     socket_->Close();
+    // A try to reach the server again that the server ended at once.
+    if (reconnect_.active()) return reconnectFailed();
     if (!heardFromServer_) return giveUpOnServer("closed the connection without a word");
+    if (connected_ && ticket_ && mayRejoin(state_)) return startReconnecting();
+    showConnectionLost();
+}
+
+void MyFrame1::showConnectionLost() {
     practice_.reset();
     carryOut(connectionLost(state_), nullptr);
     // A dialog waiting for the server waits in vain; the box comes once its
@@ -498,6 +533,96 @@ void MyFrame1::onConnectionLost() {
     });
 }
 
+// ---- reaching the server again
+
+void MyFrame1::startReconnecting() {
+    carryOut(connectionDropped(state_), nullptr);
+    if (activeDialog_ != nullptr && activeDialog_->IsModal()) activeDialog_->EndModal(kCancelId);
+    reconnect_.start(nowMs());
+    if (reconnectDialog_ == nullptr) {
+        reconnectDialog_ =
+            new wxDialog(this, wxID_ANY, "Reconnecting", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSTAY_ON_TOP);
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        column->Add(label(reconnectDialog_, "The connection to " + server_ +
+                                                " was lost.\nYour seat is held for a while: the game goes on."),
+                    0, wxALL, 8);
+        countdown_ = label(reconnectDialog_, reconnect_.countdownText(nowMs()));
+        column->Add(countdown_, 0, wxLEFT | wxRIGHT, 8);
+        auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+        buttons->Add(new wxButton(reconnectDialog_, kReconnectNowId, "Reconnect now"), 0, wxRIGHT, 8);
+        buttons->Add(new wxButton(reconnectDialog_, kReconnectLeaveId, "Leave"), 0);
+        column->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 8);
+        reconnectDialog_->SetSizerAndFit(column);
+        reconnectDialog_->Bind(
+            wxEVT_BUTTON, [this](wxCommandEvent&) { reconnect_.tryNow(nowMs()); }, kReconnectNowId);
+        reconnectDialog_->Bind(wxEVT_BUTTON, &MyFrame1::onReconnectLeave, this, kReconnectLeaveId);
+    }
+    reconnectDialog_->CentreOnParent();
+    reconnectDialog_->Show();
+    reconnectTimer_.Start(kReconnectTickMs);
+}
+
+void MyFrame1::onReconnectTimer(wxTimerEvent&) {
+    if (!reconnect_.active()) return reconnectTimer_.Stop();
+    // A try is on the wire: its answer, or its end, decides.
+    if (socket_->IsConnected()) return;
+    const std::int64_t now = nowMs();
+    setLabel(countdown_, reconnect_.countdownText(now));
+    if (!reconnect_.due(now)) return;
+    ConnectFailure failure{};
+    // connectTo sends the rejoin first; the answer comes as any message.
+    if (!connectTo(*connected_, failure)) reconnectFailed();
+}
+
+void MyFrame1::reconnectFailed() {
+    if (reconnect_.failed(nowMs())) {
+        setLabel(countdown_, reconnect_.countdownText(nowMs()));
+        return;
+    }
+    // The seat is no longer held.
+    stopReconnecting();
+    forgetTicket();
+    showConnectionLost();
+}
+
+void MyFrame1::stopReconnecting() {
+    reconnect_.stop();
+    reconnectTimer_.Stop();
+    if (reconnectDialog_ != nullptr) reconnectDialog_->Hide();
+}
+
+void MyFrame1::onReconnectLeave(wxCommandEvent&) {
+    handshake_.Stop();
+    socket_->Close();
+    stopReconnecting();
+    forgetTicket();
+    showConnectionLost();
+}
+
+void MyFrame1::loadTicket() {
+    wxConfigBase* settings = wxConfigBase::Get();
+    wxString text;
+    if (settings != nullptr && settings->Read(kTicketKey, &text))
+        ticket_ = RejoinTicket::fromText(utf8(text), "settings");
+}
+
+void MyFrame1::keepTicket() {
+    wxConfigBase* settings = wxConfigBase::Get();
+    // A practice game's server is gone with the window: nothing to come back to.
+    if (!connected_ || !state_.rejoinToken || settings == nullptr) return;
+    ticket_ = RejoinTicket{*connected_, *state_.rejoinToken};
+    settings->Write(kTicketKey, ui(ticket_->text()));
+    settings->Flush();
+}
+
+void MyFrame1::forgetTicket() {
+    ticket_.reset();
+    wxConfigBase* settings = wxConfigBase::Get();
+    if (settings == nullptr || !settings->HasEntry(kTicketKey)) return;
+    settings->DeleteEntry(kTicketKey);
+    settings->Flush();
+}
+
 void MyFrame1::dispatchLater() { CallAfter(&MyFrame1::dispatchPending); }
 
 void MyFrame1::dispatchPending() {
@@ -509,10 +634,17 @@ void MyFrame1::dispatch(const Message& m) {
     // A frame too short for its type reaches neither a dialog nor the window.
     if (payloadTooShort(m, Direction::ToPlayer)) return;
     if (activeHandler_ != nullptr) activeHandler_->handleMessage(m);
-    carryOut(applyMessage(state_, m, activeHandler_ != nullptr, chat_.lines), &m);
+    const WindowUpdate update = applyMessage(state_, m, activeHandler_ != nullptr, chat_.lines);
+    // The server answered the rejoin: the seat is back, or this is a
+    // newcomer. Before the update is carried out, which may open the lobby.
+    if (reconnect_.active() && !state_.rejoining) stopReconnecting();
+    carryOut(update, &m);
 }
 
 void MyFrame1::carryOut(const WindowUpdate& u, const Message* m) {
+    for (const Message& reply : u.replies) sendMessage(reply);
+    if (u.ticket == WindowUpdate::Ticket::Keep) keepTicket();
+    if (u.ticket == WindowUpdate::Ticket::Forget) forgetTicket();
     if (u.clearLog) log_->Clear();
     for (const LogLine& line : u.lines) appendLog(line.text, line.colour);
     refreshPlayers();

@@ -18,6 +18,7 @@
 #include "main_window_model.h"
 #include "message_handler.h"
 #include "server_list_model.h"
+#include "session_model.h"
 #include "startup_files.h"
 
 namespace tolvane::client {
@@ -106,6 +107,22 @@ private:
     // disabled (a tooltip would cover the button below it).
     void onHoverTimer(wxTimerEvent& event);
     void onConnectionLost();
+    // The box that says the game cannot go on, as for a server that went away.
+    void showConnectionLost();
+
+    // After a drop during a game the window tries to reach the server again
+    // (ReconnectPlan), with a small window that counts down to the next try
+    // and offers "Reconnect now" and "Leave".
+    void startReconnecting();
+    void onReconnectTimer(wxTimerEvent& event);
+    void reconnectFailed();
+    void stopReconnecting();
+    void onReconnectLeave(wxCommandEvent& event);
+    // The rejoin ticket, kept with the window's settings so that a client
+    // started again goes back to its seat.
+    void loadTicket();
+    void keepTicket();
+    void forgetTicket();
     void onButton(wxCommandEvent& event);
     void onExit(wxCommandEvent& event);
     void onPracticeMenu(wxCommandEvent& event);
@@ -147,6 +164,13 @@ private:
     int practiceWaited_ = 0;
     wxTimer hoverTimer_;
     ActionsDisplay actions_;
+
+    std::optional<RejoinTicket> ticket_;
+    ReconnectPlan reconnect_;
+    wxTimer reconnectTimer_;
+    // Shown while reconnect_ is active; a child of the window.
+    wxDialog* reconnectDialog_ = nullptr;
+    wxStaticText* countdown_ = nullptr;
 
     wxStaticBox* valuesBox_ = nullptr;
     wxStaticBox* actionsBox_ = nullptr;

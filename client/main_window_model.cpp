@@ -62,7 +62,7 @@ std::string stealLine(const ClientState& state, const Message& m) {
 
 std::string auctionCloseLine(const ClientState& state, int accepted) {
     if (accepted >= state.playerCount) return "The auction was unsuccessful\n";
-    if (accepted == state.ownIndex) return actorText(state) + " accepted your offer\n";
+    if (state.isOwn(accepted)) return actorText(state) + " accepted your offer\n";
     return actorText(state) + " accepted " + state.name(accepted) + "'s offer\n";
 }
 
@@ -107,6 +107,16 @@ struct Incoming {
     }
 };
 
+// The server answered a rejoin with a lobby or a queue: the seat is gone
+// and this connection is a newcomer.
+void rejoinRefused(Incoming& in) {
+    if (!in.state.rejoining) return;
+    in.state.rejoining = false;
+    in.state.rejoinToken.reset();
+    in.update.ticket = WindowUpdate::Ticket::Forget;
+    in.log("Your seat could not be taken back: you join as a newcomer\n", LogColour::Red);
+}
+
 void onPlayerInfo(Incoming& in) {
     const int index = in.m.at(1);
     const PlayerRecord before = in.state.player(index);
@@ -119,8 +129,14 @@ void onPlayerInfo(Incoming& in) {
 }
 
 void onGameStart(Incoming& in) {
-    in.update.clearLog = true;
     ClientState& s = in.state;
+    // A rejoined seat keeps the log of the game it was part of.
+    if (s.rejoining) {
+        s.rejoining = false;
+        in.log("You are back in the game\n", LogColour::Blue);
+    } else {
+        in.update.clearLog = true;
+    }
     s.phase = ClientState::Phase::Playing;
     s.turnBegun = false;
     s.actionsFresh = false;
@@ -128,6 +144,7 @@ void onGameStart(Incoming& in) {
     s.pendingRequest.reset();
     s.announcedWinner = -1;
     s.winner = -1;
+    s.seatHeld = {};
     in.update.actionsChanged = true;
 }
 
@@ -141,7 +158,7 @@ void onTurnStart(Incoming& in) {
     s.actionsFresh = false;
     for (std::size_t i = 0; i < kMaxPlayers; ++i) s.jailedThisTurn[i] = s.players[i].jailed != 0;
     in.update.disableActions = true;
-    if (player == s.ownIndex)
+    if (s.isOwn(player))
         in.log("Your turn!\n", LogColour::Red);
     else
         in.log(s.name(player) + "'s turn!\n", LogColour::Blue);
@@ -152,6 +169,8 @@ void onYourIndex(Incoming& in) { in.state.ownIndex = in.m.at(0); }
 void onBuild(Incoming& in) { in.log(actorText(in.state) + " built " + buildingWithArticle(in.m.at(0)) + "\n"); }
 
 void onAuctionOpen(Incoming& in) {
+    // A watcher sees the lot offered but cannot bid.
+    if (in.state.watching) return in.log(actorText(in.state) + " is auctioning resources\n");
     if (in.dialogOpen) return;
     in.state.storeAuction(in.m);
     in.update.dialog = DialogToOpen::AuctionOffer;
@@ -180,10 +199,23 @@ void onGameOver(Incoming& in) {
     in.state.announcedWinner = in.state.winner;
     in.update.disableActions = true;
     in.update.actionsChanged = true;
-    in.update.gameOverText = in.state.name(winner) + " has won the game";
+    // No seat is held once the game is over.
+    if (in.state.rejoinToken) {
+        in.state.rejoinToken.reset();
+        in.update.ticket = WindowUpdate::Ticket::Forget;
+    }
+    // A watcher has nothing to acknowledge: the log tells the end.
+    if (in.state.watching)
+        in.log(in.state.name(winner) + " has won the game\n", LogColour::Blue);
+    else
+        in.update.gameOverText = in.state.name(winner) + " has won the game";
 }
 
 void onLobby(Incoming& in) {
+    rejoinRefused(in);
+    // The watcher is seated now, as any newcomer.
+    in.state.watching = false;
+    in.state.queuePlace = 0;
     in.state.phase = ClientState::Phase::Lobby;
     in.state.actionsFresh = false;
     in.update.actionsChanged = true;
@@ -193,13 +225,13 @@ void onLobby(Incoming& in) {
 void onAuctionClose(Incoming& in) { in.log(auctionCloseLine(in.state, in.m.at(0))); }
 
 void onBailOffer(Incoming& in) {
-    if (!in.dialogOpen) in.update.dialog = DialogToOpen::Bail;
+    if (!in.dialogOpen && !in.state.watching) in.update.dialog = DialogToOpen::Bail;
 }
 
 void onBailAnswer(Incoming& in) { in.logIfAny(bailAnswerLine(actorText(in.state), in.state, in.m)); }
 
 void onConspiracyOpen(Incoming& in) {
-    if (in.dialogOpen) return;
+    if (in.dialogOpen || in.state.watching) return;
     in.state.storeConspiracy(in.m);
     in.update.dialog = DialogToOpen::Conspiracy;
 }
@@ -217,6 +249,47 @@ void onChat(Incoming& in) {
     const std::size_t line = in.m.at(1);
     const std::string text = line < in.chatLines.size() ? in.chatLines[line] : "";
     in.log(in.state.name(in.m.at(0)) + ": " + text + "\n");
+}
+
+void onQueued(Incoming& in) {
+    rejoinRefused(in);
+    ClientState& s = in.state;
+    const int place = in.m.at(0);
+    const bool running = in.m.at(1) != 0;
+    const bool moved = place != s.queuePlace || running != s.queueGameRunning;
+    s.queuePlace = place;
+    s.queueGameRunning = running;
+    if (running && !s.watching) {
+        s.watching = true;
+        in.update.replies.push_back(watchMessage());
+        in.update.actionsChanged = true;
+        in.log(std::string(kWatchingText) + "\n", LogColour::Blue);
+    } else if (!running && moved) {
+        in.log(queueText(s) + "\n", LogColour::Blue);
+    }
+}
+
+void onRejoinToken(Incoming& in) {
+    RejoinToken token{};
+    std::copy_n(in.m.payload(), token.size(), token.begin());
+    in.state.rejoinToken = token;
+    in.update.ticket = WindowUpdate::Ticket::Keep;
+}
+
+void onSeatHeld(Incoming& in) {
+    ClientState& s = in.state;
+    const int player = in.m.at(0);
+    if (!s.isPlayer(player) || s.isOwn(player)) return;
+    // Seconds as 16 bits, the low byte first, as every count wider than a byte.
+    const int seconds = in.m.at(1) | (in.m.at(2) << 8);
+    int& held = s.seatHeld[static_cast<std::size_t>(player)];
+    if (seconds > 0 && held == 0)
+        in.log(format("%s lost the connection; the seat is held for %d s\n", s.name(player).c_str(), seconds),
+               LogColour::Red);
+    else if (seconds == 0 && held > 0)
+        in.log(s.name(player) + " is back\n", LogColour::Blue);
+    held = seconds;
+    in.update.playersChanged = true;
 }
 
 // Each message the window reacts to. Other types change nothing.
@@ -242,6 +315,9 @@ constexpr Route kRoutes[] = {
     {MsgConspiracyOpen, onConspiracyOpen},
     {MsgConspiracyDecide, onConspiracyDecide},
     {MsgChat, onChat},
+    {MsgQueued, onQueued},
+    {MsgRejoinToken, onRejoinToken},
+    {MsgSeatHeld, onSeatHeld},
 };
 
 }  // namespace
@@ -267,6 +343,33 @@ WindowUpdate connectionLost(ClientState& state) {
     update.actionsChanged = true;
     update.lines.push_back({"The connection to the server was lost\n", LogColour::Red});
     return update;
+}
+
+WindowUpdate connectionDropped(ClientState& state) {
+    WindowUpdate update;
+    state.actionsFresh = false;
+    state.pendingRequest.reset();
+    state.rejoining = false;
+    update.disableActions = true;
+    update.actionsChanged = true;
+    update.lines.push_back({"The connection to the server dropped: trying to take your seat back\n", LogColour::Red});
+    return update;
+}
+
+Message rejoinMessage(ClientState& state, const RejoinToken& token) {
+    state.rejoining = true;
+    return FrameBuilder(MsgRejoin).bytes(token);
+}
+
+bool mayRejoin(const ClientState& state) {
+    return state.rejoinToken.has_value() && !state.watching && state.phase == ClientState::Phase::Playing;
+}
+
+std::string queueText(const ClientState& state) {
+    if (state.watching) return kWatchingText;
+    if (state.queuePlace <= 0) return "";
+    if (state.queuePlace == 1) return "Waiting for a seat: you are next in the queue";
+    return format("Waiting for a seat: you are number %d in the queue", state.queuePlace);
 }
 
 PlayerDisplay playerDisplay(const ClientState& state) {
@@ -305,7 +408,7 @@ namespace {
 std::string waitingHint(const ClientState& state) {
     switch (state.phase) {
         case ClientState::Phase::Connecting:
-            return "Not in a game yet";
+            return state.queuePlace > 0 ? "Waiting for a seat" : "Not in a game yet";
         case ClientState::Phase::Lobby:
             return "The game has not started yet";
         case ClientState::Phase::GameOver:
@@ -315,6 +418,7 @@ std::string waitingHint(const ClientState& state) {
         case ClientState::Phase::Playing:
             break;
     }
+    if (state.watching) return "You are watching: you have no seat in this game";
     if (!state.isOwnTurn()) return "Wait for your turn";
     return "Waiting for the server";
 }
@@ -377,5 +481,7 @@ Message chatMessage(int selection) {
 Message quitMessage() { return makeMessage(MsgQuit); }
 
 Message gameOverAcknowledged() { return FrameBuilder(MsgReady).byte(1); }
+
+Message watchMessage() { return makeMessage(MsgWatch); }
 
 }  // namespace tolvane::client

@@ -12,6 +12,7 @@
 
 #include "client_state.h"
 #include "protocol.h"
+#include "session_model.h"
 #include "window_ids.h"
 
 namespace tolvane::client {
@@ -40,6 +41,12 @@ struct WindowUpdate {
     bool actionsChanged = false;
     DialogToOpen dialog = DialogToOpen::None;
     std::optional<std::string> gameOverText;
+    // Messages the window sends back at once (MsgWatch to a queue's offer).
+    std::vector<Message> replies;
+    // The rejoin ticket kept with the settings: written anew from the
+    // state's token, or forgotten (the game is over, or the server refused it).
+    enum class Ticket { Unchanged, Keep, Forget };
+    Ticket ticket = Ticket::Unchanged;
 };
 
 // Applies a received message to the state. `dialogOpen` tells whether a
@@ -54,6 +61,24 @@ WindowUpdate applyMessage(ClientState& state, const Message& m, bool dialogOpen,
 // went away): nothing can be played any more. Only the first call changes
 // anything; it adds a line to the log.
 WindowUpdate connectionLost(ClientState& state);
+
+// The connection to the server dropped during a game that holds the own
+// seat: the window tries to reach the server again and take the seat back.
+// Nothing can be played meanwhile; the log says so.
+WindowUpdate connectionDropped(ClientState& state);
+
+// A new connection to the server after a drop or a restart: MsgRejoin with
+// the token goes first, and the state waits for the server's answer.
+Message rejoinMessage(ClientState& state, const RejoinToken& token);
+
+// Whether a dropped connection is worth reaching again: a game runs in
+// which this window holds a seat and the token to take it back.
+bool mayRejoin(const ClientState& state);
+
+// What the status line says while this connection watches or waits for a
+// seat; empty otherwise.
+inline constexpr const char* kWatchingText = "Watching: you will be seated when this game ends";
+std::string queueText(const ClientState& state);
 
 // The log sentences, one per kind of event; an empty string where the
 // message carries an outcome the window does not know.
@@ -142,5 +167,6 @@ Message endTurnMessage();
 Message chatMessage(int selection);
 Message quitMessage();
 Message gameOverAcknowledged();
+Message watchMessage();
 
 }  // namespace tolvane::client

@@ -27,8 +27,10 @@ using Phase = ClientState::Phase;
 
 bool inLobby(const ClientState& state) { return state.phase == Phase::Lobby || state.phase == Phase::Connecting; }
 
-std::string statusText(const ClientState& state, const PlayerRecord& p) {
+std::string statusText(const ClientState& state, int index, const PlayerRecord& p) {
     if (inLobby(state)) return p.ready != 0 ? "Ready" : "Not ready";
+    if (const int held = state.seatHeld[static_cast<std::size_t>(index)]; held > 0 && state.phase == Phase::Playing)
+        return format("Connection lost (seat held %d s)", held);
     if (state.phase == Phase::GameOver) return p.ready != 0 ? "Ready for the next game" : "";
     return p.jailed != 0 ? "In jail" : "";
 }
@@ -41,7 +43,7 @@ std::vector<PlayerRow> playersPanel(const ClientState& state) {
     for (int i = 0; i < state.count(); ++i) {
         const PlayerRecord& p = state.player(i);
         PlayerRow row;
-        row.own = i == state.ownIndex;
+        row.own = state.isOwn(i);
         row.current = inGame && i == state.currentPlayer;
         row.marker = row.current ? kCurrentMarker : "";
         row.name = state.name(i) + (row.own ? " (you)" : "");
@@ -53,22 +55,23 @@ std::vector<PlayerRow> playersPanel(const ClientState& state) {
             row.peeked = true;
         }
         row.buildings = buildingsText(p);
-        row.status = statusText(state, p);
+        row.status = statusText(state, i, p);
         rows.push_back(std::move(row));
     }
     return rows;
 }
 
 std::string turnBanner(const ClientState& state) {
+    if (state.watching) return kWatchingText;
     switch (state.phase) {
         case Phase::Connecting:
-            return "Connecting to the server";
+            return state.queuePlace > 0 ? queueText(state) : "Connecting to the server";
         case Phase::Lobby:
             return "In the lobby: press Ready to start";
         case Phase::GameOver:
             if (state.winner < 0) return "Game over";
-            return state.winner == state.ownIndex ? "Game over: you have won"
-                                                  : "Game over: " + state.name(state.winner) + " has won";
+            return state.isOwn(state.winner) ? "Game over: you have won"
+                                             : "Game over: " + state.name(state.winner) + " has won";
         case Phase::Disconnected:
             return "Connection lost";
         case Phase::Playing:

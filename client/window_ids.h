@@ -31,6 +31,11 @@ inline constexpr int kConnectHostFieldId = 1060;
 inline constexpr int kConnectPortFieldId = 1061;
 inline constexpr int kConnectButtonId = 1062;
 
+// Reaching the server again after a dropped connection.
+inline constexpr int kReconnectTimerId = 1063;
+inline constexpr int kReconnectNowId = 1064;
+inline constexpr int kReconnectLeaveId = 1065;
+
 // The lobby.
 inline constexpr int kLobbyReadyId = 1027;
 inline constexpr int kLobbyChangeNameId = 1028;

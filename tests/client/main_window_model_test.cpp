@@ -1,5 +1,7 @@
 #include "main_window_model.h"
 
+#include <algorithm>
+
 #include "client_fixture.h"
 #include "players_panel.h"
 #include "text_format.h"
@@ -207,6 +209,158 @@ TEST_F(MainWindowModelTest, RulesGivePricesAndCosts) {
     EXPECT_EQ(d.prices[3], "Iron $3");
     EXPECT_EQ(d.costs[Palace], "4 / 3 / 2 / 1");
     EXPECT_EQ(initialPriceLabel(Stone), "Stone $0");
+}
+
+// A queued connection while a game runs asks to watch it once, and from then
+// on sees the game with no seat of its own: Ann's index 0 is not its own.
+TEST_F(MainWindowModelTest, QueuedDuringAGameWatchesWithoutASeat) {
+    WindowUpdate u = apply(makeMessage(MsgQueued, {2, 1}));
+    ASSERT_EQ(u.replies.size(), 1u);
+    EXPECT_EQ(u.replies[0].type(), MsgWatch);
+    EXPECT_EQ(u.replies[0].length(), 0);
+    EXPECT_TRUE(state.watching);
+    EXPECT_EQ(turnBanner(state), "Watching: you will be seated when this game ends");
+    // A new place while watching asks no second time.
+    EXPECT_TRUE(apply(makeMessage(MsgQueued, {1, 1})).replies.empty());
+
+    apply(FrameBuilder(MsgRules).record(defaultConfig().rules));
+    EXPECT_TRUE(apply(makeMessage(MsgGameStart)).clearLog);
+    EXPECT_EQ(logOf(makeMessage(MsgTurnStart, {0})), "Ann's turn!\n");
+    EXPECT_FALSE(state.isOwnTurn());
+    // Even a stray MsgActions enables nothing.
+    apply(makeMessage(MsgActions, {0xFF, 3}));
+    const ActionsDisplay d = actionsDisplay(state);
+    EXPECT_EQ(d.title, "Actions");
+    for (int b = 0; b < kActionButtonCount; ++b) {
+        EXPECT_FALSE(d.enabled[static_cast<std::size_t>(b)]) << kActionButtons[b].label;
+        EXPECT_EQ(d.hints[static_cast<std::size_t>(b)], "You are watching: you have no seat in this game");
+    }
+    for (const PlayerRow& row : playersPanel(state)) EXPECT_FALSE(row.own) << row.name;
+    EXPECT_EQ(playerDisplay(state).valuesTitle, "Values and Prices (Cash: 0$)");
+    EXPECT_EQ(turnBanner(state), "Watching: you will be seated when this game ends");
+
+    // No dialog opens for a deal the watcher is no part of.
+    AuctionRecord a;
+    a.auctioneer = 1;
+    state.currentPlayer = 1;
+    u = apply(FrameBuilder(MsgAuctionOpen).record(a));
+    EXPECT_EQ(u.dialog, DialogToOpen::None);
+    EXPECT_EQ(u.lines, (std::vector<LogLine>{{"Bob is auctioning resources\n", LogColour::Black}}));
+    EXPECT_EQ(apply(makeMessage(MsgBailOffer, {1, 1, 0, 0, 0})).dialog, DialogToOpen::None);
+    EXPECT_EQ(apply(FrameBuilder(MsgConspiracyOpen).record(ConspiracyRecord{})).dialog, DialogToOpen::None);
+
+    // The end goes to the log, with no box to acknowledge.
+    u = apply(makeMessage(MsgGameOver, {2}));
+    EXPECT_FALSE(u.gameOverText.has_value());
+    EXPECT_EQ(u.lines, (std::vector<LogLine>{{"Cyd has won the game\n", LogColour::Blue}}));
+
+    // At the next lobby it is a newcomer like any other.
+    apply(makeMessage(MsgYourIndex, {3}));
+    EXPECT_EQ(apply(makeMessage(MsgLobby)).dialog, DialogToOpen::Lobby);
+    EXPECT_FALSE(state.watching);
+    EXPECT_EQ(state.queuePlace, 0);
+    EXPECT_EQ(turnBanner(state), "In the lobby: press Ready to start");
+    EXPECT_TRUE(state.isOwn(3));
+}
+
+TEST_F(MainWindowModelTest, QueuedWithoutAGameShowsThePlace) {
+    struct Case {
+        int place;
+        const char* banner;
+        const char* log;  // the line added, empty when the place did not change
+    };
+    const Case cases[] = {
+        {3, "Waiting for a seat: you are number 3 in the queue", "Waiting for a seat: you are number 3 in the queue\n"},
+        {3, "Waiting for a seat: you are number 3 in the queue", ""},
+        {1, "Waiting for a seat: you are next in the queue", "Waiting for a seat: you are next in the queue\n"},
+    };
+    for (const Case& c : cases) {
+        const WindowUpdate u = apply(makeMessage(MsgQueued, bytes({c.place, 0})));
+        EXPECT_TRUE(u.replies.empty());
+        EXPECT_FALSE(state.watching);
+        EXPECT_EQ(turnBanner(state), c.banner);
+        std::string log;
+        for (const LogLine& line : u.lines) log += line.text;
+        EXPECT_EQ(log, c.log) << c.place;
+    }
+    EXPECT_EQ(actionsDisplay(state).hints[ButtonDone], "Waiting for a seat");
+}
+
+TEST_F(MainWindowModelTest, RejoinTokenIsKeptUntilTheGameIsOver) {
+    std::vector<std::uint8_t> token(kRejoinTokenBytes);
+    for (std::size_t i = 0; i < token.size(); ++i) token[i] = static_cast<std::uint8_t>(200 + i);
+    EXPECT_FALSE(mayRejoin(state));
+    EXPECT_EQ(apply(makeMessage(MsgRejoinToken, token)).ticket, WindowUpdate::Ticket::Keep);
+    ASSERT_TRUE(state.rejoinToken.has_value());
+    EXPECT_TRUE(std::equal(token.begin(), token.end(), state.rejoinToken->begin()));
+    // Only a game with the own seat in it is worth reaching again.
+    EXPECT_FALSE(mayRejoin(state));
+    apply(makeMessage(MsgGameStart));
+    EXPECT_TRUE(mayRejoin(state));
+
+    const WindowUpdate dropped = connectionDropped(state);
+    EXPECT_TRUE(dropped.disableActions);
+    EXPECT_EQ(state.phase, ClientState::Phase::Playing);  // the game goes on without the window
+    const Message rejoin = rejoinMessage(state, *state.rejoinToken);
+    EXPECT_EQ(rejoin.type(), MsgRejoin);
+    EXPECT_EQ(payloadOf(rejoin), token);
+    EXPECT_TRUE(state.rejoining);
+
+    // Taken back: the state comes again, the log stays.
+    apply(makeMessage(MsgYourIndex, {0}));
+    const WindowUpdate back = apply(makeMessage(MsgGameStart));
+    EXPECT_FALSE(back.clearLog);
+    EXPECT_EQ(back.lines, (std::vector<LogLine>{{"You are back in the game\n", LogColour::Blue}}));
+    EXPECT_FALSE(state.rejoining);
+    EXPECT_EQ(logOf(makeMessage(MsgTurnStart, {0})), "Your turn!\n");
+
+    // The game over forgets it.
+    EXPECT_EQ(apply(makeMessage(MsgGameOver, {1})).ticket, WindowUpdate::Ticket::Forget);
+    EXPECT_FALSE(state.rejoinToken.has_value());
+    EXPECT_EQ(apply(makeMessage(MsgGameOver, {1})).ticket, WindowUpdate::Ticket::Unchanged);
+}
+
+// A refused token makes the connection a newcomer: a lobby or a queue answers.
+TEST_F(MainWindowModelTest, RefusedRejoinForgetsTheToken) {
+    for (const Message& answer : {makeMessage(MsgLobby), makeMessage(MsgQueued, {1, 1})}) {
+        state = ClientState{};
+        apply(makeMessage(MsgRejoinToken, std::vector<std::uint8_t>(kRejoinTokenBytes, 7)));
+        rejoinMessage(state, *state.rejoinToken);
+        const WindowUpdate u = apply(answer);
+        EXPECT_EQ(u.ticket, WindowUpdate::Ticket::Forget) << int(answer.type());
+        EXPECT_FALSE(state.rejoinToken.has_value());
+        EXPECT_FALSE(state.rejoining);
+        ASSERT_FALSE(u.lines.empty());
+        EXPECT_EQ(u.lines[0].text, "Your seat could not be taken back: you join as a newcomer\n");
+    }
+    // Without a rejoin, a lobby keeps a token the lobby gave.
+    state = ClientState{};
+    apply(makeMessage(MsgRejoinToken, std::vector<std::uint8_t>(kRejoinTokenBytes, 7)));
+    EXPECT_EQ(apply(makeMessage(MsgLobby)).ticket, WindowUpdate::Ticket::Unchanged);
+    EXPECT_TRUE(state.rejoinToken.has_value());
+}
+
+TEST_F(MainWindowModelTest, SeatHeldShowsInTheLogAndThePanel) {
+    apply(makeMessage(MsgGameStart));
+    apply(makeMessage(MsgTurnStart, {1}));
+    struct Case {
+        std::vector<std::uint8_t> payload;
+        const char* log;
+        const char* status;  // Bob's status afterwards
+    };
+    const Case cases[] = {
+        {bytes({1, 60, 0}), "Bob lost the connection; the seat is held for 60 s\n", "Connection lost (seat held 60 s)"},
+        {bytes({1, 44, 1}), "", "Connection lost (seat held 300 s)"},  // 16 bits, low byte first
+        {bytes({1, 0, 0}), "Bob is back\n", ""},
+        {bytes({1, 0, 0}), "", ""},
+        {bytes({9, 60, 0}), "", ""},  // no such player
+        {bytes({0, 60, 0}), "", ""},  // the own seat: the window knows better
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(logOf(makeMessage(MsgSeatHeld, c.payload)), c.log);
+        EXPECT_EQ(playersPanel(state)[1].status, c.status);
+    }
+    EXPECT_TRUE(apply(makeMessage(MsgSeatHeld, {1, 0})).lines.empty());  // too short
 }
 
 TEST_F(MainWindowModelTest, ButtonsSendTheirRequests) {

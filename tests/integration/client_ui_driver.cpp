@@ -156,13 +156,20 @@ private:
     // a jailed player out with a "bailer.scenario" file, or building, peeking,
     // stealing and trading over two turns with an "actor.scenario" file.
     std::vector<Stage> stages() {
+        // A window that watches, or that loses its connection, has a test
+        // for a server: it plays no lobby first, and the test ends it.
+        if (std::filesystem::exists("watcher.scenario")) return watcherStages();
+        if (std::filesystem::exists("reconnect.scenario")) return reconnectStages();
+        // Cut during a game: the person leaves during the countdown.
+        if (std::filesystem::exists("leave.scenario"))
+            return lostStages({"playing", [this] { return logHas("Tess's turn!\n"); }, [] {}});
         std::vector<Stage> all = lobbyStages();
         std::vector<Stage> play = std::filesystem::exists("bidder.scenario")        ? bidderStages()
                                   : std::filesystem::exists("conspirator.scenario") ? conspiratorStages()
                                   : std::filesystem::exists("bailer.scenario")      ? bailerStages()
                                   : std::filesystem::exists("actor.scenario")       ? actorStages()
                                   : std::filesystem::exists("practice.scenario")    ? practiceStages()
-                                  : std::filesystem::exists("lost.scenario")        ? lostStages()
+                                  : std::filesystem::exists("lost.scenario")        ? lostStages(ownTurnStage())
                                                                                     : turnStages();
         for (Stage& s : play) all.push_back(std::move(s));
         for (Stage& s : leavingStages()) all.push_back(std::move(s));
@@ -444,11 +451,20 @@ private:
 
     // The server goes away during the own turn: the person reads the box and
     // looks at the window.
-    std::vector<Stage> lostStages() {
+    // The connection is lost after `playing`: the person leaves the
+    // countdown to reconnect when one shows, reads the box, and the window
+    // after it is kept.
+    std::vector<Stage> lostStages(Stage playing) {
         return {
-            {"own turn", [this] { return findButton(frame_, "Done")->IsEnabled(); },
-             [this] { snapshot("playing.txt"); }},
-            {"connection lost", [] { return shownDialog("Connection lost") != nullptr; },
+            std::move(playing),
+            {"connection lost",
+             [this] {
+                 if (wxDialog* d = shownDialog("Reconnecting")) {
+                     click(findButton(d, "Leave"));
+                     return false;
+                 }
+                 return shownDialog("Connection lost") != nullptr;
+             },
              [this] {
                  std::ofstream out("lost-box.txt");
                  describe(shownDialog("Connection lost"), out);
@@ -456,6 +472,42 @@ private:
                  click(findButton(shownDialog("Connection lost"), "OK"));
              }},
             {"box read", [] { return shownDialog("Connection lost") == nullptr; }, [this] { snapshot("lost.txt"); }},
+        };
+    }
+
+    Stage ownTurnStage() {
+        return {"own turn", [this] { return findButton(frame_, "Done")->IsEnabled(); },
+                [this] { snapshot("playing.txt"); }};
+    }
+
+    // Watching a game, then seated at the next lobby.
+    std::vector<Stage> watcherStages() {
+        return {
+            {"watching", [this] { return logHas(" is auctioning resources\n"); },
+             [this] {
+                 // No dialog opens for the auction the watcher is no part of.
+                 std::ofstream out("dialogs.txt");
+                 if (wxDialog* d = anyShownDialog()) out << "shown: " << d->GetTitle().utf8_string() << "\n";
+                 out.close();
+                 snapshot("watching.txt");
+             }},
+            {"seated", [] { return shownDialog("Lobby") != nullptr; }, [this] { snapshot("seated.txt"); }},
+        };
+    }
+
+    // The connection is cut during a game: the countdown, then the game
+    // again once the test's server gives the seat back.
+    std::vector<Stage> reconnectStages() {
+        return {
+            {"playing", [this] { return logHas("Tess's turn!\n"); }, [this] { snapshot("playing.txt"); }},
+            {"reconnecting", [] { return shownDialog("Reconnecting") != nullptr; },
+             [] {
+                 std::ofstream out("reconnect-box.txt");
+                 describe(shownDialog("Reconnecting"), out);
+             }},
+            {"back",
+             [this] { return shownDialog("Reconnecting") == nullptr && findButton(frame_, "Done")->IsEnabled(); },
+             [this] { snapshot("back.txt"); }},
         };
     }
 

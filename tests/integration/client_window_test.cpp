@@ -16,9 +16,11 @@
 #include <regex>
 #include <sstream>
 
+#include "frames.h"
 #include "net.h"
 #include "protocol.h"
 #include "records.h"
+#include "rules.h"
 #include "test_support.h"
 
 namespace tolvane::testing {
@@ -640,6 +642,208 @@ TEST(ClientWindowTest, ConnectToServerInTheFileMenuReachesATypedHostName) {
         10s))
         << readAll(settings);
     client.stop(SIGTERM, 10s);
+}
+
+// The test stands in for a server that knows the queue and the rejoin
+// messages: it speaks to the window over one accepted connection at a time.
+class FakeServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const fs::path& needed : {binDir() / "client_uitest", binDir() / "client", fs::path(kXvfb)})
+            if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing";
+        listener = Listener::listenOn(0, 8, true);
+        ASSERT_TRUE(listener.has_value());
+        dir.write("client/hosts.cfg", "127.0.0.1:" + std::to_string(listener->port()) + "\n");
+        display = std::make_unique<VirtualDisplay>(dir.path());
+        ASSERT_TRUE(display->process) << "no Xvfb display could be started";
+        display->use();
+    }
+
+    // Starts the test build of the client on `scenario` and takes its connection.
+    void start(const std::string& scenario) {
+        dir.write("client/" + scenario + ".scenario", "");
+        window = std::make_unique<ChildProcess>(binDir() / "client_uitest", client, "client");
+        ASSERT_TRUE(accept());
+    }
+    bool accept() {
+        reader.clear();
+        return waitUntil([&] { return (connection = listener->accept()).has_value(); }, 15s);
+    }
+    // The next message the window sends, if one comes within `timeout`.
+    std::optional<Message> nextMessage(std::chrono::milliseconds timeout = 10s) {
+        Message m;
+        if (waitUntil(
+                [&] {
+                    connection->receive(reader);
+                    return reader.next(m);
+                },
+                timeout))
+            return m;
+        return std::nullopt;
+    }
+    void send(const Message& m) { ASSERT_TRUE(connection->send(m)); }
+    // What every player is sent when a game starts: the rules, the records
+    // of Tess (0), Uli (1) and, for three, Alice (2), the start and the
+    // first turn.
+    void sendGame(int players, int firstTurn) {
+        send(FrameBuilder(MsgRules).record(defaultConfig().rules));
+        const char* names[] = {"Tess", "Uli", "Alice"};
+        for (int i = 0; i < players; ++i) {
+            PlayerRecord p;
+            p.setName(names[i]);
+            p.cash = static_cast<std::uint8_t>(10 + i);
+            send(FrameBuilder(MsgPlayerInfo)
+                     .byte(static_cast<std::uint8_t>(players))
+                     .byte(static_cast<std::uint8_t>(i))
+                     .record(p));
+        }
+        send(makeMessage(MsgGameStart));
+        send(makeMessage(MsgTurnStart, {static_cast<std::uint8_t>(firstTurn)}));
+    }
+    std::string report() const { return readAll(client / "ui-report.txt"); }
+    bool reached(const std::string& stage) const {
+        return report().find("stage: " + stage + "\n") != std::string::npos;
+    }
+
+    TempDir dir{"client-fake-server"};
+    const fs::path client = dir.path() / "client";
+    std::optional<Listener> listener;
+    std::optional<Connection> connection;
+    FrameReader reader;
+    std::unique_ptr<VirtualDisplay> display;
+    std::unique_ptr<ChildProcess> window;
+};
+
+// A window that arrives while a game runs asks to watch it, shows it with
+// every action disabled and no dialog for another player's auction, and is
+// seated at the next lobby like any newcomer.
+TEST_F(FakeServerTest, QueuedDuringAGameWatchesItAndIsSeatedAtTheNextLobby) {
+    start("watcher");
+    if (HasFatalFailure()) return;
+    send(makeMessage(MsgQueued, {1, 1}));
+    const std::optional<Message> watch = nextMessage();
+    ASSERT_TRUE(watch.has_value()) << report();
+    EXPECT_EQ(watch->type(), MsgWatch);
+    EXPECT_EQ(watch->length(), 0);
+
+    sendGame(2, 0);
+    AuctionRecord lot;
+    lot.auctioneer = 0;
+    lot.offers[0] = {2, 0, 0, 0};
+    send(FrameBuilder(MsgAuctionOpen).record(lot));
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "watching.txt"); }, 30s)) << report();
+    const std::string watching = readAll(client / "watching.txt");
+    EXPECT_NE(watching.find("label: Watching: you will be seated when this game ends\n"), std::string::npos)
+        << watching;
+    EXPECT_NE(watching.find("Tess's turn!\nTess is auctioning resources\n"), std::string::npos) << watching;
+    EXPECT_EQ(watching.find("(you)"), std::string::npos) << watching;
+    EXPECT_NE(watching.find("label: Tess\nlabel: 10$\n"), std::string::npos) << watching;
+    for (const char* button : {"Buy", "Auction", "Build", "Steal", "Peek", "Trade", "Bail out", "Conspire", "Done"})
+        EXPECT_NE(watching.find(std::string("button: ") + button + " (disabled)\n"), std::string::npos) << button;
+    EXPECT_EQ(readAll(client / "dialogs.txt"), "");
+
+    // The game ends; the next lobby seats the watcher as index 2.
+    send(makeMessage(MsgGameOver, {1}));
+    send(makeMessage(MsgYourIndex, {2}));
+    send(makeMessage(MsgLobby));
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "seated.txt"); }, 30s)) << report();
+    const std::string seated = readAll(client / "seated.txt");
+    EXPECT_NE(seated.find("Uli has won the game\n"), std::string::npos) << seated;
+    EXPECT_NE(seated.find("label: In the lobby: press Ready to start\n"), std::string::npos) << seated;
+    EXPECT_EQ(seated.find("Watching"), std::string::npos) << seated;
+    window->stop(SIGTERM, 10s);
+}
+
+// The connection is cut during a game: the window counts down, reconnects,
+// presents its token first and plays on with the state it is sent; started
+// again after being killed, it asks for its seat back at once.
+TEST_F(FakeServerTest, CutConnectionReconnectsWithTheTokenAndPlaysOn) {
+    start("reconnect");
+    if (HasFatalFailure()) return;
+    std::vector<std::uint8_t> token(kRejoinTokenBytes);
+    for (std::size_t i = 0; i < token.size(); ++i) token[i] = static_cast<std::uint8_t>(0xA0 + i);
+    send(makeMessage(MsgYourIndex, {2}));
+    send(makeMessage(MsgRejoinToken, token));
+    sendGame(3, 0);
+    // The token is kept with the settings, beside the server's address.
+    const fs::path settings = dir.path() / "config" / "tolvane.conf";
+    const std::string ticket = "127.0.0.1:" + std::to_string(listener->port()) + " a0a1a2a3a4a5a6a7a8a9aaabacadaeaf";
+    ASSERT_TRUE(waitUntil([&] { return readAll(settings).find(ticket) != std::string::npos; }, 15s))
+        << readAll(settings);
+    ASSERT_TRUE(waitUntil([&] { return reached("playing"); }, 30s)) << report();
+
+    connection.reset();  // cut, without a goodbye
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "reconnect-box.txt"); }, 20s)) << report();
+    const std::string box = readAll(client / "reconnect-box.txt");
+    EXPECT_TRUE(std::regex_search(box, std::regex("label: Reconnecting( in [0-9]+ s)?\\.\\.\\.\n"))) << box;
+    EXPECT_NE(box.find("button: Reconnect now (enabled)\n"), std::string::npos) << box;
+    EXPECT_NE(box.find("button: Leave (enabled)\n"), std::string::npos) << box;
+
+    // The first try comes within a few seconds, and the token goes first.
+    ASSERT_TRUE(accept()) << report();
+    const std::optional<Message> rejoin = nextMessage();
+    ASSERT_TRUE(rejoin.has_value()) << report();
+    EXPECT_EQ(rejoin->type(), MsgRejoin);
+    EXPECT_EQ(std::vector<std::uint8_t>(rejoin->payload(), rejoin->payload() + rejoin->length()), token);
+
+    std::vector<std::uint8_t> fresh(kRejoinTokenBytes, 0x5C);
+    send(makeMessage(MsgYourIndex, {2}));
+    sendGame(3, 2);
+    send(makeMessage(MsgActions, {ActionEndTurn, 2}));
+    send(makeMessage(MsgRejoinToken, fresh));
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "back.txt"); }, 20s)) << report();
+    const std::string back = readAll(client / "back.txt");
+    EXPECT_NE(back.find("You are back in the game\n"), std::string::npos) << back;
+    EXPECT_NE(back.find("label: Your turn: 2 actions left\n"), std::string::npos) << back;
+    EXPECT_NE(back.find("button: Done (enabled)\n"), std::string::npos) << back;
+    // The log of the game before the cut is kept.
+    EXPECT_LT(back.find("Tess's turn!\n"), back.find("You are back in the game\n")) << back;
+    std::string freshTicket = "127.0.0.1:" + std::to_string(listener->port()) + " ";
+    for (int i = 0; i < kRejoinTokenBytes; ++i) freshTicket += "5c";
+    EXPECT_TRUE(waitUntil([&] { return readAll(settings).find(freshTicket) != std::string::npos; }, 10s))
+        << readAll(settings);
+
+    // Killed and started again, the client asks for its seat first.
+    window->stop(SIGKILL, 10s);
+    connection.reset();
+    ChildProcess again(binDir() / "client", client, "client");
+    ASSERT_TRUE(accept());
+    const std::optional<Message> second = nextMessage();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->type(), MsgRejoin);
+    EXPECT_EQ(std::vector<std::uint8_t>(second->payload(), second->payload() + second->length()), fresh);
+    // Refused (a lobby answers), the ticket is forgotten.
+    send(makeMessage(MsgYourIndex, {0}));
+    send(makeMessage(MsgLobby));
+    EXPECT_TRUE(waitUntil([&] { return readAll(settings).find(freshTicket) == std::string::npos; }, 10s))
+        << readAll(settings);
+    again.stop(SIGTERM, 10s);
+}
+
+// "Leave" in the countdown ends the play as a lost connection did before
+// rejoining existed, and gives the seat up: the ticket is forgotten.
+TEST_F(FakeServerTest, LeaveDuringTheCountdownEndsThePlayAndForgetsTheTicket) {
+    start("leave");
+    if (HasFatalFailure()) return;
+    send(makeMessage(MsgYourIndex, {2}));
+    send(makeMessage(MsgRejoinToken, std::vector<std::uint8_t>(kRejoinTokenBytes, 0x3E)));
+    sendGame(3, 0);
+    const fs::path settings = dir.path() / "config" / "tolvane.conf";
+    ASSERT_TRUE(waitUntil([&] { return readAll(settings).find("3e3e") != std::string::npos; }, 15s))
+        << readAll(settings);
+    ASSERT_TRUE(waitUntil([&] { return reached("playing"); }, 30s)) << report();
+    // The listener is closed too, so no try can reach it before the click.
+    connection.reset();
+    listener.reset();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "lost.txt"); }, 30s)) << report();
+    EXPECT_NE(readAll(client / "lost-box.txt").find("was lost, so this game cannot go on."), std::string::npos)
+        << readAll(client / "lost-box.txt");
+    const std::string after = readAll(client / "lost.txt");
+    EXPECT_NE(after.find("The connection to the server dropped: trying to take your seat back\n"), std::string::npos)
+        << after;
+    EXPECT_NE(after.find("label: Connection lost\n"), std::string::npos) << after;
+    EXPECT_EQ(readAll(settings).find("3e3e"), std::string::npos) << readAll(settings);
+    window->stop(SIGTERM, 10s);
 }
 
 }  // namespace
