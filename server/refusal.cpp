@@ -67,6 +67,8 @@ std::string_view refusalName(Refusal why) {
             return "MalformedFrame";
         case Refusal::PayloadTooShort:
             return "PayloadTooShort";
+        case Refusal::RejoinRefused:
+            return "RejoinRefused";
     }
     return "Unknown";
 }

@@ -43,6 +43,7 @@ enum class Refusal : std::uint8_t {
     NameHasControlCharacters,
     MalformedFrame,   // a negative length where a payload is needed
     PayloadTooShort,  // a payload shorter than its type needs (common/messages.h)
+    RejoinRefused,    // a rejoin token that holds no seat: wrong, used, expired or for a seat not held
 };
 
 // The enumerator's name, for log lines and test output.

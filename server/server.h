@@ -18,6 +18,7 @@
 #include "peer.h"
 #include "player_slot.h"
 #include "random.h"
+#include "rejoin_token.h"
 #include "rules.h"
 #include "server_observer.h"
 #include "states.h"
@@ -51,6 +52,9 @@ public:
     // Who hears of refusals; nullptr (the default) for nobody. The observer
     // is not owned: it must outlive the server or be replaced before it goes.
     void setObserver(ServerObserver* observer) { observer_ = observer; }
+    // Where rejoin tokens come from; the system's generator unless replaced
+    // (tests and the simulator give a seeded one).
+    void setTokenSource(std::unique_ptr<TokenSource> source) { tokens_ = std::move(source); }
     ServerObserver* observer() const { return observer_; }
     // Tells the observer that slot i's message of type `msgType` was refused;
     // Refusal::None (carried out) is not reported.
@@ -80,7 +84,10 @@ public:
     // Reads whatever has arrived on slot i into its frame reader.
     void pull(int i) {
         PlayerSlot& s = slots[static_cast<std::size_t>(i)];
-        if (s.connection && !s.connection->receive(s.reader)) s.dead = true;
+        if (s.connection && !s.connection->receive(s.reader)) {
+            s.dead = true;
+            s.connectionLost = true;
+        }
     }
     // Takes slot i's next whole frame whose payload holds what its type
     // needs (common/messages.h), within the frame budget of its connection.
@@ -103,6 +110,21 @@ public:
     }
     void touch(int i);  // slot i was heard from just now
 
+    // ---- Held seats (seat_holding.cpp) ----
+    // Gives slot i a fresh rejoin token (MsgRejoinToken); the old one dies.
+    void issueToken(int i);
+    // Whether dead slot i keeps its seat instead of leaving: its connection
+    // failed (it did not quit, flood or run out of turns) during a game, and
+    // limits.rejoinSeconds is not 0.
+    bool mayHold(int i) const;
+    // Holds dead slot i for its player: no connection, MsgSeatHeld to all,
+    // its deals ended.
+    void holdSeat(int i);
+    // Marks the held seats whose time ran out dead, to be removed as leavers.
+    void expireHeldSeats();
+    // Held seats go when the game they were held in ends.
+    void releaseHeldSeats();
+
     std::uint8_t minPlayers() const { return rules.minPlayers == 0 ? 1 : rules.minPlayers; }
     int maxPlayers() const { return rules.maxPlayers < kMaxPlayers ? rules.maxPlayers : kMaxPlayers; }
     std::uint32_t now() { return clock_.nowMs(); }
@@ -120,7 +142,12 @@ public:
     struct Queued {
         std::unique_ptr<Peer> connection;
         FrameReader reader;
+        bool firstFrameSeen = false;  // looked at for a rejoin request
     };
+    // A queued connection whose first frame is MsgRejoin with the token of a
+    // held seat takes that seat back (true: it left the queue). A wrong token
+    // is refused (Refusal::RejoinRefused) and the connection stays queued.
+    bool tryRejoin(Queued& q);
     // Takes waiting connections into the queue, up to limits.queueSize (the
     // rest are closed), and drops queued ones that quit or went away.
     void serviceQueue(bool gameRunning);
@@ -151,12 +178,16 @@ public:
     std::vector<std::string> configProblems;
 
 private:
+    // Seats slot i's returning player on `connection` and sends it the game
+    // as it stands.
+    void rejoin(int i, std::unique_ptr<Peer> connection, FrameReader reader);
     // Slot i spent its frame budget: true when a new one starts now.
     bool renewBudget(int i);
 
     ServerHost& host_;
     Clock& clock_;
     ServerObserver* observer_ = nullptr;
+    std::unique_ptr<TokenSource> tokens_ = std::make_unique<SystemTokenSource>();
     std::vector<State*> stack_;
     bool dirty_ = false;
 };

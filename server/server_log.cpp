@@ -21,6 +21,8 @@ void ServerLog::appendWho(std::string& line, int player) const {
         line += " (slot ";
         line += std::to_string(player);
         line += ')';
+    } else if (player < 0) {
+        line += "a connection waiting for a seat";
     } else {
         line += "slot ";
         line += std::to_string(player);
@@ -121,6 +123,21 @@ void ServerLog::gameStarted() {
         if (i > 0) line += ", ";
         line += printableText(server_.slots[static_cast<std::size_t>(i)].record.nameView());
     }
+    lines_.line(line);
+}
+
+void ServerLog::seatHeld(int player, int seconds) {
+    std::string line = "held: ";
+    appendWho(line, player);
+    line += " lost its connection; the seat is held " + std::to_string(seconds) + " s";
+    lines_.line(line);
+}
+
+void ServerLog::playerRejoined(int player) {
+    // Never the token: it is a secret.
+    std::string line = "rejoin: ";
+    appendWho(line, player);
+    line += " is back";
     lines_.line(line);
 }
 

@@ -44,6 +44,8 @@ public:
     void droppedForFlooding(int player, int seconds) override;
     void seatReclaimed(int player) override;
     void queued(int place) override;
+    void seatHeld(int player, int seconds) override;
+    void playerRejoined(int player) override;
 
     // What start-up found: each problem of the configuration, then the port
     // listened on or the failure to open it.

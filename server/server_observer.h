@@ -19,8 +19,8 @@ enum class Clocked { Turn, Auction, Bail, Conspiracy };
 class ServerObserver {
 public:
     virtual ~ServerObserver() = default;
-    // A message of type `msgType` from slot `player` (its index at the time)
-    // was not carried out, for the reason `why` (never Refusal::None).
+    // A message of type `msgType` from slot `player` (its index at the time;
+    // -1 for a connection waiting in the queue) was not carried out, for the reason `why` (never Refusal::None).
     virtual void requestRefused(int /*player*/, std::uint8_t /*msgType*/, Refusal /*why*/) {}
     // A message from slot `player` during a game was carried out (a trade
     // that the bank refused is a refusal above, though it cost the action).
@@ -59,6 +59,11 @@ public:
     // (1: the next) in the queue for a seat, or was closed (`place` 0: the
     // queue is full).
     virtual void queued(int /*place*/) {}
+    // Slot `player`'s connection dropped during a game and its seat is held
+    // for `seconds` seconds.
+    virtual void seatHeld(int /*player*/, int /*seconds*/) {}
+    // The player of held slot `player` came back on a new connection.
+    virtual void playerRejoined(int /*player*/) {}
     // The game is over and slot `winner` won; the result screen follows.
     virtual void gameOver(int /*winner*/) {}
 };

@@ -60,6 +60,7 @@ ServerHarness::ServerHarness(const std::string& config, std::uint32_t seed, std:
     : clock(clockStart), server(host, clock, Mt19937(seed)) {
     host.config = config;
     server.setObserver(&refusals);
+    server.setTokenSource(std::make_unique<SeededTokenSource>(seed));
     server.start();
     pass();  // start-up runs in the first tick
 }
