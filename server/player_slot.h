@@ -68,6 +68,7 @@ struct PlayerSlot {
         actionsLeft = 0;
         leftGame = false;
         turnsTimedOut = 0;
+        quit = false;
     }
 };
 

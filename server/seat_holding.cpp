@@ -31,7 +31,11 @@ void Server::issueToken(int i) {
 
 bool Server::mayHold(int i) const {
     const PlayerSlot& s = slots[static_cast<std::size_t>(i)];
-    return s.dead && s.connectionLost && !s.quit && !s.held && !s.leftGame && inGame() && limits.rejoinSeconds > 0;
+    // A connection dropped for flooding is not given its seat back, even if
+    // it then closed.
+    const bool flooded = limits.floodSeconds > 0 && s.floodedSeconds >= limits.floodSeconds;
+    return s.dead && s.connectionLost && !s.quit && !flooded && !s.held && !s.leftGame && inGame() &&
+           limits.rejoinSeconds > 0;
 }
 
 void Server::holdSeat(int i) {

@@ -159,9 +159,9 @@ TEST(HeldSeat, DropEndsTheDealsOfThePlayerAndRejoinRestoresTheGame) {
     struct Case {
         std::string name;
         int dropped;
-        std::function<void(HeldTable&)> setUp;  // records by hand, then messages under watch
-        int hearer;                             // a player who is told the deal ended
-        std::uint8_t endedWith;                 // how: the frame it gets (0: only a turn start)
+        std::function<void(HeldTable&)> setUp;   // records by hand, then messages under watch
+        int hearer;                              // a player who is told the deal ended
+        std::uint8_t endedWith;                  // how: the frame it gets (0: only a turn start)
         std::optional<std::uint8_t> dealResent;  // an open deal the rejoining player is sent
     };
     const auto auction = [](HeldTable& t) {
@@ -247,8 +247,8 @@ TEST(HeldSeat, DropEndsTheDealsOfThePlayerAndRejoinRestoresTheGame) {
         EXPECT_FALSE(t.slot(c.dropped).held);
         t.at[static_cast<std::size_t>(c.dropped)] = &back;
         const auto got = back.take();
-        Types expected = {MsgQueued, MsgYourIndex, MsgRules, MsgGameStart, MsgPlayerInfo, MsgPlayerInfo, MsgPlayerInfo,
-                          MsgTurnStart};
+        Types expected = {MsgQueued,     MsgYourIndex,  MsgRules,      MsgGameStart,
+                          MsgPlayerInfo, MsgPlayerInfo, MsgPlayerInfo, MsgTurnStart};
         if (c.dealResent) expected.push_back(*c.dealResent);
         expected.push_back(MsgRejoinToken);
         expected.push_back(MsgSeatHeld);
@@ -259,8 +259,7 @@ TEST(HeldSeat, DropEndsTheDealsOfThePlayerAndRejoinRestoresTheGame) {
             for (int j = 0; j < 3; ++j) EXPECT_EQ(recordOf(got[4 + static_cast<std::size_t>(j)]), t.h.record(j));
         }
         EXPECT_NE(t.tokenOf(c.dropped), token);
-        EXPECT_EQ(payloadsOf(ofType(t.seat(c.hearer).take(), MsgSeatHeld)),
-                  (Payloads{seatHeldPayload(c.dropped, 0)}));
+        EXPECT_EQ(payloadsOf(ofType(t.seat(c.hearer).take(), MsgSeatHeld)), (Payloads{seatHeldPayload(c.dropped, 0)}));
 
         // The game goes on with the player back in its turns.
         bool hadATurn = false;
