@@ -157,7 +157,7 @@ inline constexpr MessageSpec kMessages[] = {
     // A new connection presents its rejoin token to take its seat back.
     {MsgRejoin, "MsgRejoin", catalogue::none(), catalogue::exact(kRejoinTokenBytes, "rejoin token")},
     // A player's connection dropped and its seat is held for it (seconds
-    // left), or it came back (0).
+    // left, 16 bits little-endian), or it came back (0).
     {MsgSeatHeld, "MsgSeatHeld", catalogue::exact(3, "player, seconds the seat is held (16 bits, 0: back)"),
      catalogue::none()},
     // clang-format on

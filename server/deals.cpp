@@ -3,12 +3,6 @@
 
 namespace tolvane::server {
 
-namespace {
-
-constexpr Amounts kNoOffer = {-1, -1, -1, -1};
-
-}  // namespace
-
 void Deals::reset() {
     auction.clear();
     clearConspiracy();

@@ -7,6 +7,9 @@
 
 namespace tolvane::server {
 
+// An offer or bid slot that holds none.
+inline constexpr Amounts kNoOffer = {-1, -1, -1, -1};
+
 // Which deals a slot removal ended, so the players can be told.
 struct EndedDeals {
     bool auction = false;

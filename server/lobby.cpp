@@ -86,6 +86,7 @@ void _StateConnect::addPlayer(Server& server, std::unique_ptr<Peer> connection) 
                            .byte(static_cast<std::uint8_t>(j))
                            .nameField(server.slots[static_cast<std::size_t>(j)].record.name));
     server.send(n, FrameBuilder(MsgRules).record(server.rules));
+    server.issueToken(n);
 
     server.count = n + 1;
     if (server.observer()) server.observer()->playerJoined(n);
@@ -137,6 +138,10 @@ Refusal _StateConnect::handle(Server& server, int i, const Message& m) {
             }
             break;
         }
+        case MsgRejoin:
+            // No seat is held in the lobby: the connection stays a newcomer.
+            why = Refusal::RejoinRefused;
+            break;
         default:
             why = Refusal::UnexpectedMessage;
             break;

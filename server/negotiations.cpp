@@ -142,6 +142,8 @@ Refusal _StatePlay::offerBail(Server& server, const Message& m) {
     const Message offer = relayedWith(m, 0, static_cast<std::uint8_t>(c));
     server.send(j, offer);
     server.send(c, echoOf(offer));
+    // A player who is away refuses at once.
+    if (server.slots[static_cast<std::size_t>(j)].held) endBailUnanswered(server);
     return Refusal::None;
 }
 
@@ -258,6 +260,9 @@ Refusal _StatePlay::openConspiracy(Server& server, const Message& m) {
     const Message open = FrameBuilder(MsgConspiracyOpen).record(record);
     for (int j = 0; j < server.count; ++j)
         if (record.invited[static_cast<std::size_t>(j)]) server.send(j, open);
+    // Players who are away decline.
+    for (int j = 0; j < server.count; ++j)
+        if (server.slots[static_cast<std::size_t>(j)].held) declinePledgeOf(server, j);
     return Refusal::None;
 }
 

@@ -9,6 +9,7 @@
 #include "peer.h"
 #include "protocol.h"
 #include "records.h"
+#include "rejoin_token.h"
 
 namespace tolvane::server {
 
@@ -33,6 +34,24 @@ struct PlayerSlot {
     std::uint8_t turnsTimedOut = 0;
     // The frame budget (Server::nextFrame).
     FrameBudget budget;
+    // The secret that gives this seat back to a new connection while it is
+    // held; replaced at every game start and every rejoin.
+    RejoinToken rejoinToken{};
+    // The connection failed (a read, a send or a probe), as opposed to the
+    // player quitting or being removed: during a game the seat may be held.
+    bool connectionLost = false;
+    // The player sent MsgQuit: it leaves for good, its seat is not held.
+    bool quit = false;
+    // The seat is held for its player, with no connection, until Clock ms
+    // `heldUntil`; then it is removed as any leaver.
+    bool held = false;
+    std::uint32_t heldUntil = 0;
+
+    // Milliseconds the seat is still held at Clock ms `now` (0: time is up).
+    std::uint32_t heldMsLeft(std::uint32_t now) const {
+        const auto left = static_cast<std::int32_t>(heldUntil - now);
+        return left > 0 ? static_cast<std::uint32_t>(left) : 0;
+    }
 
     // Everything a new game or the lobby resets; name and connection stay.
     void clearGameFields() {
@@ -45,6 +64,7 @@ struct PlayerSlot {
         actionsLeft = 0;
         leftGame = false;
         turnsTimedOut = 0;
+        quit = false;
     }
 };
 

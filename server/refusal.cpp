@@ -71,6 +71,8 @@ std::string_view refusalName(Refusal why) {
             return "WatchersFull";
         case Refusal::WatcherCannotAct:
             return "WatcherCannotAct";
+        case Refusal::RejoinRefused:
+            return "RejoinRefused";
     }
     return "Unknown";
 }

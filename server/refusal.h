@@ -45,6 +45,7 @@ enum class Refusal : std::uint8_t {
     PayloadTooShort,   // a payload shorter than its type needs (common/messages.h)
     WatchersFull,      // as many connections as limits.watchers watch already
     WatcherCannotAct,  // a watcher only watches: it may quit or keep alive, nothing else
+    RejoinRefused,     // a rejoin token that holds no seat: wrong, used, expired or for a seat not held
 };
 
 // The enumerator's name, for log lines and test output.

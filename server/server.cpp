@@ -50,7 +50,13 @@ void Server::changeState(State& state) {
 
 void Server::send(int i, const Message& m) {
     PlayerSlot& s = slots[static_cast<std::size_t>(i)];
-    if (!s.connection || !s.connection->send(m)) s.dead = true;
+    if (s.held) return;  // nobody to tell until the player is back
+    if (!s.connection) {
+        s.dead = true;
+    } else if (!s.connection->send(m)) {
+        s.dead = true;
+        s.connectionLost = true;
+    }
 }
 
 void Server::broadcast(const Message& m) {
@@ -87,10 +93,12 @@ void Server::broadcastAllPlayerInfo() {
 bool Server::keepAlive(int i) {
     if (i < 0 || i >= count) return true;
     PlayerSlot& s = slots[static_cast<std::size_t>(i)];
+    if (s.held) return true;
     const std::uint32_t t = now();
     if (elapsedMs(s.lastActivity, t) <= kKeepAliveMs) return true;
     if (!s.connection || !s.connection->send(makeMessage(MsgKeepAlive))) {
         s.dead = true;
+        s.connectionLost = s.connection != nullptr;
         return false;
     }
     s.lastActivity = t;
@@ -184,6 +192,11 @@ void Server::removeDeadPlayers() {
     if (std::none_of(occupied.begin(), occupied.end(), [](const PlayerSlot& s) { return s.dead; })) return;
     bool removed = false;
     for (int i = 0; i < count;) {
+        if (mayHold(i)) {
+            holdSeat(i);
+            ++i;
+            continue;
+        }
         if (slots[static_cast<std::size_t>(i)].dead) {
             removePlayer(i);
             removed = true;
@@ -215,8 +228,14 @@ std::optional<std::uint32_t> Server::msUntilDue() {
     };
     // In a game only the current player is probed; elsewhere every slot is.
     if (inGame()) {
-        if (current < count) probe(current);
+        if (current < count && !slots[static_cast<std::size_t>(current)].held) probe(current);
         if (const auto clock = play.msUntilClock(*this); clock && (!due || *clock < *due)) due = clock;
+        for (int i = 0; i < count; ++i) {
+            const PlayerSlot& s = slots[static_cast<std::size_t>(i)];
+            if (!s.held) continue;
+            const std::uint32_t left = s.heldMsLeft(t);
+            if (!due || left < *due) due = left;
+        }
     } else if (inLobby() || onResultScreen()) {
         for (int i = 0; i < count; ++i) probe(i);
     }

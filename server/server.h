@@ -18,6 +18,7 @@
 #include "peer.h"
 #include "player_slot.h"
 #include "random.h"
+#include "rejoin_token.h"
 #include "rules.h"
 #include "server_observer.h"
 #include "states.h"
@@ -51,6 +52,9 @@ public:
     // Who hears of refusals; nullptr (the default) for nobody. The observer
     // is not owned: it must outlive the server or be replaced before it goes.
     void setObserver(ServerObserver* observer) { observer_ = observer; }
+    // Where rejoin tokens come from; the system's generator unless replaced
+    // (tests and the simulator give a seeded one).
+    void setTokenSource(std::unique_ptr<TokenSource> source) { tokens_ = std::move(source); }
     ServerObserver* observer() const { return observer_; }
     // Tells the observer that slot i's message of type `msgType` was refused;
     // Refusal::None (carried out) is not reported.
@@ -80,7 +84,10 @@ public:
     // Reads whatever has arrived on slot i into its frame reader.
     void pull(int i) {
         PlayerSlot& s = slots[static_cast<std::size_t>(i)];
-        if (s.connection && !s.connection->receive(s.reader)) s.dead = true;
+        if (s.connection && !s.connection->receive(s.reader)) {
+            s.dead = true;
+            s.connectionLost = true;
+        }
     }
     // Takes slot i's next whole frame whose payload holds what its type
     // needs (common/messages.h), within the frame budget of its connection.
@@ -104,6 +111,21 @@ public:
         }
     }
     void touch(int i);  // slot i was heard from just now
+
+    // ---- Held seats (seat_holding.cpp) ----
+    // Gives slot i a fresh rejoin token (MsgRejoinToken); the old one dies.
+    void issueToken(int i);
+    // Whether dead slot i keeps its seat instead of leaving: its connection
+    // failed (it did not quit, flood or run out of turns) during a game, and
+    // limits.rejoinSeconds is not 0.
+    bool mayHold(int i) const;
+    // Holds dead slot i for its player: no connection, MsgSeatHeld to all,
+    // its deals ended.
+    void holdSeat(int i);
+    // Marks the held seats whose time ran out dead, to be removed as leavers.
+    void expireHeldSeats();
+    // Held seats go when the game they were held in ends.
+    void releaseHeldSeats();
 
     std::uint8_t minPlayers() const { return rules.minPlayers == 0 ? 1 : rules.minPlayers; }
     int maxPlayers() const { return rules.maxPlayers < kMaxPlayers ? rules.maxPlayers : kMaxPlayers; }
@@ -190,6 +212,10 @@ private:
     void readQueued(std::size_t k);
     Refusal handleQueuedFrame(std::size_t k, const Message& m);
     Refusal startWatching(std::size_t k);
+    // MsgRejoin from queued connection `k`: with the token of a held seat it
+    // takes that seat back and leaves the queue; any other is refused
+    // (Refusal::RejoinRefused) and it waits on as a newcomer.
+    Refusal rejoinFromQueue(std::size_t k, const Message& m);
     // The frames a newcomer needs to draw the game as every player sees it:
     // rules, records, whose turn it is and the auction open, if any.
     std::vector<Message> currentGameFrames() const;
@@ -202,9 +228,14 @@ private:
 
     int watchers_ = 0;
 
+    // Seats slot i's returning player on `connection` and sends it the game
+    // as it stands.
+    void rejoin(int i, std::unique_ptr<Peer> connection, FrameReader reader);
+
     ServerHost& host_;
     Clock& clock_;
     ServerObserver* observer_ = nullptr;
+    std::unique_ptr<TokenSource> tokens_ = std::make_unique<SystemTokenSource>();
     std::vector<State*> stack_;
     bool dirty_ = false;
 };

@@ -21,6 +21,8 @@ void ServerLog::appendWho(std::string& line, int player) const {
         line += " (slot ";
         line += std::to_string(player);
         line += ')';
+    } else if (player < 0) {
+        line += "a connection waiting for a seat";
     } else {
         line += "slot ";
         line += std::to_string(player);
@@ -135,6 +137,21 @@ void ServerLog::gameStarted() {
     lines_.line(line);
 }
 
+void ServerLog::seatHeld(int player, int seconds) {
+    std::string line = "held: ";
+    appendWho(line, player);
+    line += " lost its connection; the seat is held " + std::to_string(seconds) + " s";
+    lines_.line(line);
+}
+
+void ServerLog::playerRejoined(int player) {
+    // Never the token: it is a secret.
+    std::string line = "rejoin: ";
+    appendWho(line, player);
+    line += " is back";
+    lines_.line(line);
+}
+
 void ServerLog::gameOver(int winner) {
     std::string line = "game over: won by ";
     appendWho(line, winner);
@@ -203,6 +220,9 @@ void ServerLog::leftQueue(int place, bool watched, QueueExit why) {
             break;
         case QueueExit::Flooded:
             line += "was over its frame budget " + std::to_string(server_.limits.floodSeconds) + " s in a row";
+            break;
+        case QueueExit::Rejoined:
+            line += "took its seat back";
             break;
     }
     line += watched ? "; it no longer watches, " + std::to_string(server_.watchers()) + " watching" : "; it leaves";

@@ -47,6 +47,8 @@ public:
     void queuedRequestRefused(int place, std::uint8_t msgType, Refusal why) override;
     void watchStarted(int place, int watchers) override;
     void leftQueue(int place, bool watched, QueueExit why) override;
+    void seatHeld(int player, int seconds) override;
+    void playerRejoined(int player) override;
 
     // What start-up found: each problem of the configuration, then the port
     // listened on or the failure to open it.

@@ -17,13 +17,13 @@ namespace tolvane::server {
 enum class Clocked { Turn, Auction, Bail, Conspiracy };
 
 // Why a connection left the queue without taking a seat.
-enum class QueueExit { Quit, ConnectionLost, Flooded };
+enum class QueueExit { Quit, ConnectionLost, Flooded, Rejoined };
 
 class ServerObserver {
 public:
     virtual ~ServerObserver() = default;
-    // A message of type `msgType` from slot `player` (its index at the time)
-    // was not carried out, for the reason `why` (never Refusal::None).
+    // A message of type `msgType` from slot `player` (its index at the time;
+    // -1 for a connection waiting in the queue) was not carried out, for the reason `why` (never Refusal::None).
     virtual void requestRefused(int /*player*/, std::uint8_t /*msgType*/, Refusal /*why*/) {}
     // A message from slot `player` during a game was carried out (a trade
     // that the bank refused is a refusal above, though it cost the action).
@@ -71,6 +71,11 @@ public:
     // The connection at `place` left the queue without a seat, for the
     // reason `why`; `watched` when it was watching.
     virtual void leftQueue(int /*place*/, bool /*watched*/, QueueExit /*why*/) {}
+    // Slot `player`'s connection dropped during a game and its seat is held
+    // for `seconds` seconds.
+    virtual void seatHeld(int /*player*/, int /*seconds*/) {}
+    // The player of held slot `player` came back on a new connection.
+    virtual void playerRejoined(int /*player*/) {}
     // The game is over and slot `winner` won; the result screen follows.
     virtual void gameOver(int /*winner*/) {}
 };

@@ -68,7 +68,14 @@ public:
     void update(Server& server) override;
     void receive(Server& server) override;
 
+    void exit(Server& server) override;
+
     void startTurn(Server& server);
+    // Slot i's connection dropped and its seat is held: the deals it is part
+    // of end as if it refused them, and its turn, if it was its turn.
+    void seatDropped(Server& server, int i);
+    // The open deals that concern slot i, for a player coming back.
+    void sendOpenDeals(Server& server, int i);
     void sendActions(Server& server, int i);
     void drawResource(Server& server, int i);
     // `r` is the resource aimed at (anything outside 0..3 is a blind steal)
@@ -91,6 +98,10 @@ private:
     Refusal handleRequest(Server& server, const Message& m);
     // The current player left the game (connection failed or removed).
     void playerLeft(Server& server, int i);
+    // Slot i, invited to the open conspiracy, declines it (unless it did).
+    void declinePledgeOf(Server& server, int i);
+    // Some seat is not held: there is someone to pass the turn to.
+    bool anyoneConnected(const Server& server) const;
     // The game ends for want of players when fewer than two are left.
     void endForWantOfPlayers(Server& server);
     // The one place where the turn passes to the next player. Whatever ends

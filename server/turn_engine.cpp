@@ -29,6 +29,8 @@ void _StatePlay::enter(Server& server) {
         server.slots[static_cast<std::size_t>(i)].clearGameFields();
         for (int k = 0; k < server.rules.startCards; ++k) drawResource(server, i);
     }
+    // A token is good for the game it was given for.
+    for (int i = 0; i < server.count; ++i) server.issueToken(i);
     server.broadcastAllPlayerInfo();
     startTurn(server);
 }
@@ -131,13 +133,17 @@ void _StatePlay::playerLeft(Server& server, int i) {
 void _StatePlay::update(Server& server) {
     server.serviceQueue(true);
     if (server.count == 0) return;
+    server.expireHeldSeats();
     runClocks(server);
-    if (!server.keepAlive(server.current)) playerLeft(server, server.current);
+    // A player whose seat will be held has not left the game.
+    if (!server.keepAlive(server.current) && !server.mayHold(server.current)) playerLeft(server, server.current);
     if (lostPlayer_) {
         lostPlayer_ = false;
         if (server.playersLeft < 2) return endForWantOfPlayers(server);
     }
-    if (turnOver) passTurn(server);
+    // With every seat held the turn waits for someone to come back (or for
+    // the seats to be given up).
+    if (turnOver && anyoneConnected(server)) passTurn(server);
 }
 
 namespace {
@@ -219,10 +225,16 @@ void _StatePlay::passTurn(Server& server) {
     endAuctionWithTurn(server);
     auto advance = [&] { server.current = server.current + 1 >= server.count ? 0 : server.current + 1; };
     advance();
-    // A jailed player is released and skipped.
-    while (server.slots[static_cast<std::size_t>(server.current)].record.jailed) {
-        server.slots[static_cast<std::size_t>(server.current)].record.jailed = 0;
-        server.broadcastAllPlayerInfo();
+    // A jailed player is released and skipped; a held seat is skipped (some
+    // seat is not held, so this ends).
+    for (;;) {
+        PlayerSlot& next = server.slots[static_cast<std::size_t>(server.current)];
+        if (next.record.jailed) {
+            next.record.jailed = 0;
+            server.broadcastAllPlayerInfo();
+        } else if (!next.held) {
+            break;
+        }
         advance();
     }
     startTurn(server);
@@ -327,6 +339,13 @@ void _StatePlay::dispatch(Server& server, int i, const Message& m) {
             break;
         case MsgRelay:
             server.broadcast(m);
+            break;
+        case MsgQuit:
+            // The player leaves for good when its connection closes: its seat
+            // is not held. Refused as before, since quitting changes nothing yet.
+            server.slots[static_cast<std::size_t>(i)].quit = true;
+            if (i != server.current) server.touch(i);
+            why = Refusal::UnexpectedMessage;
             break;
         case MsgChat:
             relayChat(server, i, m);

@@ -39,6 +39,8 @@ Refusal Server::handleQueuedFrame(std::size_t k, const Message& m) {
             return Refusal::None;
         case MsgWatch:
             return startWatching(k);
+        case MsgRejoin:
+            return rejoinFromQueue(k, m);
         default:
             if (q.watching) return Refusal::WatcherCannotAct;
             // A name or a ready flag: the seat reads it when it is given.
@@ -102,7 +104,9 @@ bool Server::dropLeavers() {
             continue;
         }
         if (it->watching) --watchers_;
-        if (observer_) observer_->leftQueue(place + 1, it->watching, *it->leaving);
+        // One that took its seat back was told of as rejoined.
+        if (observer_ && *it->leaving != QueueExit::Rejoined)
+            observer_->leftQueue(place + 1, it->watching, *it->leaving);
         it = queue.erase(it);
         dropped = true;
     }

@@ -3,6 +3,7 @@
 #include "table.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace tolvane::sim {
 
@@ -11,6 +12,8 @@ Table::Table(TableSetup setup)
       clock_(setup_.clockStart),
       host_(setup_.config, setup_.address),
       server_(host_, clock_, Mt19937(setup_.seed)) {
+    // Tokens from a generator of their own, so the game's draws stay as they were.
+    server_.setTokenSource(std::make_unique<server::SeededTokenSource>(setup_.seed));
     server_.start();
 }
 

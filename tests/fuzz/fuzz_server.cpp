@@ -91,6 +91,7 @@ public:
     Run(const GameConfig& config, std::uint32_t seed)
         : host_(config), server_(host_, clock_, Mt19937(seed)), invariants_(server_) {
         server_.setObserver(&invariants_);
+        server_.setTokenSource(std::make_unique<server::SeededTokenSource>(seed));
         server_.start();
         pass();
     }

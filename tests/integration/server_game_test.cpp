@@ -43,8 +43,8 @@ TEST(ServerGame, TwoCompleteGames) {
             EXPECT_STREQ(reinterpret_cast<const char*>(m->payload() + 1), "NineteenCharsExactl");
         }
     }
-    EXPECT_EQ(order,
-              (std::vector<std::uint8_t>{MsgYourIndex, MsgName, MsgRules, MsgPlayerInfo, MsgPlayerInfo, MsgLobby}));
+    EXPECT_EQ(order, (std::vector<std::uint8_t>{MsgYourIndex, MsgName, MsgRules, MsgRejoinToken, MsgPlayerInfo,
+                                                MsgPlayerInfo, MsgLobby}));
     ASSERT_TRUE(b.send(bytesFrame(MsgName, "TwentyCharactersLong")));  // too long: ignored
     ASSERT_TRUE(b.send(bytesFrame(MsgName, std::string("Bea", 4))));
     // The first change of player 1's name that player 0 sees is "Bea".
@@ -99,7 +99,8 @@ TEST(ServerGame, TwoCompleteGames) {
 }
 
 TEST(ServerGame, PlayerLeavingMidGameMovesTheLastSlot) {
-    ServerProcess server(kConfig);
+    // The seat of a player who drops is not held: it leaves at once.
+    ServerProcess server(std::string(kConfig) + "RejoinSeconds 0\n");
     TestClient p[3];
     for (int i = 0; i < 3; ++i) ASSERT_EQ(joinServer(p[i], server.port()), i);
     for (auto& c : p) ASSERT_TRUE(c.send(makeMessage(MsgReady, {1})));

@@ -12,6 +12,10 @@ namespace tolvane::testing {
 using namespace tolvane::server;
 namespace {
 
+// Players who leave a game are removed at once, seats not held (held seats
+// are tested in rejoin_test.cpp).
+const std::string kRemovedAtOnce = "RejoinSeconds 0\n";
+
 using Types = std::vector<std::uint8_t>;
 
 void winWithPalace(ServerHarness& h) {
@@ -80,7 +84,7 @@ TEST(ResultScreen, SilentPlayerIsProbedAndRemovedWhenTheProbeFails) {
 }
 
 TEST(LeavingDuringAGame, LastSlotMovesAndIndicesFollow) {
-    ServerHarness h(freeConfig());
+    ServerHarness h(freeConfig(kRemovedAtOnce));
     h.startGame(3);
     h.endTurn();
     h.endTurn();  // player 2's turn
@@ -122,7 +126,7 @@ TEST(LeavingDuringAGame, LastSlotMovesAndIndicesFollow) {
 // a fresh start of its own turn. The turn goes on as it was: no draws, the
 // same actions left, the player's auction still open.
 TEST(LeavingDuringAGame, TheNewIndexOfAMovedCurrentPlayerIsAnnounced) {
-    ServerHarness h(freeConfig());
+    ServerHarness h(freeConfig(kRemovedAtOnce));
     h.startGame(4);
     h.endTurn();
     h.endTurn();
@@ -156,7 +160,7 @@ TEST(LeavingDuringAGame, TheNewIndexOfAMovedCurrentPlayerIsAnnounced) {
 }
 
 TEST(LeavingDuringAGame, RemovedCurrentPlayerPassesTheTurnAndEndsItsDeals) {
-    ServerHarness h(freeConfig());
+    ServerHarness h(freeConfig(kRemovedAtOnce));
     h.startGame(3);
     h.player(0).send(MsgAuctionOpen, {1, 0, 0, 0});
     h.pass();
@@ -179,7 +183,7 @@ TEST(LeavingDuringAGame, RemovedCurrentPlayerPassesTheTurnAndEndsItsDeals) {
 }
 
 TEST(LeavingDuringAGame, BailAndConspiracyEndWithTheirParties) {
-    ServerHarness h(freeConfig("CostGuild 1 1 1 1"));
+    ServerHarness h(freeConfig(kRemovedAtOnce + "CostGuild 1 1 1 1"));
     h.startGame(4);
     h.record(1).jailed = 1;
     h.record(3).bld[Guild] = 1;
@@ -204,7 +208,7 @@ TEST(LeavingDuringAGame, BailAndConspiracyEndWithTheirParties) {
 }
 
 TEST(LeavingDuringAGame, TooFewPlayersReturnToTheLobby) {
-    ServerHarness h(freeConfig());
+    ServerHarness h(freeConfig(kRemovedAtOnce));
     h.startGame(2);
     h.player(1).wire().vanished = true;
     h.pass();

@@ -28,14 +28,15 @@ TEST(Lobby, JoiningSequence) {
     ServerHarness h;
     TestPlayer& first = h.join();
     std::vector<Message> got = first.take();
-    ASSERT_EQ(typesOf(got), (Types{MsgYourIndex, MsgRules, MsgPlayerInfo, MsgLobby}));
+    ASSERT_EQ(typesOf(got), (Types{MsgYourIndex, MsgRules, MsgRejoinToken, MsgPlayerInfo, MsgLobby}));
     EXPECT_EQ(payloadOf(got[0]), (std::vector<std::uint8_t>{0}));
     ASSERT_EQ(got[1].length(), 104);
     EXPECT_EQ(Rules::decode(got[1].payload()), h.server.rules);
-    EXPECT_EQ(got[2].length(), 36);
-    EXPECT_EQ(got[2].at(0), 1);  // count
-    EXPECT_EQ(got[2].at(1), 0);  // index
-    EXPECT_EQ(recordOf(got[2]).nameView(), "Player 1");
+    EXPECT_EQ(got[2].length(), kRejoinTokenBytes);
+    EXPECT_EQ(got[3].length(), 36);
+    EXPECT_EQ(got[3].at(0), 1);  // count
+    EXPECT_EQ(got[3].at(1), 0);  // index
+    EXPECT_EQ(recordOf(got[3]).nameView(), "Player 1");
 
     first.send(MsgName, {'A', 'd', 'a', 0});
     h.pass();
@@ -43,14 +44,15 @@ TEST(Lobby, JoiningSequence) {
 
     TestPlayer& second = h.join();
     got = second.take();
-    ASSERT_EQ(typesOf(got), (Types{MsgYourIndex, MsgName, MsgRules, MsgPlayerInfo, MsgPlayerInfo, MsgLobby}));
+    ASSERT_EQ(typesOf(got),
+              (Types{MsgYourIndex, MsgName, MsgRules, MsgRejoinToken, MsgPlayerInfo, MsgPlayerInfo, MsgLobby}));
     EXPECT_EQ(got[0].at(0), 1);
     // The earlier player's name field, never the joiner's own.
     EXPECT_EQ(got[1].length(), 21);
     EXPECT_EQ(got[1].at(0), 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(got[1].payload() + 1)), "Ada");
-    EXPECT_EQ(recordOf(got[4]).nameView(), "Player 2");
-    EXPECT_EQ(got[4].at(0), 2);
+    EXPECT_EQ(recordOf(got[5]).nameView(), "Player 2");
+    EXPECT_EQ(got[5].at(0), 2);
     // The first player sees both records.
     EXPECT_EQ(first.takeTypes(), (Types{MsgPlayerInfo, MsgPlayerInfo}));
 }

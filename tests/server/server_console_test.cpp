@@ -156,7 +156,7 @@ TEST(ServerLog, RequestNamesFollowTheMessagesPlayersSend) {
 }
 
 TEST(StatusConsole, PaintsWhatChangedAtMostOnceASecond) {
-    ServerHarness h(freeConfig());
+    ServerHarness h(freeConfig("RejoinSeconds 0\n"));  // a player who leaves is removed at once
     StatusConsole console;
     // Each step: what happens, then whether a paint is due and what it shows.
     struct Step {

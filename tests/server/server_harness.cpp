@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace tolvane::testing {
@@ -60,6 +61,7 @@ ServerHarness::ServerHarness(const std::string& config, std::uint32_t seed, std:
     : clock(clockStart), server(host, clock, Mt19937(seed)) {
     host.config = config;
     server.setObserver(&refusals);
+    server.setTokenSource(std::make_unique<SeededTokenSource>(seed));
     server.start();
     pass();  // start-up runs in the first tick
 }
@@ -104,6 +106,11 @@ std::vector<Refusal> ServerHarness::takeRefusals() {
     std::vector<Refusal> out;
     for (std::size_t k = refusalsTaken_; k < refusals.seen.size(); ++k) out.push_back(refusals.seen[k].why);
     refusalsTaken_ = refusals.seen.size();
+    // A test may have cleared the queue's list itself.
+    queuedRefusalsTaken_ = std::min(queuedRefusalsTaken_, refusals.queuedSeen.size());
+    for (std::size_t k = queuedRefusalsTaken_; k < refusals.queuedSeen.size(); ++k)
+        out.push_back(refusals.queuedSeen[k].why);
+    queuedRefusalsTaken_ = refusals.queuedSeen.size();
     return out;
 }
 

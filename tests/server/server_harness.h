@@ -118,7 +118,8 @@ public:
     PlayerRecord& record(int i) { return server.slots[static_cast<std::size_t>(i)].record; }
     // Ends the current player's turn and runs the pass that starts the next.
     void endTurn();
-    // Reasons of the refusals reported since the last take, oldest first.
+    // Reasons of the refusals reported since the last take, oldest first:
+    // the seats' ones, then those of connections in the queue.
     std::vector<Refusal> takeRefusals();
     // The one refusal reported since the last take; Refusal::None when the
     // messages were all carried out. More than one fails the test.
@@ -132,6 +133,7 @@ public:
 private:
     std::deque<TestPlayer> players_;
     std::size_t refusalsTaken_ = 0;
+    std::size_t queuedRefusalsTaken_ = 0;
 };
 
 // Frame helpers for assertions.

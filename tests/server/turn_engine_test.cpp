@@ -28,7 +28,12 @@ TEST(TurnEngine, GameStartDealsAndOpensTheFirstTurn) {
     for (int i = 0; i < 2; ++i) h.player(i).take();
     h.pass();
     ASSERT_TRUE(h.server.inGame());
-    const auto first = h.player(0).take();
+    auto first = h.player(0).take();
+    // A fresh rejoin token for the game comes before the dealt records.
+    ASSERT_GE(first.size(), 2u);
+    EXPECT_EQ(first[1].type(), MsgRejoinToken);
+    EXPECT_EQ(first[1].length(), kRejoinTokenBytes);
+    first.erase(first.begin() + 1);
     ASSERT_EQ(typesOf(first),
               (Types{MsgGameStart, MsgPlayerInfo, MsgPlayerInfo, MsgPlayerInfo, MsgTurnStart, MsgActions}));
     EXPECT_EQ(total(recordOf(first[1])), 3);
@@ -40,7 +45,7 @@ TEST(TurnEngine, GameStartDealsAndOpensTheFirstTurn) {
     EXPECT_EQ(first[5].at(1), 2) << "two actions";
     EXPECT_EQ(first[5].at(0) & ActionEndTurn, ActionEndTurn);
     EXPECT_EQ(typesOf(h.player(1).take()),
-              (Types{MsgGameStart, MsgPlayerInfo, MsgPlayerInfo, MsgPlayerInfo, MsgTurnStart}));
+              (Types{MsgGameStart, MsgRejoinToken, MsgPlayerInfo, MsgPlayerInfo, MsgPlayerInfo, MsgTurnStart}));
 }
 
 TEST(TurnEngine, TurnsPassInSlotOrder) {
@@ -213,7 +218,7 @@ TEST(TurnEngine, ChatAndRelayReachEveryone) {
 }
 
 TEST(TurnEngine, CurrentPlayerWhoseProbeFailsLosesTheTurn) {
-    ServerHarness h(freeConfig());
+    ServerHarness h(freeConfig("RejoinSeconds 0\n"));  // removed at once, the seat not held
     h.startGame(3);
     h.player(0).wire().failSends = true;
     h.passes(51);  // over 5000 ms of silence
@@ -227,7 +232,7 @@ TEST(TurnEngine, CurrentPlayerWhoseProbeFailsLosesTheTurn) {
 }
 
 TEST(TurnEngine, TooFewPlayersLeftEndsTheGameForTheOneWhoStayed) {
-    ServerHarness h(freeConfig("MinPlayers 1\n"));
+    ServerHarness h(freeConfig("MinPlayers 1\nRejoinSeconds 0\n"));
     h.startGame(2);
     h.player(0).wire().failSends = true;
     h.passes(51);

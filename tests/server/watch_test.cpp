@@ -34,7 +34,8 @@ void winWithAPalace(ServerHarness& h) {
 }
 
 TEST(Watch, AWatcherSeesTheTableAsItStandsThenWhatEveryPlayerSees) {
-    ServerHarness h(freeConfig("StartCards 4\n"));
+    // A player who vanishes leaves at once, so that the last slot moves.
+    ServerHarness h(freeConfig("StartCards 4\nRejoinSeconds 0\n"));
     h.startGame(4);
     // An auction open with a bid: both were broadcast, so the watcher is told.
     h.player(0).send(MsgAuctionOpen, {1, 0xFF, 0, 0});  // a Wood for a Stone

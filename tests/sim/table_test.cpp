@@ -189,12 +189,13 @@ TEST_F(SimTest, TheServerDropsABotThatLeavesInTheNextStep) {
         {"quits in the lobby", Leaving::Quit, false},
         {"vanishes in the lobby", Leaving::Vanish, false},
         {"quits during a game", Leaving::Quit, true},
-        {"vanishes during a game", Leaving::Vanish, true},
+        {"vanishes during a game, its seat not held", Leaving::Vanish, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // In the lobby case a fourth player is needed, so no game starts.
-        Table table(setup(shippedRules() + (c.inGame ? "" : "MinPlayers 4\n")));
+        // Seats are not held here: a player who drops leaves at once.
+        Table table(setup(shippedRules() + (c.inGame ? "" : "MinPlayers 4\n") + "RejoinSeconds 0\n"));
         ASSERT_TRUE(seat(table, 3));
         for (int i = 0; i < 10 && table.server().inGame() != c.inGame; ++i) table.step();
         ASSERT_EQ(table.server().inGame(), c.inGame);
