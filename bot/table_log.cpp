@@ -29,6 +29,15 @@ void TableLog::quitting() {
     lines_.line("quit");
 }
 
+// Not folded: the waits between tries already bound how often these come.
+void TableLog::connectionLost() { lines_.line("server closed the connection; reconnecting"); }
+
+void TableLog::rejoinAsked() { lines_.line("rejoin: asking for the seat held for this bot"); }
+
+void TableLog::rejoinAnswered(bool seated) {
+    lines_.line(seated ? "rejoin: seat given back, the game goes on" : "rejoin: refused, joining as a newcomer");
+}
+
 void TableLog::summarise(bool all) {
     if (folds_.empty()) return;
     folds_.summarise(clock_.nowMs(), all, [this](const std::string& kind, std::uint32_t more, std::uint32_t seconds) {
