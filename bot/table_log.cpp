@@ -30,7 +30,15 @@ void TableLog::quitting() {
 }
 
 // Not folded: the waits between tries already bound how often these come.
-void TableLog::connectionLost() { lines_.line("server closed the connection; reconnecting"); }
+void TableLog::connectionLost() {
+    summarise(true);
+    lines_.line("server closed the connection; reconnecting");
+    // The next server's table is a new one: its players join it afresh.
+    count_ = 0;
+    own_ = -1;
+    players_ = {};
+    seated_.clear();
+}
 
 void TableLog::rejoinAsked() { lines_.line("rejoin: asking for the seat held for this bot"); }
 

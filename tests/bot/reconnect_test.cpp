@@ -232,7 +232,8 @@ TEST(Reconnect, AHeldTokenIsSentFirstAndTheGameGoesOnFromWhatArrives) {
     EXPECT_EQ(g.currentPlayer, 1);
     EXPECT_EQ(g.auction.auctioneer, 1);
     for (const Message& m : sentSince(f.net, afterRejoin))
-        EXPECT_TRUE(m.type() != MsgName && m.type() != MsgReady) << "a player back in its seat does not rejoin the lobby";
+        EXPECT_TRUE(m.type() != MsgName && m.type() != MsgReady)
+            << "a player back in its seat does not rejoin the lobby";
 
     // A second drop: the token sent is void, the fresh one goes.
     f.serverStops();
