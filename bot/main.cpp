@@ -163,11 +163,12 @@ int main(int argc, char** argv) {
         ->type_name("NAME");
     std::uint32_t reconnectMinutes = kDefaultReconnectMinutes;
     app.add_option("--reconnect-minutes", reconnectMinutes,
-                   "After losing its server, try the servers again (waits of 1 s doubling to 30 s) for this many "
-                   "minutes, then exit with status 1 (at most 43200, 30 days); 0 tries for ever")
+                   "After losing its server, try the servers again (waits of 1 s doubling to 30 s) for N minutes "
+                   "(default " +
+                       std::to_string(kDefaultReconnectMinutes) +
+                       ", at most 43200), then exit with status 1; 0 tries for ever")
         ->type_name("N")
-        ->default_val(kDefaultReconnectMinutes)
-        ->check(CLI::Range(0u, 43'200u));
+        ->check(CLI::Range(0u, 43'200u).description(""));
     std::string tracePath;
     app.add_option("--trace", tracePath, "Write the affect trace (JSON Lines: appraisals and emotion updates) to FILE")
         ->type_name("FILE");
