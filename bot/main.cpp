@@ -233,8 +233,9 @@ int main(int argc, char** argv) {
         log.summarise();
         if (bot.gaveUp()) {
             tell(bot.saveNotice(), saveNotice);
-            return cli.fail("no server answered for " + std::to_string(reconnectMinutes) +
-                            " minutes after the connection was lost: " + failed.line());
+            const std::string minutes =
+                std::to_string(reconnectMinutes) + (reconnectMinutes == 1 ? " minute" : " minutes");
+            return cli.fail("no server answered for " + minutes + " after the connection was lost: " + failed.line());
         }
         tell(bot.characterNotice(), notice);
         tell(bot.saveNotice(), saveNotice);
