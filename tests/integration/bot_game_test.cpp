@@ -213,10 +213,13 @@ TEST(BotProcess, ComesBackToARestartedServerAndPlaysOn) {
         << "games started: " << second.gamesStarted << "\n"
         << readFile(out);
     EXPECT_EQ(second.ends[0].palaces, 1);
+    // The bot's own line on the end may come a moment after the watcher's frame.
+    EXPECT_TRUE(
+        waitUntil([&] { return readFile(out).find("game over", beforeRestart.size()) != std::string::npos; }, 10s))
+        << readFile(out);
     const std::string after = readFile(out);
     EXPECT_NE(after.find("connected to 127.0.0.1:" + std::to_string(port), beforeRestart.size()), std::string::npos)
         << after;
-    EXPECT_NE(after.find("game over", beforeRestart.size()), std::string::npos) << after;
     EXPECT_TRUE(bot.running());
 }
 
