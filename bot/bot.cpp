@@ -1,7 +1,9 @@
 // The bot's frame: the state stack, start-up, connecting from hosts.cfg,
-// sending, pauses, chat and the exit handler.
+// reconnecting after a lost connection, sending, pauses, chat and the exit
+// handler.
 #include "bot.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -27,6 +29,9 @@ void Bot::tick() {
     if (State* s = currentState()) s->update();
     if (State* s = currentState()) s->receive();
     if (State* s = currentState()) s->afterReceive();
+    // Frames that arrived before the end have been handled above.
+    const State* s = currentState();
+    if (s && s != &stateInit && s != &stateConnect && s != &stateReconnect && transport_.closed()) connectionLost();
 }
 
 void Bot::pushState(State& state) {
@@ -77,18 +82,63 @@ void Bot::startUp() {
     engine.addGoal("Win", 0.75f);
 }
 
-void Bot::connect() {
+bool Bot::tryHosts() {
     const std::vector<HostEntry> hosts =
         setup_.files ? setup_.files->hosts : readHostsFile(setup_.folder / "hosts.cfg");
     for (const HostEntry& host : hosts) {
         const bool connected = transport_.connect(host);
         notify([&](BotObserver& o) { o.connectAttempted(host, connected); });
-        if (connected) {
-            openOwnLog();
-            changeState(stateLobby);
-            return;
-        }
+        if (connected) return true;
     }
+    return false;
+}
+
+void Bot::connect() {
+    if (!tryHosts()) return;
+    openOwnLog();
+    changeState(stateLobby);
+}
+
+void Bot::connectionLost() {
+    notify([](BotObserver& o) { o.connectionLost(); });
+    saveCharacter();
+    // Whatever server answers next sends the whole game (or a lobby) anew;
+    // nothing of the lost table may linger in the copy.
+    const bool pending = model.characterPending;
+    model = GameModel{};
+    model.characterPending = pending;
+    basis = DecisionBasis{};
+    refused_ = RefusedRequests{};
+    greeted_ = false;
+    returning_ = true;
+    rejoining_ = false;
+    resumedInBatch_ = false;
+    // Without a seat to come back to, the next game is a new one.
+    if (!rejoinToken_) engine.beginGame();
+    while (!stack_.empty()) popState();
+    pushState(stateReconnect);
+}
+
+bool Bot::reconnect() {
+    if (!tryHosts()) return false;
+    changeState(stateLobby);
+    if (rejoinToken_) {
+        send(FrameBuilder(MsgRejoin).bytes(*rejoinToken_));
+        rejoinToken_.reset();
+        rejoining_ = true;
+        notify([](BotObserver& o) { o.rejoinAsked(); });
+    }
+    return true;
+}
+
+void Bot::giveUp() {
+    gaveUp_ = true;
+    closeLog();
+}
+
+void Bot::introduce() {
+    if (engine.character().loaded()) send(FrameBuilder(MsgName).name(engine.character().name));
+    send(FrameBuilder(MsgReady).byte(1));
 }
 
 void Bot::openOwnLog() {
@@ -103,6 +153,10 @@ void Bot::exitHandler() {
     notify([](BotObserver& o) { o.quitting(); });
     send(FrameBuilder(MsgQuit));
     saveCharacter();
+    closeLog();
+}
+
+void Bot::closeLog() {
     if (budgetedLog_) budgetedLog_->summarise();
     if (fileLog_) fileLog_->close();
     log_ = &nullLog_;
@@ -152,8 +206,24 @@ void _StateInit::update() { bot_.startUp(); }
 
 void _StateConnect::enter() { bot_.connect(); }
 
+void _StateReconnect::enter() {
+    lostAt = lastRound = bot_.clock().nowMs();
+    waitMs = kReconnectFirstWaitMs;
+}
+
+void _StateReconnect::update() {
+    if (bot_.gaveUp()) return;
+    const std::uint32_t now = bot_.clock().nowMs();
+    const std::uint32_t limitMs = bot_.setup().reconnectMinutes * 60'000u;
+    if (limitMs > 0 && elapsedMs(lostAt, now) >= limitMs) return bot_.giveUp();
+    if (elapsedMs(lastRound, now) < waitMs) return;
+    lastRound = now;
+    if (bot_.reconnect()) return;
+    waitMs = std::min(waitMs * 2, kReconnectLongestWaitMs);
+}
+
 void _StateLobby::receive() {
-    bot_.pump([this](const Message& m) { bot_.handleCommonMessage(m); });
+    bot_.pump([this](const Message& m) { bot_.handleLobbyMessage(m); });
 }
 
 void _StateResult::enter() { bot_.send(FrameBuilder(MsgReady).byte(1)); }
@@ -203,7 +273,19 @@ std::optional<std::uint32_t> Bot::msUntilDue() const {
         if (stateBailOffer.offerArrived) return 0;
         return std::nullopt;
     }
-    // Connecting is tried once; the lobby and the result screen wait for frames.
+    if (s == &stateReconnect) {
+        if (gaveUp_) return std::nullopt;
+        const _StateReconnect& r = stateReconnect;
+        const std::uint32_t now = clock_.nowMs();
+        const std::uint32_t sinceRound = elapsedMs(r.lastRound, now);
+        std::uint32_t due = sinceRound >= r.waitMs ? 0 : r.waitMs - sinceRound;
+        if (const std::uint32_t limitMs = setup_.reconnectMinutes * 60'000u; limitMs > 0) {
+            const std::uint32_t sinceLoss = elapsedMs(r.lostAt, now);
+            due = std::min(due, sinceLoss >= limitMs ? 0 : limitMs - sinceLoss);
+        }
+        return due;
+    }
+    // Connecting at start-up is tried once; the lobby and the result screen wait for frames.
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 // connection), a Clock (time and sleeping) and the files of its folder.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -31,6 +32,12 @@ inline constexpr std::uint32_t kWaitPeriodMs = 2500;
 inline constexpr int kAuctionWaitRounds = 5;
 inline constexpr int kBailWaitRounds = 5;
 inline constexpr int kRoundsAfterBid = 2;
+// The waits between rounds of tries after a lost connection: the first, and
+// the longest that doubling reaches.
+inline constexpr std::uint32_t kReconnectFirstWaitMs = 1000;
+inline constexpr std::uint32_t kReconnectLongestWaitMs = 30'000;
+// How long a bot that lost its connection keeps trying (0: for ever).
+inline constexpr std::uint32_t kDefaultReconnectMinutes = 30;
 
 // The files a bot reads from its folder before it plays: emoConfig.xml,
 // delays.xml, chat.xml and hosts.cfg. A driver that starts many bots reads
@@ -63,6 +70,9 @@ struct BotSetup {
     // owned, it must outlive the Bot. Its games are numbered from `traceGame`.
     std::ostream* trace = nullptr;
     std::uint64_t traceGame = 1;
+    // Minutes without a connection after which a bot that lost its server
+    // gives up (gaveUp()); 0: it never does.
+    std::uint32_t reconnectMinutes = kDefaultReconnectMinutes;
 };
 
 class AffectTraceWriter;
@@ -91,6 +101,9 @@ public:
     void addObserver(BotObserver& observer) { observers_.push_back(&observer); }
     // Tells the server the bot quits, saves the character, closes the log.
     void exitHandler();
+    // True once the bot, having lost its connection, was without one for the
+    // setup's reconnectMinutes; it then tries no more and has closed its log.
+    bool gaveUp() const { return gaveUp_; }
     // Rewrites the character file, unless the setup keeps the folder untouched.
     void saveCharacter();
     // Why the last save did not write the character file (a full disk, a
@@ -126,6 +139,10 @@ public:
     // result screen use alone. Unknown types are ignored.
     void handleCommonMessage(const Message& m);
     void handlePlayMessage(const Message& m);
+    // The lobby's: the common handler, except for the frames that follow the
+    // MsgGameStart of a seat given back (MsgRejoin) in the same batch, which
+    // belong to the running game (open deals).
+    void handleLobbyMessage(const Message& m);
     // The next whole frame that has arrived, if any; a frame whose bytes are
     // still on the way waits for a later pass.
     bool receiveMessage(Message& out) { return transport_.receive(out); }
@@ -181,6 +198,11 @@ public:
 
     void startUp();
     void connect();
+    // One round of tries after a lost connection; true once connected, with
+    // MsgRejoin sent first when the bot holds a rejoin token.
+    bool reconnect();
+    // Gives up reconnecting (see gaveUp()).
+    void giveUp();
 
     Clock& clock() { return clock_; }
     DecisionLog& log() { return *log_; }
@@ -188,6 +210,7 @@ public:
 
     _StateInit stateInit{*this};
     _StateConnect stateConnect{*this};
+    _StateReconnect stateReconnect{*this};
     _StateLobby stateLobby{*this};
     _StatePlay statePlay{*this};
     _StateAuctionWait stateAuctionWait{*this};
@@ -200,6 +223,16 @@ public:
 private:
     friend class State;  // the states reach the game copy and the character through it
 
+    // One try of every server listed, in order; true once one accepted.
+    bool tryHosts();
+    // The connection ended: saves the character, forgets the game copy and
+    // starts reconnecting.
+    void connectionLost();
+    // Names the bot after its character, when it has one, and declares it ready.
+    void introduce();
+    // The server answered MsgRejoin: the seat given back, or a newcomer's welcome.
+    void answerRejoin(bool seated);
+    void closeLog();
     // Bookkeeping and sending of a planned action, after its pause.
     void perform(const ActionPlan& plan);
     // Opens "log%d.txt" in the folder, unless the setup gives a log.
@@ -261,6 +294,18 @@ private:
     // The first MsgLobby greets the newcomer; every later one is a return to
     // the lobby, which clears every ready flag.
     bool greeted_ = false;
+    // Back on a server after a lost connection: the first MsgLobby seats the
+    // bot as a newcomer, who names itself at once if it has a character.
+    bool returning_ = false;
+    // MsgRejoin was sent and the server has not answered yet: MsgGameStart
+    // is the seat given back, MsgLobby or MsgQueued a newcomer's welcome.
+    bool rejoining_ = false;
+    // The seat was given back in the lobby's current batch of frames.
+    bool resumedInBatch_ = false;
+    bool gaveUp_ = false;
+    // The last rejoin token the server gave, kept only in memory and void
+    // once sent.
+    std::optional<std::array<std::uint8_t, kRejoinTokenBytes>> rejoinToken_;
     std::unique_ptr<AffectTraceWriter> trace_;  // null when no trace is written
     std::vector<BotObserver*> observers_;
     template <typename Call>

@@ -46,6 +46,13 @@ public:
     virtual void gameOver(int /*winner*/) {}
     // The bot tells the server it quits.
     virtual void quitting() {}
+    // The connection ended (the server closed it, or a frame could not be
+    // sent): the bot has saved its character and tries its servers again.
+    virtual void connectionLost() {}
+    // Back on a server, the bot asks for the seat it held (MsgRejoin).
+    virtual void rejoinAsked() {}
+    // The server gave the held seat back (`seated`), or took the bot as a newcomer.
+    virtual void rejoinAnswered(bool /*seated*/) {}
 };
 
 }  // namespace tolvane::bot

@@ -48,6 +48,21 @@ public:
     void enter() override;
 };
 
+// The connection ended: tries the servers again after kReconnectFirstWaitMs,
+// then after a wait twice as long each time, at most kReconnectLongestWaitMs,
+// until one answers or the bot has been without a connection for the
+// setup's limit.
+class _StateReconnect final : public State {
+public:
+    using State::State;
+    void enter() override;
+    void update() override;
+
+    std::uint32_t lostAt = 0;     // when the connection ended, on the bot's clock (ms)
+    std::uint32_t lastRound = 0;  // when the last round of tries began (the loss, before the first)
+    std::uint32_t waitMs = 0;     // the wait from the last round to the next
+};
+
 // Listens to the lobby (and chooses the character once the players are known).
 class _StateLobby final : public State {
 public:

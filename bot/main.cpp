@@ -75,21 +75,47 @@ std::string hostsProblems(const DataFolder& folder) {
 }
 
 // Collects why each server listed could not be reached, for the one line
-// that ends a bot no server answered.
+// that ends a bot no server answered: at start-up, or once a lost connection
+// was not found again in time (each server once, with its latest failure).
+// On a terminal, where the log lines are not written, it also says on
+// standard error when the connection is lost and found again.
 class FailedAttempts final : public BotObserver {
 public:
-    explicit FailedAttempts(const SocketTransport& socket) : socket_(socket) {}
-    void connectAttempted(const HostEntry&, bool connected) override {
-        if (!connected && collecting_) line_ += (line_.empty() ? "" : "; ") + socket_.lastFailure();
+    FailedAttempts(const SocketTransport& socket, bool terminal) : socket_(socket), terminal_(terminal) {}
+    void connectAttempted(const HostEntry& host, bool connected) override {
+        if (connected) {
+            if (terminal_ && lost_) std::fprintf(stderr, "bot: connected to %s\n", host.described().c_str());
+            lost_ = collecting_ = false;
+            return;
+        }
+        if (!collecting_) return;
+        const std::string described = host.described();
+        const auto known = std::find_if(failures_.begin(), failures_.end(),
+                                        [&](const auto& failure) { return failure.first == described; });
+        if (known != failures_.end())
+            known->second = socket_.lastFailure();
+        else
+            failures_.emplace_back(described, socket_.lastFailure());
     }
-    const std::string& line() const { return line_; }
-    // The start-up attempts are over; later ones are the log's business.
+    void connectionLost() override {
+        if (terminal_) std::fprintf(stderr, "bot: server closed the connection; reconnecting\n");
+        failures_.clear();
+        lost_ = collecting_ = true;
+    }
+    std::string line() const {
+        std::string line;
+        for (const auto& failure : failures_) line += (line.empty() ? "" : "; ") + failure.second;
+        return line;
+    }
+    // The attempts of this search are over; later ones are the log's business.
     void stop() { collecting_ = false; }
 
 private:
     const SocketTransport& socket_;
-    std::string line_;
+    bool terminal_;
+    std::vector<std::pair<std::string, std::string>> failures_;
     bool collecting_ = true;
+    bool lost_ = false;
 };
 
 // The characters live in bots/ of the folder, since the bot rewrites them
@@ -135,6 +161,14 @@ int main(int argc, char** argv) {
         ->type_name("HOST:PORT");
     app.add_option("--character", character, "Play the character of this name from bots/, in place of a free one")
         ->type_name("NAME");
+    std::uint32_t reconnectMinutes = kDefaultReconnectMinutes;
+    app.add_option("--reconnect-minutes", reconnectMinutes,
+                   "After losing its server, try the servers again (waits of 1 s doubling to 30 s) for N minutes "
+                   "(default " +
+                       std::to_string(kDefaultReconnectMinutes) +
+                       ", at most 43200), then exit with status 1; 0 tries for ever")
+        ->type_name("N")
+        ->check(CLI::Range(0u, 43'200u).description(""));
     std::string tracePath;
     app.add_option("--trace", tracePath, "Write the affect trace (JSON Lines: appraisals and emotion updates) to FILE")
         ->type_name("FILE");
@@ -164,6 +198,7 @@ int main(int argc, char** argv) {
     }
     setup.files = files;
     setup.delaySeed = static_cast<std::uint32_t>(std::time(nullptr));
+    setup.reconnectMinutes = reconnectMinutes;
     std::ofstream trace;
     if (!tracePath.empty()) {
         trace.open(tracePath, std::ios::binary | std::ios::trunc);
@@ -178,7 +213,7 @@ int main(int argc, char** argv) {
     Bot bot(socket, clock, setup);
     TableLog log(lines, clock);
     bot.addObserver(log);
-    FailedAttempts failed(socket);
+    FailedAttempts failed(socket, terminal);
     bot.addObserver(failed);
     bot.tick();  // start-up: the files, then one attempt on every server listed
     failed.stop();
@@ -197,6 +232,12 @@ int main(int argc, char** argv) {
     while (stopSignal() == 0) {
         bot.tick();
         log.summarise();
+        if (bot.gaveUp()) {
+            tell(bot.saveNotice(), saveNotice);
+            const std::string minutes =
+                std::to_string(reconnectMinutes) + (reconnectMinutes == 1 ? " minute" : " minutes");
+            return cli.fail("no server answered for " + minutes + " after the connection was lost: " + failed.line());
+        }
         tell(bot.characterNotice(), notice);
         tell(bot.saveNotice(), saveNotice);
         if (terminal) tell(bot.waitingNotice(), waitingNotice);

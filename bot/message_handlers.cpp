@@ -30,10 +30,17 @@ void Bot::handleCommonMessage(const Message& m) {
         case MsgLobby:
             return onLobby(m);
         case MsgQueued:
+            answerRejoin(false);
             // Nothing to do but wait for the seat: the observers say why.
             waitingNotice_ = waitingForASeat(m.at(0), m.at(1) != 0);
             notify([&](BotObserver& o) { o.queued(m.at(0), m.at(1) != 0); });
             return;
+        case MsgRejoinToken: {
+            std::array<std::uint8_t, kRejoinTokenBytes> token;
+            std::copy_n(m.payload(), token.size(), token.begin());
+            rejoinToken_ = token;
+            return;
+        }
         default:
             return;
     }
@@ -70,6 +77,11 @@ void Bot::handlePlayMessage(const Message& m) {
         default:
             return handleCommonMessage(m);
     }
+}
+
+void Bot::handleLobbyMessage(const Message& m) {
+    if (resumedInBatch_) return handlePlayMessage(m);
+    handleCommonMessage(m);
 }
 
 void _StatePlay::receive() {
@@ -113,8 +125,7 @@ void Bot::settleCharacter() {
     }
     if (name) {
         notify([&](BotObserver& o) { o.characterChosen(*name); });
-        send(FrameBuilder(MsgName).name(*name));
-        send(FrameBuilder(MsgReady).byte(1));
+        introduce();
         g.characterPending = false;
         characterNotice_.clear();
         return;
@@ -147,6 +158,13 @@ void Bot::settleCharacter() {
 }
 
 void Bot::onGameStart(const Message&) {
+    if (rejoining_) {
+        // The held seat is the bot's again: the game goes on from what was just sent.
+        returning_ = false;
+        greeted_ = true;
+        resumedInBatch_ = true;
+        answerRejoin(true);
+    }
     changeState(statePlay);
     model.awaitingReply = false;
     model.requestSent = false;
@@ -203,10 +221,25 @@ void Bot::onGameOver(const Message& m) {
 }
 
 void Bot::onLobby(const Message&) {
+    answerRejoin(false);
+    resumedInBatch_ = false;
     notify([](BotObserver& o) { o.lobbyOpened(); });
     changeState(stateLobby);
-    if (greeted_ && !model.characterPending) send(FrameBuilder(MsgReady).byte(1));
+    if (returning_) {
+        // A newcomer again, already in character: it names itself at once.
+        returning_ = false;
+        if (!model.characterPending) introduce();
+    } else if (greeted_ && !model.characterPending) {
+        send(FrameBuilder(MsgReady).byte(1));
+    }
     greeted_ = true;
+}
+
+void Bot::answerRejoin(bool seated) {
+    if (!rejoining_) return;
+    rejoining_ = false;
+    if (!seated) engine.beginGame();  // the held game is lost: the next one is new
+    notify([&](BotObserver& o) { o.rejoinAnswered(seated); });
 }
 
 // ---- Actions of the current player ----

@@ -6,6 +6,7 @@ namespace tolvane::bot {
 bool SocketTransport::connect(const HostEntry& host) {
     connection_.close();
     reader_.clear();
+    closed_ = false;
     ConnectFailure failure = ConnectFailure::Failed;
     auto c = Connection::connectTo(host.address, host.port, connectTimeoutMs_, &failure);
     if (!c) {
@@ -17,11 +18,21 @@ bool SocketTransport::connect(const HostEntry& host) {
     return true;
 }
 
-void SocketTransport::send(const Message& message) { connection_.send(message); }
+void SocketTransport::send(const Message& message) {
+    if (closed_) return;
+    if (!connection_.send(message)) {
+        closed_ = true;
+        connection_.close();
+    }
+}
 
 bool SocketTransport::receive(Message& out) {
     if (reader_.next(out)) return true;
-    connection_.receive(reader_);
+    if (closed_) return false;
+    if (connection_.receive(reader_) == Connection::ReadResult::Closed) {
+        closed_ = true;
+        connection_.close();
+    }
     return reader_.next(out);
 }
 

@@ -1,6 +1,7 @@
 // The bot's connection over TCP: a fresh socket for every attempt, whole
 // frames out, whole frames in (bytes of a frame that has not fully arrived
-// wait in the reader for the next pass).
+// wait in the reader for the next pass). An end of file, a failed read or a
+// failed send closes the socket at once and is told by closed().
 #pragma once
 
 #include <string>
@@ -17,6 +18,7 @@ public:
     bool connect(const HostEntry& host) override;
     void send(const Message& message) override;
     bool receive(Message& out) override;
+    bool closed() const override { return closed_; }
 
     // Why the last connect() failed, naming the entry and where it came from.
     const std::string& lastFailure() const { return lastFailure_; }
@@ -26,6 +28,7 @@ private:
     std::string lastFailure_;
     Connection connection_;
     FrameReader reader_;
+    bool closed_ = false;
 };
 
 }  // namespace tolvane::bot

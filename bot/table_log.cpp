@@ -29,6 +29,23 @@ void TableLog::quitting() {
     lines_.line("quit");
 }
 
+// Not folded: the waits between tries already bound how often these come.
+void TableLog::connectionLost() {
+    summarise(true);
+    lines_.line("server closed the connection; reconnecting");
+    // The next server's table is a new one: its players join it afresh.
+    count_ = 0;
+    own_ = -1;
+    players_ = {};
+    seated_.clear();
+}
+
+void TableLog::rejoinAsked() { lines_.line("rejoin: asking for the seat held for this bot"); }
+
+void TableLog::rejoinAnswered(bool seated) {
+    lines_.line(seated ? "rejoin: seat given back, the game goes on" : "rejoin: refused, joining as a newcomer");
+}
+
 void TableLog::summarise(bool all) {
     if (folds_.empty()) return;
     folds_.summarise(clock_.nowMs(), all, [this](const std::string& kind, std::uint32_t more, std::uint32_t seconds) {

@@ -1,7 +1,7 @@
 // The bot program's log lines, told by the bot as it goes (bot_observer.h):
 // the server it reached, the character it plays, who joins, leaves or takes
-// a new name, the start of each game, every turn, and the end of each game
-// with its winner.
+// a new name, the start of each game, every turn, the end of each game
+// with its winner, and a lost connection and what came of it.
 #pragma once
 
 #include <array>
@@ -45,6 +45,9 @@ public:
     void turnStarted(int player) override;
     void gameOver(int winner) override;
     void quitting() override;
+    void connectionLost() override;
+    void rejoinAsked() override;
+    void rejoinAnswered(bool seated) override;
 
     // Writes the summary of every window of folded lines that is over (all
     // of them with `all`); the program calls it on every pass of its loop.

@@ -20,9 +20,12 @@ class FakeTransport final : public Transport {
 public:
     bool connect(const HostEntry& host) override {
         attempts.push_back(host);
-        return host.numeric && host.address == acceptingAddress && host.port == acceptingPort;
+        if (!accepting || !host.numeric || host.address != acceptingAddress || host.port != acceptingPort) return false;
+        ended = false;
+        return true;
     }
     void send(const Message& m) override { sent.push_back(m); }
+    bool closed() const override { return ended; }
     bool receive(Message& out) override {
         if (incoming.empty()) return false;
         out = incoming.front();
@@ -40,6 +43,8 @@ public:
 
     std::string acceptingAddress = "127.0.0.1";
     std::uint16_t acceptingPort = 9000;
+    bool accepting = true;  // false: no server answers (a server stopped)
+    bool ended = false;     // the connection has ended, as closed() tells
     std::vector<HostEntry> attempts;
     std::deque<Message> incoming;
     std::vector<Message> sent;
@@ -71,13 +76,15 @@ inline PlayerRecord player(const char* name, std::array<std::uint8_t, 4> res = {
 // A started bot (connected, in the lobby) whose game model tests fill by hand.
 // `files` (name, text) are written to its folder before it reads them.
 struct BotFixture {
-    explicit BotFixture(std::initializer_list<std::pair<const char*, std::string>> files = {}) {
+    explicit BotFixture(std::initializer_list<std::pair<const char*, std::string>> files = {},
+                        std::uint32_t reconnectMinutes = kDefaultReconnectMinutes) {
         dir.write("hosts.cfg", "127.0.0.1:9000\n");
         for (const auto& [name, text] : files) dir.write(name, text);
         BotSetup setup;
         setup.folder = dir.path();
         setup.delaySeed = 7;
         setup.log = &log;
+        setup.reconnectMinutes = reconnectMinutes;
         bot = std::make_unique<Bot>(net, clock, setup);
         bot->tick();
     }

@@ -181,6 +181,32 @@ TEST(TableLog, TheWaitForASeatIsToldOncePerPlace) {
     }
 }
 
+TEST(TableLog, ALostConnectionAndTheTableFoundAgain) {
+    LogFixture f("Greta");
+    f.receive({indexed(MsgYourIndex, 1), info(2, 0, "Ada"), info(2, 1, "Greta"),
+               FrameBuilder(MsgRejoinToken).bytes(std::array<std::uint8_t, kRejoinTokenBytes>{}).message()});
+    f.net.ended = true;
+    f.net.accepting = false;
+    EXPECT_EQ(f.receive({}), Lines{"T server closed the connection; reconnecting"});
+    f.net.accepting = true;
+    EXPECT_EQ(f.after(1000), Lines{});
+    f.bot->tick();
+    EXPECT_EQ(f.take(), (Lines{"T no answer from 10.0.0.1:1", "T connected to 127.0.0.1:8080",
+                               "T rejoin: asking for the seat held for this bot"}));
+    // The seat given back: the same table is told as a new one.
+    EXPECT_EQ(f.receive({indexed(MsgYourIndex, 1), info(2, 0, "Ada"), info(2, 1, "Greta"), makeMessage(MsgGameStart)}),
+              (Lines{"T seated at slot 1", "T join: Ada, 2 at the table", "T join: Greta, 2 at the table",
+                     "T rejoin: seat given back, the game goes on", "T game start: 2 players: Ada, Greta"}));
+    // Lost again with no token left: no rejoin; a lobby seat elsewhere.
+    f.net.ended = true;
+    f.receive({});
+    f.after(1000);
+    f.bot->tick();
+    EXPECT_EQ(f.receive({indexed(MsgYourIndex, 0), info(1, 0, "Player 1"), makeMessage(MsgLobby)}),
+              (Lines{"T no answer from 10.0.0.1:1", "T connected to 127.0.0.1:8080", "T seated at slot 0",
+                     "T join: Player 1, 1 at the table", "T lobby: 1 at the table"}));
+}
+
 // A server can make the bot log a line as often as it sends a frame: past
 // the first kTableLinesShown of a kind in a window, the lines are counted and
 // summed up when the window is over; the next line of that kind opens a new one.

@@ -164,5 +164,64 @@ TEST(BotProcess, SkipsDeadServersAndQuitsTheLobbyOnTerminate) {
     EXPECT_TRUE(fs::exists(dir.path() / "log0.txt"));
 }
 
+// A server killed outright and started again on its port: the bot notices at
+// once, says so, tries again with growing waits while nobody answers, and
+// joins the new server's lobby in the character it played, then plays a
+// whole game there.
+TEST(BotProcess, ComesBackToARestartedServerAndPlaysOn) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    TempDir dir("tolvane_botback");
+    const std::uint16_t port = freePort();
+    ASSERT_NE(port, 0);
+    prepareShortGameFolder(dir, port, 2);
+    auto server = std::make_unique<ChildProcess>(binDir() / "server", dir.path(), "server");
+    std::string character;
+    Watcher first(port);
+    ASSERT_TRUE(first.connected);
+    ChildProcess bot(binDir() / "bot", dir.path(), "bot", {"--reconnect-minutes", "1"});
+    ASSERT_TRUE(first.runUntil(
+        [&] {
+            if (first.count != 2) return false;
+            character = std::string(first.players[1].nameView());
+            return !character.empty() && !character.starts_with("Player ");
+        },
+        deadline));
+
+    ASSERT_TRUE(server->stop(SIGKILL, 5s).has_value());
+    server.reset();
+    const fs::path out = dir.path() / "bot.out";
+    // Nobody answers for a while: the bot says why and keeps trying.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::string text = readFile(out);
+            const std::size_t lost = text.find("server closed the connection");
+            return lost != std::string::npos && text.find("no answer from 127.0.0.1:", lost) != std::string::npos;
+        },
+        10s))
+        << readFile(out);
+    const std::string beforeRestart = readFile(out);
+    EXPECT_TRUE(bot.running());
+
+    server = std::make_unique<ChildProcess>(binDir() / "server", dir.path(), "server2");
+    Watcher second(port);
+    ASSERT_TRUE(second.connected);
+    ASSERT_TRUE(second.runUntil(
+        [&] { return second.count == 2 && second.players[second.own == 0 ? 1 : 0].nameView() == character; }, deadline))
+        << readFile(out);
+    second.client.send(makeMessage(MsgReady, {1}));
+    ASSERT_TRUE(second.runUntil([&] { return !second.ends.empty(); }, deadline))
+        << "games started: " << second.gamesStarted << "\n"
+        << readFile(out);
+    EXPECT_EQ(second.ends[0].palaces, 1);
+    // The bot's own line on the end may come a moment after the watcher's frame.
+    EXPECT_TRUE(
+        waitUntil([&] { return readFile(out).find("game over", beforeRestart.size()) != std::string::npos; }, 10s))
+        << readFile(out);
+    const std::string after = readFile(out);
+    EXPECT_NE(after.find("connected to 127.0.0.1:" + std::to_string(port), beforeRestart.size()), std::string::npos)
+        << after;
+    EXPECT_TRUE(bot.running());
+}
+
 }  // namespace
 }  // namespace tolvane::testing
