@@ -28,6 +28,12 @@ struct PlayerSlot {
     // This player was already taken off Server::playersLeft, so a player whose
     // probe failed and whose slot is then removed is counted once.
     bool leftGame = false;
+    // The seat was taken back from a checkpoint after a restart and has no
+    // connection yet. Frames for it are not sent, and it is not dropped for
+    // that; when its turn comes its keep-alive probe fails, and it leaves
+    // the game as a player whose connection dropped, so a resumed game
+    // always ends.
+    bool absent = false;
     // Turns in a row whose clock ran out before this player ended them.
     std::uint8_t turnsTimedOut = 0;
     // The frame budget (Server::nextFrame): frames handled since

@@ -50,7 +50,11 @@ void Server::changeState(State& state) {
 
 void Server::send(int i, const Message& m) {
     PlayerSlot& s = slots[static_cast<std::size_t>(i)];
-    if (!s.connection || !s.connection->send(m)) s.dead = true;
+    if (!s.connection) {
+        if (!s.absent) s.dead = true;
+        return;
+    }
+    if (!s.connection->send(m)) s.dead = true;
 }
 
 void Server::broadcast(const Message& m) {
