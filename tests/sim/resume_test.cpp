@@ -54,8 +54,8 @@ TEST(Resume, AStoredGameGoesOnFromWhereItStoodToItsEnd) {
         const char* what;
         std::uint32_t seed;
         int bots;
-        int turns;              // turns begun before the checkpoint
-        bool withOpenAuction;   // and then, on to a step with an auction open
+        int turns;             // turns begun before the checkpoint
+        bool withOpenAuction;  // and then, on to a step with an auction open
     };
     const Case cases[] = {
         {"first turn of two", 3, 2, 1, false},
@@ -80,8 +80,7 @@ TEST(Resume, AStoredGameGoesOnFromWhereItStoodToItsEnd) {
         table.server().setObserver(&counter);
         const auto reached = [&] {
             const server::Server& s = table.server();
-            return s.inGame() && counter.turns >= c.turns &&
-                   (!c.withOpenAuction || s.deals.auction.auctioneer >= 0);
+            return s.inGame() && counter.turns >= c.turns && (!c.withOpenAuction || s.deals.auction.auctioneer >= 0);
         };
         for (int step = 0; step < 20000 && !reached(); ++step) ASSERT_TRUE(table.step());
         ASSERT_TRUE(reached()) << "the game never came to the point of the checkpoint";
