@@ -86,9 +86,9 @@ TEST(ServerRestart, AKilledServerResumesItsGameFromTheStateFile) {
     };
     ASSERT_TRUE(waitUntil(ended, deadline)) << dir.read("server-again.out");
     const std::string log = dir.read("server-again.out");
-    EXPECT_NE(log.find("game resumed from the state file: 3 players: " + seated[0] + ", " + seated[1] + ", " +
-                       seated[2]),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("game resumed from the state file: 3 players: " + seated[0] + ", " + seated[1] + ", " + seated[2]),
+        std::string::npos)
         << log;
     ASSERT_TRUE(again.stop(SIGTERM, 5s).has_value());
 
