@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
         recorder->resumeFrom(saved->progress);
         if (!server.restore(saved->checkpoint)) {
             lines.line("state file: its checkpoint holds no game that can go on; it is cleared");
-            store->clearCheckpoint();
+            recorder->stopping();  // outside a game: clears it
         }
     }
     while (stopSignal() == 0) {
