@@ -1,5 +1,6 @@
 #include "random.h"
 
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -13,6 +14,36 @@ constexpr std::uint32_t kMatrixA = 0x9908b0dfu;
 constexpr std::uint32_t kUpperMask = 0x80000000u;
 constexpr std::uint32_t kLowerMask = 0x7fffffffu;
 }  // namespace
+
+std::string Mt19937::stateText() const {
+    std::string text;
+    text.reserve(static_cast<std::size_t>(N) * 11 + 4);
+    for (const std::uint32_t word : mt_) {
+        text += std::to_string(word);
+        text += ' ';
+    }
+    text += std::to_string(mti_);
+    return text;
+}
+
+std::optional<Mt19937> Mt19937::fromStateText(std::string_view text) {
+    Mt19937 gen;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    const auto number = [&](std::uint32_t& out) {
+        while (p < end && *p == ' ') ++p;
+        const auto [next, error] = std::from_chars(p, end, out);
+        if (error != std::errc() || next == p) return false;
+        p = next;
+        return true;
+    };
+    for (std::uint32_t& word : gen.mt_)
+        if (!number(word)) return std::nullopt;
+    std::uint32_t index = 0;
+    if (!number(index) || index > static_cast<std::uint32_t>(N) || p != end) return std::nullopt;
+    gen.mti_ = static_cast<int>(index);
+    return gen;
+}
 
 void Mt19937::initGenrand(std::uint32_t seed) {
     mt_[0] = seed;

@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace tolvane {
 
@@ -18,6 +21,14 @@ public:
     void initGenrand(std::uint32_t seed);
     void initByArray(std::span<const std::uint32_t> key);
     std::uint32_t next();
+
+    // The whole state as text (the 624 words, then the position in them,
+    // in decimal separated by spaces), so a stored game draws on exactly
+    // where it stopped; fromStateText takes back only such a text.
+    std::string stateText() const;
+    static std::optional<Mt19937> fromStateText(std::string_view text);
+
+    bool operator==(const Mt19937&) const = default;
 
 private:
     // Words before mti_ are regenerated for the current block, words from

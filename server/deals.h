@@ -36,6 +36,8 @@ struct Deals {
     void clearBail();
     // Slot `removed` is gone and slot `last` moves into its place.
     EndedDeals slotRemoved(int removed, int last);
+
+    bool operator==(const Deals&) const = default;
 };
 
 }  // namespace tolvane::server

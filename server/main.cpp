@@ -4,10 +4,14 @@
 // timestamped log lines.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
 #include "clock.h"
+#include "game_recorder.h"
+#include "game_store.h"
 #include "log_lines.h"
 #include "program.h"
 #include "random.h"
@@ -27,7 +31,15 @@ struct Options {
     int port = 0;        // 0: the file's
     bool check = false;
     std::string log;  // empty: standard output, unless it is a terminal
+    // The state file: the game in progress and the finished games. Empty:
+    // tolvane.db in the folder; "none": no state file at all.
+    std::string state;
 };
+
+std::int64_t wallClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 // Settings the server runs with but would not run well with; the reader's
 // own problems (lines it skipped) come first.
@@ -80,6 +92,10 @@ int main(int argc, char** argv) {
         ->type_name("N")
         ->check(CLI::Validator(CLI::Range(1, 65535)).description(""));
     app.add_flag("--check", o.check, "Read the configuration, print its problems and the rules in effect, and exit");
+    app.add_option("--state", o.state,
+                   "State file kept in SQLite: the game in progress, resumed after a restart, and the finished "
+                   "games (default: tolvane.db in the folder; \"none\" keeps none)")
+        ->type_name("FILE");
     app.add_option("--log", o.log, "Append the log lines to FILE (default: standard output, when not a terminal)")
         ->type_name("FILE");
     if (const std::optional<int> status = cli.parse(argc, argv)) return *status;
@@ -102,6 +118,20 @@ int main(int argc, char** argv) {
     }
     LogLines lines(logFile != nullptr ? logFile : (terminal ? nullptr : stdout));
 
+    // The state file is opened before anything listens: one that cannot be
+    // used stops the server at once, before a player could sit down.
+    std::unique_ptr<GameStore> store;
+    std::optional<SavedGame> saved;
+    if (o.state != "none") {
+        const fs::path file = o.state.empty() ? cli.folder().dir() / "tolvane.db" : fs::path(o.state);
+        try {
+            store = std::make_unique<GameStore>(file);
+            saved = store->loadCheckpoint();
+        } catch (const StoreError& e) {
+            return cli.fail(e.what());
+        }
+    }
+
     catchStopSignals();
     Mt19937 generator;
     seedFromSystem(generator);
@@ -109,13 +139,32 @@ int main(int argc, char** argv) {
     SocketHost host(origin);
     Server server(host, clock, generator);
     ServerLog log(server, lines);
-    if (lines.enabled()) server.setObserver(&log);
+    ObserverFanOut observers;
+    if (lines.enabled()) observers.add(&log);
+    std::unique_ptr<GameRecorder> recorder;
+    if (store) {
+        recorder = std::make_unique<GameRecorder>(server, *store, wallClockMs, [&](const std::string& what) {
+            lines.line("state file: " + what);
+            if (!lines.enabled()) std::fprintf(stderr, "%s\n", what.c_str());
+        });
+        observers.add(recorder.get());
+    }
+    server.setObserver(&observers);
     StatusConsole console;
 
     server.start();
     server.tick();  // start-up: the configuration and the listening socket
     log.started();
     if (!server.listening) return cli.fail("cannot listen on port " + std::to_string(server.port));
+    if (saved) {
+        // The game the server was playing when it stopped goes on; its seats
+        // wait for their players.
+        recorder->resumeFrom(saved->progress);
+        if (!server.restore(saved->checkpoint)) {
+            lines.line("state file: its checkpoint holds no game that can go on; it is cleared");
+            recorder->stopping();  // outside a game: clears it
+        }
+    }
     while (stopSignal() == 0) {
         if (terminal) {
             if (const std::optional<std::string> text = console.repaint(server)) {
@@ -127,8 +176,10 @@ int main(int argc, char** argv) {
         server.tick();
         clock.sleepMs(100);
         server.removeDeadPlayers();
+        if (recorder) recorder->afterPass();
         log.summariseRefusals();
     }
+    if (recorder) recorder->stopping();
     log.summariseRefusals(true);
     lines.line("stopped by signal " + std::to_string(stopSignal()));
     if (logFile != nullptr) std::fclose(logFile);

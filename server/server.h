@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "checkpoint.h"
 #include "clock.h"
 #include "deals.h"
 #include "messages.h"
@@ -40,6 +41,12 @@ public:
 
     // Puts the start-up state on the stack; the first tick runs it.
     void start();
+    // Puts back the game of a checkpoint (capture()) in place of the lobby,
+    // once start-up has run: the rules, limits, records, turn, deals and
+    // generator as they were; every seat is held for limits.rejoinSeconds,
+    // without a connection, for its player to come back with its token. False, and nothing changed, for a checkpoint
+    // taken outside a game or one whose indices do not fit its seats.
+    bool restore(const Checkpoint& checkpoint);
     // update, receive and afterReceive of the state on top.
     void tick();
     // End of each pass of the main loop: drops the slots marked dead.

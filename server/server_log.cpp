@@ -128,12 +128,25 @@ void ServerLog::lobbyOpened() {
     lines_.line(line);
 }
 
-void ServerLog::gameStarted() {
-    std::string line = "game start: " + std::to_string(server_.count) + " players: ";
+void ServerLog::appendPlayers(std::string& line) const {
+    line += std::to_string(server_.count) + " players: ";
     for (int i = 0; i < server_.count; ++i) {
         if (i > 0) line += ", ";
         line += printableText(server_.slots[static_cast<std::size_t>(i)].record.nameView());
     }
+}
+
+void ServerLog::gameStarted() {
+    std::string line = "game start: ";
+    appendPlayers(line);
+    lines_.line(line);
+}
+
+void ServerLog::gameResumed() {
+    std::string line = "game resumed from the state file: ";
+    appendPlayers(line);
+    line += "; the turn of ";
+    appendWho(line, server_.current);
     lines_.line(line);
 }
 

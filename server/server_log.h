@@ -39,6 +39,7 @@ public:
     void playerLeaving(int player) override;
     void lobbyOpened() override;
     void gameStarted() override;
+    void gameResumed() override;
     void gameOver(int winner) override;
     void clockRanOut(int player, Clocked what, int inARow) override;
     void droppedForFlooding(int player, int seconds) override;
@@ -60,6 +61,8 @@ public:
 private:
     // Appends "Greta (slot 1)", or "slot 9" for an index outside the table.
     void appendWho(std::string& line, int player) const;
+    // "N players: A, B, C"
+    void appendPlayers(std::string& line) const;
     // Appends ", 3 at the table".
     void appendSeated(std::string& line, int seated) const;
 

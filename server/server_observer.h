@@ -48,6 +48,9 @@ public:
     virtual void lobbyOpened() {}
     // A game begins with the players seated now; its first turn follows.
     virtual void gameStarted() {}
+    // A game was taken back from a checkpoint (Server::restore) and goes on
+    // from there; its seats wait for their players.
+    virtual void gameResumed() {}
     // A clock ran out: slot `player`'s turn (its `inARow`-th in a row), or the
     // deal it opened. The turn or the deal ends as the clock's rule says.
     virtual void clockRanOut(int /*player*/, Clocked /*what*/, int /*inARow*/) {}

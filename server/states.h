@@ -16,6 +16,7 @@
 namespace tolvane::server {
 
 class Server;
+struct Checkpoint;
 
 // How a steal ended; the value is the outcome byte of MsgSteal.
 enum class StealResult : int { Caught = -1, Failed = 0, Stolen = 1 };
@@ -85,6 +86,10 @@ public:
 
     // Called before slot `removed` is dropped and slot `last` moves into it.
     void slotRemoved(Server& server, int removed, int last);
+
+    // The turn's own fields, into a checkpoint and back from one.
+    void captureTurn(const Server& server, Checkpoint& into) const;
+    void restoreTurn(Server& server, const Checkpoint& from);
 
     bool turnOver = false;       // the next update passes the turn on
     std::int8_t stealsLeft = 0;  // steals the current player may still make this turn

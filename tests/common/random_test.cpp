@@ -54,3 +54,34 @@ TEST(Seeding, FallsBackWithoutTheDevice) {
     Mt19937 c;
     EXPECT_TRUE(seedFromSystem(c, "/dev/urandom"));
 }
+
+// A generator taken back from its state text draws exactly what the original
+// draws next, wherever in its block it stopped.
+TEST(Mt19937, StateTextResumesTheSequence) {
+    for (const int drawn : {0, 1, 623, 624, 1000}) {
+        Mt19937 gen(42u);
+        for (int k = 0; k < drawn; ++k) gen.next();
+        const std::optional<Mt19937> copy = Mt19937::fromStateText(gen.stateText());
+        ASSERT_TRUE(copy.has_value()) << drawn;
+        EXPECT_EQ(*copy, gen) << drawn;
+        Mt19937 resumed = *copy;
+        for (int k = 0; k < 700; ++k) ASSERT_EQ(resumed.next(), gen.next()) << drawn << " then " << k;
+    }
+}
+
+TEST(Mt19937, StateTextRefusesWhatItDidNotWrite) {
+    const std::string good = Mt19937(7u).stateText();
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"one word short", good.substr(0, good.rfind(' '))},
+        {"a position past the block", good.substr(0, good.rfind(' ') + 1) + "625"},
+        {"trailing junk", good + " 1"},
+        {"a word that is not a number", "x" + good},
+        {"a word over 32 bits", "4294967296" + good.substr(good.find(' '))},
+    };
+    for (const Case& c : cases) EXPECT_FALSE(Mt19937::fromStateText(c.text).has_value()) << c.what;
+}

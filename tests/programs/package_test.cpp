@@ -69,7 +69,7 @@ protected:
 TEST_F(Package, HoldsWhatAnInstallationNeeds) {
     EXPECT_EQ(field("Package"), "tolvane\n");
     const std::string depends = field("Depends");
-    for (const char* library : {"libc6", "libstdc++6", "libtinyxml2"})
+    for (const char* library : {"libc6", "libstdc++6", "libtinyxml2", "libsqlite3"})
         EXPECT_NE(depends.find(library), std::string::npos) << depends;
     std::vector<fs::path> files = {"bin/tolvane-server",
                                    "bin/tolvane-bot",

@@ -148,6 +148,12 @@ void GameInvariants::turnStarted(int player) {
     base_ = snapshot();
 }
 
+void GameInvariants::gameResumed() {
+    checkTable();
+    checkDeals();
+    base_ = snapshot();
+}
+
 std::string GameInvariants::explainTurnStart(int p) const {
     const Server& s = server_;
     const auto now = [&](int j) -> const PlayerRecord& { return s.slots[static_cast<std::size_t>(j)].record; };

@@ -46,6 +46,9 @@ public:
     void requestRefused(int player, std::uint8_t msgType, server::Refusal why) override;
     void messageCarriedOut(int player, const Message& m) override;
     void turnStarted(int player) override;
+    // A game taken back from a checkpoint is the new base: the table is
+    // checked as it stands, and every change from here on needs its cause.
+    void gameResumed() override;
 
 private:
     struct Snapshot {

@@ -1,0 +1,117 @@
+// The real server killed with SIGKILL in the middle of a game of real bots,
+// and started again on the same state file: it resumes the game from its
+// last checkpoint, and the game ends and is recorded.
+//
+// The bots do not come back yet: they neither notice a lost server nor
+// present a rejoin token, so the resumed game's seats stay absent and their
+// players leave one by one as their turns come. Once bots reconnect and
+// rejoin, this test should see them play the game on to a Palace instead.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "bot_table.h"
+#include "game_store.h"
+#include "test_support.h"
+
+namespace tolvane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+int occurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Polls `done` every 50 ms until it holds or `deadline` passes.
+bool waitUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline) {
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+TEST(ServerRestart, AKilledServerResumesItsGameFromTheStateFile) {
+    const auto deadline = std::chrono::steady_clock::now() + 100s;
+    TempDir dir("tolvane_restart");
+    const std::uint16_t port = freePort();
+    ASSERT_NE(port, 0);
+    prepareShortGameFolder(dir, port, 3);
+    // The shipped rules, so that a game lasts long enough to be cut short.
+    dir.write("config.cfg", readFile(dataDir() / "config.cfg") + "\nPort " + std::to_string(port) + "\nMinPlayers 3\n");
+    const fs::path stateFile = dir.path() / "tolvane.db";
+
+    auto server = std::make_unique<ChildProcess>(binDir() / "server", dir.path(), "server");
+    ASSERT_TRUE(waitUntil([&] { return dir.read("server.out").find("listening") != std::string::npos; }, deadline));
+    std::vector<std::unique_ptr<ChildProcess>> bots;
+    for (int b = 0; b < 3; ++b) {
+        bots.push_back(std::make_unique<ChildProcess>(binDir() / "bot", dir.path(), "bot" + std::to_string(b)));
+        // One at a time, so each sees the characters already taken.
+        ASSERT_TRUE(waitUntil([&] { return occurrences(dir.read("server.out"), "name: ") >= b + 1; }, deadline))
+            << dir.read("server.out") << dir.read("bot" + std::to_string(b) + ".out");
+    }
+    ASSERT_TRUE(waitUntil([&] { return occurrences(dir.read("server.out"), "turn: ") >= 4; }, deadline))
+        << dir.read("server.out");
+    ASSERT_EQ(occurrences(dir.read("server.out"), "game over"), 0) << "the game ended before it could be cut short";
+    ASSERT_TRUE(server->stop(SIGKILL, 5s).has_value());
+    for (auto& b : bots) b->stop(SIGTERM, 5s);
+
+    std::vector<std::string> seated;
+    {
+        server::GameStore store(stateFile);
+        const std::optional<server::SavedGame> saved = store.loadCheckpoint();
+        ASSERT_TRUE(saved.has_value()) << "no checkpoint survived the kill";
+        EXPECT_EQ(saved->checkpoint.state, server::TableState::Game);
+        ASSERT_EQ(saved->checkpoint.seats.size(), 3u);
+        // The kill may come between a turn's log line and its checkpoint.
+        EXPECT_GE(saved->progress.turns, 3u);
+        for (const auto& seat : saved->checkpoint.seats) seated.emplace_back(seat.record.nameView());
+        EXPECT_TRUE(store.finishedGames().empty());
+    }
+
+    // With MinPlayers 3, the first absent player to leave ends the game:
+    // the table goes back to the lobby.
+    ChildProcess again(binDir() / "server", dir.path(), "server-again");
+    const auto ended = [&] {
+        const std::string log = dir.read("server-again.out");
+        const std::size_t resumed = log.find("game resumed");
+        return resumed != std::string::npos && log.find("lobby: open", resumed) != std::string::npos;
+    };
+    ASSERT_TRUE(waitUntil(ended, deadline)) << dir.read("server-again.out");
+    const std::string log = dir.read("server-again.out");
+    EXPECT_NE(
+        log.find("game resumed from the state file: 3 players: " + seated[0] + ", " + seated[1] + ", " + seated[2]),
+        std::string::npos)
+        << log;
+    ASSERT_TRUE(again.stop(SIGTERM, 5s).has_value());
+
+    server::GameStore store(stateFile);
+    EXPECT_FALSE(store.loadCheckpoint().has_value()) << "the finished game left its checkpoint";
+    const std::vector<server::FinishedGame> games = store.finishedGames();
+    ASSERT_EQ(games.size(), 1u);
+    const server::FinishedGame& g = games[0];
+    EXPECT_GE(g.progress.turns, 3u);
+    EXPECT_GE(g.endedAtMs, g.progress.startedAtMs);
+    EXPECT_EQ(g.ending, "abandoned");
+    EXPECT_EQ(g.winnerSeat, -1);
+    std::vector<std::string> recorded;
+    int left = 0;
+    for (const server::FinishedPlayer& p : g.players) {
+        recorded.push_back(p.name);
+        if (p.finish == server::Finish::Left) ++left;
+    }
+    EXPECT_EQ(left, 1);
+    std::sort(recorded.begin(), recorded.end());
+    std::sort(seated.begin(), seated.end());
+    EXPECT_EQ(recorded, seated);
+}
+
+}  // namespace
+}  // namespace tolvane::testing
