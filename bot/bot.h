@@ -305,7 +305,7 @@ private:
     bool gaveUp_ = false;
     // The last rejoin token the server gave, kept only in memory and void
     // once sent.
-    std::optional<std::array<std::uint8_t, kRejoinTokenBytes>> rejoinToken_;
+    std::optional<RejoinToken> rejoinToken_;
     std::unique_ptr<AffectTraceWriter> trace_;  // null when no trace is written
     std::vector<BotObserver*> observers_;
     template <typename Call>

@@ -30,15 +30,20 @@ void Bot::handleCommonMessage(const Message& m) {
         case MsgLobby:
             return onLobby(m);
         case MsgQueued:
-            answerRejoin(false);
-            // Nothing to do but wait for the seat: the observers say why.
+            // A rejoin passes through the queue: its answer comes next.
+            // Otherwise there is nothing to do but wait for the seat: the
+            // observers say why.
             waitingNotice_ = waitingForASeat(m.at(0), m.at(1) != 0);
             notify([&](BotObserver& o) { o.queued(m.at(0), m.at(1) != 0); });
             return;
         case MsgRejoinToken: {
-            std::array<std::uint8_t, kRejoinTokenBytes> token;
+            RejoinToken token;
             std::copy_n(m.payload(), token.size(), token.begin());
-            rejoinToken_ = token;
+            // All zeros: the rejoin asked for was refused.
+            if (token == RejoinToken{})
+                answerRejoin(false);
+            else
+                rejoinToken_ = token;
             return;
         }
         default:

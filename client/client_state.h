@@ -69,7 +69,7 @@ struct ClientState {
     bool watching = false;
     // The secret that takes the own seat back after a dropped connection
     // (MsgRejoinToken); kept until the game is over.
-    std::optional<std::array<std::uint8_t, kRejoinTokenBytes>> rejoinToken;
+    std::optional<RejoinToken> rejoinToken;
     // MsgRejoin went out on this connection and the server has not yet
     // answered with a game (taken back) or a lobby or queue (refused).
     bool rejoining = false;

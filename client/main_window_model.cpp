@@ -107,8 +107,8 @@ struct Incoming {
     }
 };
 
-// The server answered a rejoin with a lobby or a queue: the seat is gone
-// and this connection is a newcomer.
+// The server refused a rejoin (a token of zeros) or answered it with a
+// lobby: the seat is gone and this connection is a newcomer.
 void rejoinRefused(Incoming& in) {
     if (!in.state.rejoining) return;
     in.state.rejoining = false;
@@ -251,27 +251,40 @@ void onChat(Incoming& in) {
     in.log(in.state.name(in.m.at(0)) + ": " + text + "\n");
 }
 
+// A queued connection watches the game that runs while it waits.
+void watchIfRunning(Incoming& in) {
+    ClientState& s = in.state;
+    if (!s.queueGameRunning || s.watching) return;
+    s.watching = true;
+    in.update.replies.push_back(watchMessage());
+    in.update.actionsChanged = true;
+    in.log(std::string(kWatchingText) + "\n", LogColour::Blue);
+}
+
 void onQueued(Incoming& in) {
-    rejoinRefused(in);
     ClientState& s = in.state;
     const int place = in.m.at(0);
     const bool running = in.m.at(1) != 0;
     const bool moved = place != s.queuePlace || running != s.queueGameRunning;
     s.queuePlace = place;
     s.queueGameRunning = running;
-    if (running && !s.watching) {
-        s.watching = true;
-        in.update.replies.push_back(watchMessage());
-        in.update.actionsChanged = true;
-        in.log(std::string(kWatchingText) + "\n", LogColour::Blue);
-    } else if (!running && moved) {
+    // A rejoin passes through the queue: its answer comes next.
+    if (s.rejoining) return;
+    if (running)
+        watchIfRunning(in);
+    else if (moved)
         in.log(queueText(s) + "\n", LogColour::Blue);
-    }
 }
 
 void onRejoinToken(Incoming& in) {
     RejoinToken token{};
     std::copy_n(in.m.payload(), token.size(), token.begin());
+    if (token == RejoinToken{}) {
+        // The rejoin was refused: a newcomer in the queue watches meanwhile.
+        rejoinRefused(in);
+        if (in.state.queuePlace > 0) watchIfRunning(in);
+        return;
+    }
     in.state.rejoinToken = token;
     in.update.ticket = WindowUpdate::Ticket::Keep;
 }

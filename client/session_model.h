@@ -15,8 +15,6 @@
 
 namespace tolvane::client {
 
-using RejoinToken = std::array<std::uint8_t, kRejoinTokenBytes>;
-
 // The server a seat is held at and the token that takes it back. Kept in
 // the settings as one line, "host:port" and the token in hexadecimal, so
 // that a client started again within the time goes back to its seat.

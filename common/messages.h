@@ -152,8 +152,10 @@ inline constexpr MessageSpec kMessages[] = {
     // on it receives what every player sees, and cannot act.
     {MsgWatch, "MsgWatch", catalogue::none(), catalogue::exact(0)},
     // The secret that lets a seated player take its seat back after its
-    // connection dropped; sent when the player is seated.
-    {MsgRejoinToken, "MsgRejoinToken", catalogue::exact(kRejoinTokenBytes, "rejoin token"), catalogue::none()},
+    // connection dropped; sent when the player is seated. All zeros answer
+    // a MsgRejoin that was refused: no seat is held for that token.
+    {MsgRejoinToken, "MsgRejoinToken", catalogue::exact(kRejoinTokenBytes, "rejoin token (all zero: rejoin refused)"),
+     catalogue::none()},
     // A new connection presents its rejoin token to take its seat back.
     {MsgRejoin, "MsgRejoin", catalogue::none(), catalogue::exact(kRejoinTokenBytes, "rejoin token")},
     // A player's connection dropped and its seat is held for it (seconds

@@ -70,6 +70,7 @@ inline constexpr int kMaxPlayers = 8;
 inline constexpr int kNameFieldSize = 20;  // 19 characters and a NUL
 // A rejoin token: 128 random bits that let a player take its seat back.
 inline constexpr int kRejoinTokenBytes = 16;
+using RejoinToken = std::array<std::uint8_t, kRejoinTokenBytes>;
 // Counts (cash, resources, buildings, actions) travel as unsigned bytes and
 // never leave 0..kCounterMax: a change that would is refused or stops there.
 inline constexpr int kCounterMax = 255;

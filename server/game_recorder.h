@@ -60,34 +60,4 @@ private:
     std::uint64_t written_ = 0;
 };
 
-// Passes every event to each of several observers, in order.
-class ObserverFanOut final : public ServerObserver {
-public:
-    void add(ServerObserver* o) { observers_.push_back(o); }
-
-    void requestRefused(int p, std::uint8_t t, Refusal why) override {
-        each(&ServerObserver::requestRefused, p, t, why);
-    }
-    void messageCarriedOut(int p, const Message& m) override { each(&ServerObserver::messageCarriedOut, p, m); }
-    void turnStarted(int p) override { each(&ServerObserver::turnStarted, p); }
-    void playerJoined(int p) override { each(&ServerObserver::playerJoined, p); }
-    void playerRenamed(int p, std::string_view name) override { each(&ServerObserver::playerRenamed, p, name); }
-    void playerLeaving(int p) override { each(&ServerObserver::playerLeaving, p); }
-    void lobbyOpened() override { each(&ServerObserver::lobbyOpened); }
-    void gameStarted() override { each(&ServerObserver::gameStarted); }
-    void gameResumed() override { each(&ServerObserver::gameResumed); }
-    void clockRanOut(int p, Clocked what, int n) override { each(&ServerObserver::clockRanOut, p, what, n); }
-    void droppedForFlooding(int p, int seconds) override { each(&ServerObserver::droppedForFlooding, p, seconds); }
-    void seatReclaimed(int p) override { each(&ServerObserver::seatReclaimed, p); }
-    void queued(int place) override { each(&ServerObserver::queued, place); }
-    void gameOver(int winner) override { each(&ServerObserver::gameOver, winner); }
-
-private:
-    template <typename... Params, typename... Args>
-    void each(void (ServerObserver::*event)(Params...), Args&&... args) {
-        for (ServerObserver* o : observers_) (o->*event)(args...);
-    }
-    std::vector<ServerObserver*> observers_;
-};
-
 }  // namespace tolvane::server

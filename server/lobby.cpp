@@ -140,6 +140,7 @@ Refusal _StateConnect::handle(Server& server, int i, const Message& m) {
         }
         case MsgRejoin:
             // No seat is held in the lobby: the connection stays a newcomer.
+            server.send(i, rejoinRefusedFrame());
             why = Refusal::RejoinRefused;
             break;
         default:

@@ -14,8 +14,6 @@
 
 namespace tolvane::server {
 
-using RejoinToken = std::array<std::uint8_t, kRejoinTokenBytes>;
-
 class TokenSource {
 public:
     virtual ~TokenSource() = default;

@@ -67,6 +67,11 @@ void Server::releaseHeldSeats() {
     }
 }
 
+Message rejoinRefusedFrame() {
+    const RejoinToken none{};
+    return makeMessage(MsgRejoinToken, std::span<const std::uint8_t>(none));
+}
+
 Refusal Server::rejoinFromQueue(std::size_t k, const Message& m) {
     Queued& q = queue[k];
     const std::span<const std::uint8_t, kRejoinTokenBytes> presented(m.payload(), kRejoinTokenBytes);
@@ -76,7 +81,12 @@ Refusal Server::rejoinFromQueue(std::size_t k, const Message& m) {
         const PlayerSlot& s = slots[static_cast<std::size_t>(i)];
         if (sameToken(presented, s.rejoinToken) && s.held && !s.dead) seat = i;
     }
-    if (seat < 0) return Refusal::RejoinRefused;
+    if (seat < 0) {
+        // Told at once, so that it need not take its place in the queue for
+        // an answer and goes on as a newcomer.
+        if (!q.connection->send(rejoinRefusedFrame())) q.leaving = QueueExit::ConnectionLost;
+        return Refusal::RejoinRefused;
+    }
     // What it sent after the request is the seat's; what it sent before,
     // for a seat it no longer waits for, is dropped.
     q.leaving = QueueExit::Rejoined;

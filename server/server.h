@@ -248,6 +248,9 @@ private:
 };
 
 Message playerInfoFrame(int count, int i, const PlayerRecord& record);
+// MsgRejoinToken of zeros: the rejoin just asked for was refused, and the
+// connection goes on as a newcomer.
+Message rejoinRefusedFrame();
 // MsgAuctionClose naming no winner (-1): the auction ended without a sale.
 Message auctionUnsoldFrame();
 // MsgConspiracyDecide: the decision (1 carried out, 0 called off) and the record.

@@ -26,7 +26,7 @@ struct ConnectionEvents final : BotObserver {
     std::vector<bool> answers;
 };
 
-using Token = std::array<std::uint8_t, kRejoinTokenBytes>;
+using Token = RejoinToken;
 
 Token tokenFrom(std::uint8_t first) {
     Token t;
@@ -266,11 +266,16 @@ TEST(Reconnect, ARefusedRejoinJoinsAsANewcomer) {
         const std::size_t from = f.net.sent.size();
         ASSERT_EQ(f.net.sent.back().type(), MsgRejoin);
         if (c.queuedFirst) {
+            // The place in the queue comes before the answer.
             f.deliver(makeMessage(MsgQueued, {1, 1}));
             f.bot->tick();
-            EXPECT_EQ(f.net.sent.size(), from) << "nothing to say while queued";
-            EXPECT_EQ(f.events.answers, std::vector<bool>{false});
+            EXPECT_TRUE(f.events.answers.empty()) << "no answer yet";
         }
+        // A token of zeros: refused.
+        f.deliver(tokenMessage(RejoinToken{}));
+        f.bot->tick();
+        EXPECT_EQ(f.net.sent.size(), from) << "nothing to say until seated";
+        EXPECT_EQ(f.events.answers, std::vector<bool>{false});
         EXPECT_TRUE(f.welcomedAsNewcomer({"Ada", "Player 2"}, from));
         EXPECT_EQ(f.events.answers, std::vector<bool>{false});
         EXPECT_TRUE(f.bot->isCurrentState(f.bot->stateLobby));

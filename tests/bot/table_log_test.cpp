@@ -184,7 +184,7 @@ TEST(TableLog, TheWaitForASeatIsToldOncePerPlace) {
 TEST(TableLog, ALostConnectionAndTheTableFoundAgain) {
     LogFixture f("Greta");
     f.receive({indexed(MsgYourIndex, 1), info(2, 0, "Ada"), info(2, 1, "Greta"),
-               FrameBuilder(MsgRejoinToken).bytes(std::array<std::uint8_t, kRejoinTokenBytes>{}).message()});
+               FrameBuilder(MsgRejoinToken).bytes(RejoinToken{1}).message()});
     f.net.ended = true;
     f.net.accepting = false;
     EXPECT_EQ(f.receive({}), Lines{"T server closed the connection; reconnecting"});

@@ -322,16 +322,37 @@ TEST_F(MainWindowModelTest, RejoinTokenIsKeptUntilTheGameIsOver) {
 
 // A refused token makes the connection a newcomer: a lobby or a queue answers.
 TEST_F(MainWindowModelTest, RefusedRejoinForgetsTheToken) {
-    for (const Message& answer : {makeMessage(MsgLobby), makeMessage(MsgQueued, {1, 1})}) {
+    const Message refused = makeMessage(MsgRejoinToken, std::vector<std::uint8_t>(kRejoinTokenBytes, 0));
+    struct Case {
+        const char* what;
+        std::vector<Message> answers;  // the last one refuses
+        bool watches;                  // then asks to watch the game
+    };
+    const Case cases[] = {
+        {"a lobby", {makeMessage(MsgLobby)}, false},
+        {"a refusal in the lobby", {refused}, false},
+        {"a refusal after the queue's place", {makeMessage(MsgQueued, {1, 1}), refused}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         state = ClientState{};
         apply(makeMessage(MsgRejoinToken, std::vector<std::uint8_t>(kRejoinTokenBytes, 7)));
         rejoinMessage(state, *state.rejoinToken);
-        const WindowUpdate u = apply(answer);
-        EXPECT_EQ(u.ticket, WindowUpdate::Ticket::Forget) << int(answer.type());
+        for (std::size_t k = 0; k + 1 < c.answers.size(); ++k) {
+            // The place in the queue comes before the answer: nothing yet.
+            const WindowUpdate u = apply(c.answers[k]);
+            EXPECT_EQ(u.ticket, WindowUpdate::Ticket::Unchanged);
+            EXPECT_TRUE(u.replies.empty()) << "no watching while the rejoin waits";
+            EXPECT_TRUE(state.rejoining);
+        }
+        const WindowUpdate u = apply(c.answers.back());
+        EXPECT_EQ(u.ticket, WindowUpdate::Ticket::Forget);
         EXPECT_FALSE(state.rejoinToken.has_value());
         EXPECT_FALSE(state.rejoining);
         ASSERT_FALSE(u.lines.empty());
         EXPECT_EQ(u.lines[0].text, "Your seat could not be taken back: you join as a newcomer\n");
+        EXPECT_EQ(state.watching, c.watches);
+        EXPECT_EQ(u.replies.size(), c.watches ? 1u : 0u);
     }
     // Without a rejoin, a lobby keeps a token the lobby gave.
     state = ClientState{};

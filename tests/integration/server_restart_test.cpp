@@ -1,11 +1,8 @@
 // The real server killed with SIGKILL in the middle of a game of real bots,
 // and started again on the same state file: it resumes the game from its
-// last checkpoint, and the game ends and is recorded.
-//
-// The bots do not come back yet: they neither notice a lost server nor
-// present a rejoin token, so the resumed game's seats stay absent and their
-// players leave one by one as their turns come. Once bots reconnect and
-// rejoin, this test should see them play the game on to a Palace instead.
+// last checkpoint, the bots notice the lost server, reconnect and take
+// their held seats back with their rejoin tokens, and the game is played on
+// to its end and recorded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,8 +41,9 @@ TEST(ServerRestart, AKilledServerResumesItsGameFromTheStateFile) {
     const std::uint16_t port = freePort();
     ASSERT_NE(port, 0);
     prepareShortGameFolder(dir, port, 3);
-    // The shipped rules, so that a game lasts long enough to be cut short.
-    dir.write("config.cfg", readFile(dataDir() / "config.cfg") + "\nPort " + std::to_string(port) + "\nMinPlayers 3\n");
+    // Free buildings, but enough of them needed that the game is cut short
+    // after a few turns and then played to its end in a few seconds more.
+    dir.write("config.cfg", shortGameConfig(port, 3) + "BuildingsNeeded 12\n");
     const fs::path stateFile = dir.path() / "tolvane.db";
 
     auto server = std::make_unique<ChildProcess>(binDir() / "server", dir.path(), "server");
@@ -61,7 +59,6 @@ TEST(ServerRestart, AKilledServerResumesItsGameFromTheStateFile) {
         << dir.read("server.out");
     ASSERT_EQ(occurrences(dir.read("server.out"), "game over"), 0) << "the game ended before it could be cut short";
     ASSERT_TRUE(server->stop(SIGKILL, 5s).has_value());
-    for (auto& b : bots) b->stop(SIGTERM, 5s);
 
     std::vector<std::string> seated;
     {
@@ -76,21 +73,25 @@ TEST(ServerRestart, AKilledServerResumesItsGameFromTheStateFile) {
         EXPECT_TRUE(store.finishedGames().empty());
     }
 
-    // With MinPlayers 3, the first absent player to leave ends the game:
-    // the table goes back to the lobby.
+    // Every bot comes back to its seat and the game is played to its end.
     ChildProcess again(binDir() / "server", dir.path(), "server-again");
     const auto ended = [&] {
         const std::string log = dir.read("server-again.out");
         const std::size_t resumed = log.find("game resumed");
-        return resumed != std::string::npos && log.find("lobby: open", resumed) != std::string::npos;
+        return resumed != std::string::npos && log.find("game over", resumed) != std::string::npos;
     };
-    ASSERT_TRUE(waitUntil(ended, deadline)) << dir.read("server-again.out");
+    ASSERT_TRUE(waitUntil(ended, deadline)) << dir.read("server-again.out") << dir.read("bot0.out");
     const std::string log = dir.read("server-again.out");
     EXPECT_NE(
         log.find("game resumed from the state file: 3 players: " + seated[0] + ", " + seated[1] + ", " + seated[2]),
         std::string::npos)
         << log;
+    EXPECT_EQ(occurrences(log, " is back"), 3) << log;
     ASSERT_TRUE(again.stop(SIGTERM, 5s).has_value());
+    for (int b = 0; b < 3; ++b) {
+        bots[static_cast<std::size_t>(b)]->stop(SIGTERM, 5s);
+        EXPECT_NE(dir.read("bot" + std::to_string(b) + ".out").find("server closed the connection"), std::string::npos);
+    }
 
     server::GameStore store(stateFile);
     EXPECT_FALSE(store.loadCheckpoint().has_value()) << "the finished game left its checkpoint";
@@ -99,15 +100,15 @@ TEST(ServerRestart, AKilledServerResumesItsGameFromTheStateFile) {
     const server::FinishedGame& g = games[0];
     EXPECT_GE(g.progress.turns, 3u);
     EXPECT_GE(g.endedAtMs, g.progress.startedAtMs);
-    EXPECT_EQ(g.ending, "abandoned");
-    EXPECT_EQ(g.winnerSeat, -1);
+    EXPECT_EQ(g.ending, "palace");
+    EXPECT_GE(g.winnerSeat, 0);
     std::vector<std::string> recorded;
     int left = 0;
     for (const server::FinishedPlayer& p : g.players) {
         recorded.push_back(p.name);
         if (p.finish == server::Finish::Left) ++left;
     }
-    EXPECT_EQ(left, 1);
+    EXPECT_EQ(left, 0) << "every player came back";
     std::sort(recorded.begin(), recorded.end());
     std::sort(seated.begin(), seated.end());
     EXPECT_EQ(recorded, seated);

@@ -321,8 +321,10 @@ TEST(HeldSeat, RejoinAnswersTheTimeAndTheToken) {
             EXPECT_EQ(got[1].type(), MsgYourIndex);
             EXPECT_TRUE(t.h.server.queue.empty());
         } else {
-            // A newcomer like any other: queued for the next game.
-            EXPECT_EQ(typesOf(got), Types{MsgQueued});
+            // Told so (a token of zeros), then a newcomer like any other:
+            // queued for the next game.
+            ASSERT_EQ(typesOf(got), (Types{MsgQueued, MsgRejoinToken}));
+            EXPECT_EQ(payloadOf(got[1]), std::vector<std::uint8_t>(kRejoinTokenBytes, 0));
             EXPECT_EQ(t.h.server.queue.size(), 1u);
         }
         for (int i = 0; i < t.h.server.count; ++i) EXPECT_FALSE(t.slot(i).held && t.slot(i).dead) << i;
