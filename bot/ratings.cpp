@@ -53,7 +53,13 @@ struct ValueInputs {
     bool hasWalls;
 };
 
-float valueOf(const ValueInputs& in, int building) {
+// While the bot has fewer buildings than the rules need, a building of Guild
+// to Mill is worth no less than nothing, so one it can pay for still gets a
+// build rating: a rich bot valued Guilds and Manufactures below nothing and,
+// with only those left to build, never built again.
+constexpr float kStillNeeded = 0.0f;
+
+float plainValue(const ValueInputs& in, int building) {
     switch (building) {
         case Guild:
             return 0.1f * in.G + 0.1f * in.H + 0.5f - in.W / 40.0f;
@@ -72,6 +78,32 @@ float valueOf(const ValueInputs& in, int building) {
         default:
             return 0.0f;
     }
+}
+
+float valueOf(const ValueInputs& in, int building) {
+    const float v = plainValue(in, building);
+    return building <= Sweatshop && !in.enoughBuildings ? std::max(v, kStillNeeded) : v;
+}
+
+// Own turns of average draws beyond which a building the bot has no need of
+// is out of reach: it does not hold its resources back for it, which under
+// rules with one very dear building left it hoarding for good. Walls and the
+// Palace are always in view.
+constexpr float kOutOfReachTurns = 25.0f;
+// So few missing units are in reach whatever the draws: a trade or a purchase
+// brings them.
+constexpr int kFewUnits = 4;
+
+bool outOfReach(const GameModel& game, int building) {
+    if (building == Walls || building == Palace) return false;
+    const PlayerRecord& own = game.own();
+    const std::array<float, kResourceCount> perTurn = expectedDraws(game.rules, own.bld[Manufacture]);
+    const auto& cost = game.rules.cost[static_cast<std::size_t>(building)];
+    for (std::size_t r = 0; r < kResourceCount; ++r) {
+        const int missing = cost[r] - own.res[r];
+        if (missing > kFewUnits && static_cast<float>(missing) > kOutOfReachTurns * perTurn[r]) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -119,13 +151,14 @@ DecisionBasis decisionBasis(const GameModel& game, EmotionEngine& engine, Decisi
     const ValueInputs inputs(game);
     for (int b = 0; b < kBuildingCount; ++b) {
         const BuildResult check = buildCheck(game.rules, game.own(), static_cast<std::uint8_t>(b));
-        v[b] = valueOf(inputs, b) + (check == BuildOk ? 0.25f : 0.0f);
+        const bool reachable = check != BuildTooExpensive || !outOfReach(game, b);
+        v[b] = reachable ? valueOf(inputs, b) + (check == BuildOk ? 0.25f : 0.0f) : 0.0f;
         if (v[b] > 0) {
             const float plain = v[b];
             v[b] = engine.adjustBuildRating(v[b], b);
             if (logging) log.printf("Build %s: %f -> %f\n", std::string(kBuildingNames[b]).c_str(), plain, v[b]);
         }
-        if ((check == BuildOk || check == BuildTooExpensive) && v[chosen] <= v[b]) {
+        if ((check == BuildOk || check == BuildTooExpensive) && reachable && v[chosen] <= v[b]) {
             chosen = b;
             chosenValue = v[b];
             buildableNow = check == BuildOk;
@@ -199,6 +232,8 @@ void rateTrade(RatingContext& c) {
     s.tradeRating = 0;
     if (!(c.game.actionFlags & ActionTrade)) return;
     const Amounts give = stockLessCost(c.basis);
+    // With nothing missing a trade would only give resources away.
+    if (std::none_of(give.begin(), give.end(), [](std::int8_t n) { return n < 0; })) return;
     const int balance = tradeBalance(c.game.rules, c.game.own(), give);
     if (balance < 0) return;
     s.tradeRating = static_cast<float>(std::min(balance, 10)) * 0.75f / 10.0f + 0.2f;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <istream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <type_traits>
@@ -382,20 +383,37 @@ int totalCost(const Rules& rules, int b) {
     return sum;
 }
 
-// Resources a winner spends at the least: the cheapest buildings that make up
-// BuildingsNeeded within their maxima, then Walls and the Palace. -1 when the
-// maxima do not allow that many.
-int cheapestPathCost(const Rules& rules) {
+// Resources a winner spends at the least, kind by kind: the cheapest
+// buildings that make up BuildingsNeeded within their maxima, then Walls and
+// the Palace. Empty when the maxima do not allow that many.
+std::optional<std::array<int, kResourceCount>> cheapestPath(const Rules& rules) {
     std::array<int, 5> kinds{Guild, Harbor, Manufacture, Tower, Sweatshop};
-    std::sort(kinds.begin(), kinds.end(), [&](int a, int b) { return totalCost(rules, a) < totalCost(rules, b); });
+    std::stable_sort(kinds.begin(), kinds.end(),
+                     [&](int a, int b) { return totalCost(rules, a) < totalCost(rules, b); });
     int needed = rules.buildingsNeeded;
-    int sum = totalCost(rules, Walls) + totalCost(rules, Palace);
+    std::array<int, kResourceCount> sum{};
+    const auto add = [&](int b, int times) {
+        for (int r = 0; r < kResourceCount; ++r)
+            sum[static_cast<std::size_t>(r)] +=
+                times * rules.cost[static_cast<std::size_t>(b)][static_cast<std::size_t>(r)];
+    };
+    add(Walls, 1);
+    add(Palace, 1);
     for (int b : kinds) {
         const int n = std::min<int>(needed, rules.maxBuildings[static_cast<std::size_t>(b)]);
-        sum += n * totalCost(rules, b);
+        add(b, n);
         needed -= n;
     }
-    return needed > 0 ? -1 : sum;
+    if (needed > 0) return std::nullopt;
+    return sum;
+}
+
+int cheapestPathCost(const Rules& rules) {
+    const auto path = cheapestPath(rules);
+    if (!path) return -1;
+    int sum = 0;
+    for (int n : *path) sum += n;
+    return sum;
 }
 
 }  // namespace
@@ -403,6 +421,33 @@ int cheapestPathCost(const Rules& rules) {
 // Fewer buildings than this beyond BuildingsNeeded leave a player hardly any
 // choice of what to build; games of two bots then stalled in 1 to 32 of 100.
 constexpr int kFewSpareBuildings = 4;
+// Own turns of the best draws a player may need for what the cheapest way to
+// a Palace asks of one resource before the rules are called slow. Games on
+// the shipped rules end after about a dozen turns of each player; past 60,
+// games of 2 to 8 bots stalled in up to every one of 50.
+constexpr float kFarTurns = 60.0f;
+
+DrawnLot drawnLot(const Rules& rules, int roll, int manufactures) {
+    int v = roll + manufactures * rules.shiftPerManufacture;
+    const int lot = v / 100 + 1;
+    v %= 100;
+    for (int k = Wood; k < Iron; ++k) {
+        if (v < rules.chance[static_cast<std::size_t>(k)]) return DrawnLot{k, lot};
+        v -= rules.chance[static_cast<std::size_t>(k)];
+    }
+    return DrawnLot{};
+}
+
+std::array<float, kResourceCount> expectedDraws(const Rules& rules, int manufactures) {
+    std::array<float, kResourceCount> units{};
+    for (int roll = 0; roll < 100; ++roll) {
+        const DrawnLot d = drawnLot(rules, roll, manufactures);
+        units[static_cast<std::size_t>(d.kind)] += static_cast<float>(d.amount);
+    }
+    const int draws = rules.cardsPerTurn + manufactures * rules.resourcesPerManufacture;
+    for (float& u : units) u *= static_cast<float>(draws) / 100.0f;
+    return units;
+}
 
 RulesWarnings rulesWarnings(const Rules& rules) {
     RulesWarnings w;
@@ -470,6 +515,36 @@ RulesWarnings rulesWarnings(const Rules& rules) {
             if (rules.cost[static_cast<std::size_t>(b)][static_cast<std::size_t>(r)] == kCounterMax)
                 w.ceiling.push_back(std::string(kCostKeys[b]) + " asks " + n(kCounterMax) + " " +
                                     std::string(kResourceNames[r]) + ", the most a player can hold");
+    const int manufactureCost = totalCost(rules, Manufacture);
+    if (rules.cardsPerTurn == 0 && manufactureDraws && rules.startCards < manufactureCost)
+        w.ceiling.push_back("CardsPerTurn 0: only Manufactures draw after the start, and CostManufacture asks " +
+                            n(manufactureCost) + " resources, more than the StartCards " + n(rules.startCards) +
+                            " a player draws");
+    // The slowest resource of the cheapest way to a Palace, at the draws of
+    // every Manufacture a player may build. The bank's trades do not make up
+    // for it (their tax multiplies what is taken); thefts and auctions only
+    // move what someone drew.
+    if (const auto needs = cheapestPath(rules); needs && drawsPerTurn > 0) {
+        const int most = rules.maxBuildings[Manufacture];
+        const std::array<float, kResourceCount> best = expectedDraws(rules, most);
+        int slowest = -1;
+        float turns = 0;
+        for (int r = 0; r < kResourceCount; ++r) {
+            const auto k = static_cast<std::size_t>(r);
+            if ((*needs)[k] == 0 || best[k] <= 0.0f) continue;
+            const float t = static_cast<float>((*needs)[k]) / best[k];
+            if (t > turns) {
+                turns = t;
+                slowest = r;
+            }
+        }
+        if (slowest >= 0 && turns > kFarTurns)
+            w.ceiling.push_back(
+                "the cheapest way to a Palace asks " + n((*needs)[static_cast<std::size_t>(slowest)]) + " " +
+                std::string(kResourceNames[slowest]) + " (CostWalls, CostPalace and BuildingsNeeded " +
+                n(rules.buildingsNeeded) + " of the cheapest buildings): with " + n(most) +
+                " Manufactures a player draws that much in about " + n(static_cast<int>(turns)) + " of their turns");
+    }
     return w;
 }
 

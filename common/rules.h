@@ -123,10 +123,27 @@ std::string configText(const GameConfig& config);
 // pass it are refused. Each entry is one line for --check, naming the keys.
 struct RulesWarnings {
     std::vector<std::string> noWinner;  // no game under these rules can end with a Palace
-    std::vector<std::string> ceiling;   // counts may reach kCounterMax, or resources run dry
+    // Counts may reach kCounterMax, resources run dry, or a Palace lies so
+    // far beyond what draws bring that games may never end.
+    std::vector<std::string> ceiling;
     bool empty() const { return noWinner.empty() && ceiling.empty(); }
 };
 RulesWarnings rulesWarnings(const Rules& rules);
+
+// What one draw brings a player who owns `manufactures` Manufactures when the
+// generator rolls `roll` (0..99): the roll, shifted by the Manufactures,
+// picks Wood, Stone or Clay by their shares, in lots of one per hundred of
+// the shifted roll; the rest of the shares is Iron, one at a time.
+struct DrawnLot {
+    int kind = Iron;
+    int amount = 1;
+};
+DrawnLot drawnLot(const Rules& rules, int roll, int manufactures);
+
+// Units of each resource the draws of one turn bring on average to a player
+// who owns `manufactures` Manufactures (their extra draws and larger draws
+// counted in).
+std::array<float, kResourceCount> expectedDraws(const Rules& rules, int manufactures);
 
 enum BuildResult : int {
     BuildOk = 0,

@@ -73,6 +73,66 @@ TEST_F(RatingTest, BuildingsOutOfReachAreKeptInViewWithoutARating) {
     EXPECT_FLOAT_EQ(slots.buildRating, 10.25f);
 }
 
+TEST_F(RatingTest, ABuildingFarBeyondTheDrawsIsNotHeldOutFor) {
+    // Free Clay keeps the wealth at 0: the Guild (0.5) would beat the Tower
+    // (0.1875), but 93 Clay lie beyond 25 turns of 2 draws at 0.22 (11 Clay).
+    g.rules.maxBuildings[Manufacture] = 0;
+    g.rules.price[Clay] = 0;
+    g.rules.cost[Guild] = {1, 1, 93, 1};
+    decide();
+    EXPECT_EQ(basis.chosenBuilding, Tower);
+    // 8 missing are within reach again.
+    own().res[Clay] = 85;
+    decide();
+    EXPECT_EQ(basis.chosenBuilding, Guild);
+    EXPECT_EQ(basis.missing[Clay], 8);
+    // A few missing units are always in reach, whatever the draws.
+    g.rules.chance = {50, 50, 0, 0};
+    own().res[Clay] = 89;
+    decide();
+    EXPECT_EQ(basis.chosenBuilding, Guild);
+    own().res[Clay] = 88;
+    decide();
+    EXPECT_EQ(basis.chosenBuilding, Tower);
+}
+
+TEST_F(RatingTest, ARichBotShortOfBuildingsStillBuildsWhatIsLeft) {
+    // Wealth 400 values Guilds and Manufactures at 0.5 - 10; the rules still
+    // need 3 buildings and only those two kinds may be built.
+    g.rules.maxBuildings = {3, 0, 3, 0, 0, 3};
+    own().res = {50, 50, 50, 50};
+    decide();
+    rateBuild(c);
+    EXPECT_EQ(basis.chosenBuilding, Manufacture);
+    EXPECT_FLOAT_EQ(slots.buildRating, 0.25f);
+    // With the buildings the rules need, they are worth nothing to it again
+    // and the Walls come first.
+    own().bld = {2, 0, 1, 0, 0, 0, 0};
+    decide();
+    rateBuild(c);
+    EXPECT_EQ(basis.chosenBuilding, Walls);
+}
+
+TEST_F(RatingTest, NoTradeWhenNothingIsMissing) {
+    g.actionFlags |= ActionTrade;
+    g.rules.tradeTax = 0;
+    g.rules.taxReductionPerMarket = 0;
+    g.rules.shippingCost = 0;
+    own().res = {5, 5, 5, 5};
+    decide();
+    ASSERT_TRUE(basis.buildableNow);
+    rateTrade(c);
+    EXPECT_EQ(slots.tradeRating, 0.0f);
+    // One Iron short, with spare to pay for it.
+    own().res = {5, 5, 5, 0};
+    g.rules.maxBuildings = {0, 0, 0, 0, 0, 3};
+    g.rules.buildingsNeeded = 0;
+    decide();
+    ASSERT_EQ(basis.chosenBuilding, Walls);
+    rateTrade(c);
+    EXPECT_GT(slots.tradeRating, 0.0f);
+}
+
 TEST_F(RatingTest, StealsAreAimedOnlyWhenOneOrTwoResourcesAreLacking) {
     g.actionFlags = ActionSteal;
     own().bld[Guild] = 1;
@@ -272,6 +332,7 @@ TEST(Compose, TradeKeepsWhatTheBankDoesNotNeed) {
     GameModel g;
     g.rules = defaultConfig().rules;
     g.rules.tradeTax = 0;
+    g.rules.taxReductionPerMarket = 0;
     g.rules.shippingCost = 0;
     g.players[0] = player("Me", {9, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0});
     EXPECT_EQ(composeTrade(g, {8, -1, -1, -1}), (Amounts{7, -1, -1, -1}));

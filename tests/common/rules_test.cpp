@@ -169,7 +169,8 @@ TEST(Rules, WarningsOfRulesThatHoldEveryGameBack) {
         {"as many as they allow",
          [](Rules& r) { r.buildingsNeeded = 15; },
          {},
-         {"BuildingsNeeded 15 of the 15 buildings"}},
+         // 15 + 2 Iron at 0.28 a turn.
+         {"BuildingsNeeded 15 of the 15 buildings", "asks 17 Iron"}},
         {"four short of what they allow", [](Rules& r) { r.buildingsNeeded = 11; }, {}, {}},
         {"three short", [](Rules& r) { r.buildingsNeeded = 12; }, {}, {"BuildingsNeeded 12 of the 15"}},
         // Shares of 0..99 go to Wood, then Stone, then Clay; the rest is Iron.
@@ -179,12 +180,13 @@ TEST(Rules, WarningsOfRulesThatHoldEveryGameBack) {
          },
          {},
          {"brings Iron (ChanceWood, ChanceStone and ChanceClay take every share before it), and CostWalls asks"}},
+        // Iron can be drawn, but it takes 5 / 0.02 = 250 turns.
         {"a share of one for Iron",
          [](Rules& r) {
              r.chance = {42, 22, 35, 0};
          },
          {},
-         {}},
+         {"asks 5 Iron"}},
         {"Wood takes them all",
          [](Rules& r) {
              r.chance = {100, 22, 22, 0};
@@ -225,13 +227,22 @@ TEST(Rules, WarningsOfRulesThatHoldEveryGameBack) {
          [](Rules& r) { r.cardsPerTurn = 0; },
          {},
          {"a Palace takes 20 resources, and only the 72"}},
-        {"draws at the start and from Manufactures",
+        // A Manufacture costs 4 at the shipped prices.
+        {"draws at the start and from Manufactures, enough for one",
+         [](Rules& r) {
+             r.cardsPerTurn = 0;
+             r.resourcesPerManufacture = 1;
+             r.startCards = 4;
+         },
+         {},
+         {}},
+        {"draws from Manufactures no player can pay for",
          [](Rules& r) {
              r.cardsPerTurn = 0;
              r.resourcesPerManufacture = 1;
          },
          {},
-         {}},
+         {"asks 4 resources, more than the StartCards 3"}},
         {"draws only at the start, too few for a Palace",
          [](Rules& r) {
              r.cardsPerTurn = 0;
@@ -254,13 +265,54 @@ TEST(Rules, WarningsOfRulesThatHoldEveryGameBack) {
              r.cost[Palace] = {0, 0, 0, 255};
          },
          {},
-         {"CostPalace asks 255 Iron, the most a player can hold"}},
+         {"CostPalace asks 255 Iron, the most a player can hold", "asks 259 Iron"}},
+        // 254 + 1 + 3 Iron, and Iron comes one at a time in 14 of 100 draws:
+        // 258 / 0.28 = 921 turns.
         {"a cost just below",
          [](Rules& r) {
              r.cost[Walls] = {254, 254, 254, 254};
          },
          {},
+         {"asks 258 Iron (CostWalls, CostPalace and BuildingsNeeded 3 of the cheapest buildings): with 3 "
+          "Manufactures a player draws that much in about 921 of their turns"}},
+        // 12 + 1 + 3 = 16 Iron at 0.28 a turn: 57 turns; 17 Iron: 60.7.
+        {"an Iron Palace still in reach",
+         [](Rules& r) {
+             r.cost[Palace] = {0, 0, 0, 12};
+         },
+         {},
          {}},
+        {"one Iron more",
+         [](Rules& r) {
+             r.cost[Palace] = {0, 0, 0, 13};
+         },
+         {},
+         {"asks 17 Iron"}},
+        // With 3 Manufactures a draw is shifted by 150: Stone comes as 2 for
+        // 14 rolls and as 3 for 8, so 2 draws bring 1.04: 230 / 1.04 = 221.
+        {"dear Walls",
+         [](Rules& r) {
+             r.cost[Walls] = {1, 226, 1, 1};
+         },
+         {},
+         {"asks 230 Stone (CostWalls, CostPalace and BuildingsNeeded 3 of the cheapest buildings): with 3 "
+          "Manufactures a player draws that much in about 221 of their turns"}},
+        // Besides Walls and the Palace only the cheapest buildings count: a
+        // Guild no one needs to build leaves the way to a Palace as it was.
+        {"a dear Guild no one needs",
+         [](Rules& r) {
+             r.cost[Guild] = {1, 1, 93, 1};
+         },
+         {},
+         {}},
+        {"dear Guilds every player must build",
+         [](Rules& r) {
+             r.cost[Guild] = {1, 1, 93, 1};
+             r.maxBuildings = {3, 0, 0, 0, 0, 3};
+         },
+         {},
+         // 3 x 93 + 2 Clay; Clay comes as 2 for 22 rolls: 281 / 0.88 = 319.
+         {"BuildingsNeeded 3 of the 3", "asks 281 Clay"}},
     };
     for (const WarningCase& c : cases) {
         Rules rules = defaultConfig().rules;
