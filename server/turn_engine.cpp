@@ -101,23 +101,10 @@ void _StatePlay::sendActions(Server& server, int i) {
 
 void _StatePlay::drawResource(Server& server, int i) {
     PlayerRecord& p = server.slots[static_cast<std::size_t>(i)].record;
-    const Rules& rules = server.rules;
-    int v = static_cast<int>(randInt(server.generator, 99)) + p.bld[Manufacture] * rules.shiftPerManufacture;
-    const int n = v / 100 + 1;
-    v %= 100;
-    // Shares that add up to less than 100 leave the rest to Iron, which always
-    // comes one at a time. A count never passes kCounterMax.
-    int kind = Iron;
-    int amount = 1;
-    for (int k = Wood; k < Iron; ++k) {
-        if (v < rules.chance[static_cast<std::size_t>(k)]) {
-            kind = k;
-            amount = n;
-            break;
-        }
-        v -= rules.chance[static_cast<std::size_t>(k)];
-    }
-    p.res[static_cast<std::size_t>(kind)] = capped(p.res[static_cast<std::size_t>(kind)] + amount);
+    const int roll = static_cast<int>(randInt(server.generator, 99));
+    const DrawnLot lot = drawnLot(server.rules, roll, p.bld[Manufacture]);
+    // A count never passes kCounterMax.
+    p.res[static_cast<std::size_t>(lot.kind)] = capped(p.res[static_cast<std::size_t>(lot.kind)] + lot.amount);
 }
 
 void _StatePlay::playerLeft(Server& server, int i) {
