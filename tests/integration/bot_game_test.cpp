@@ -223,5 +223,81 @@ TEST(BotProcess, ComesBackToARestartedServerAndPlaysOn) {
     EXPECT_TRUE(bot.running());
 }
 
+// A bot started while a game runs is queued: it says it waits for a seat,
+// and the server says a connection waits. At the next lobby it is seated
+// before anyone else can start the game, and plays the second game to its
+// end with the three bots of the first.
+TEST(BotGame, ABotStartedDuringAGameIsSeatedInTheNext) {
+    TempDir dir("tolvane_latebot");
+    const std::uint16_t port = freePort();
+    ASSERT_NE(port, 0);
+    prepareShortGameFolder(dir, port, 3);
+    // Free buildings, but enough of them needed that the first game still
+    // runs when the late bot arrives, and both games end in a few seconds.
+    dir.write("config.cfg", shortGameConfig(port, 3) + "BuildingsNeeded 10\n");
+    const auto serverLog = [&] { return dir.read("server.out"); };
+
+    ChildProcess server(binDir() / "server", dir.path(), "server");
+    ASSERT_TRUE(waitUntil([&] { return serverLog().find("listening") != std::string::npos; }, 10s)) << serverLog();
+    std::vector<std::unique_ptr<ChildProcess>> bots;
+    for (int b = 0; b < 3; ++b) {
+        // One at a time, so each sees the characters already taken.
+        bots.push_back(std::make_unique<ChildProcess>(binDir() / "bot", dir.path(), "bot" + std::to_string(b)));
+        ASSERT_TRUE(waitUntil([&] { return occurrences(serverLog(), "name: ") >= b + 1; }, 10s))
+            << serverLog() << dir.read("bot" + std::to_string(b) + ".out");
+    }
+    ASSERT_TRUE(waitUntil([&] { return serverLog().find("game start: 3 players") != std::string::npos; }, 10s))
+        << serverLog();
+
+    ChildProcess late(binDir() / "bot", dir.path(), "late");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return dir.read("late.out").find("waiting for a seat: a game is running, place 1 in the queue") !=
+                   std::string::npos;
+        },
+        10s))
+        << dir.read("late.out") << serverLog();
+    {
+        // The wait was logged while the first game ran, not after it.
+        const std::string log = serverLog();
+        const std::size_t queued = log.find("queue: a new connection waits for a seat, number 1");
+        ASSERT_NE(queued, std::string::npos) << log;
+        EXPECT_LT(queued, log.find("game over")) << log;
+        EXPECT_EQ(occurrences(log, "game start: "), 1) << log;
+    }
+
+    // Seated at the next lobby, it is among the second game's players, and
+    // that game is played to its end.
+    const auto secondGameOver = [&] {
+        const std::string log = serverLog();
+        const std::size_t second = log.find("game start: 4 players: ");
+        return second != std::string::npos && log.find("game over", second) != std::string::npos;
+    };
+    ASSERT_TRUE(waitUntil(secondGameOver, 40s)) << serverLog() << dir.read("late.out");
+    const std::string log = serverLog();
+    const std::string lateLog = dir.read("late.out");
+    const std::size_t chose = lateLog.find("character: ");
+    ASSERT_NE(chose, std::string::npos) << lateLog;
+    const std::string character = lateLog.substr(chose + 11, lateLog.find('\n', chose) - chose - 11);
+    const std::size_t second = log.find("game start: 4 players: ");
+    const std::string players = log.substr(second, log.find('\n', second) - second);
+    // Seated after the three who stayed, in the fourth slot.
+    EXPECT_TRUE(players.ends_with(", " + character)) << "the late bot " << character << " is not last in: " << players;
+    // The second game, not a later one: a third may start as soon as it ends.
+    EXPECT_EQ(occurrences(log.substr(0, second), "game start: "), 1) << log;
+    // The late bot saw its own game through: seated, started, and over.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::string text = dir.read("late.out");
+            const std::size_t seated = text.find("seated at slot 3");
+            return seated != std::string::npos && text.find("game over", seated) != std::string::npos;
+        },
+        10s))
+        << dir.read("late.out");
+    EXPECT_TRUE(late.running());
+    EXPECT_TRUE(late.stop(SIGTERM, 5s).has_value());
+    for (auto& b : bots) EXPECT_TRUE(b->stop(SIGTERM, 5s).has_value());
+}
+
 }  // namespace
 }  // namespace tolvane::testing

@@ -57,6 +57,13 @@ inline void prepareShortGameFolder(const TempDir& dir, std::uint16_t port, int m
     dir.write("hosts.cfg", "127.0.0.1:" + std::to_string(port) + "\n");
 }
 
+// How many times `what` occurs in `text`.
+inline int occurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 struct GameEnd {
     int winner = -1;
     std::string winnerName;

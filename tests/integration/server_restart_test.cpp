@@ -20,12 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-int occurrences(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 // Polls `done` every 50 ms until it holds or `deadline` passes.
 bool waitUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline) {
     while (!done()) {
