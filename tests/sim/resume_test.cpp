@@ -164,8 +164,12 @@ TEST(Resume, AStoredGameGoesOnFromWhereItStoodToItsEnd) {
         // The game ends with the one who stayed as winner, or back in the
         // lobby when the others' leaving took the table below MinPlayers.
         EXPECT_LE(after.winners.size(), 1u);
-        for (int winner : after.winners) EXPECT_EQ(winner, 0);
-        if (c.back > 1) EXPECT_GE(after.turns, 1) << "no turn passed on after the restore";
+        for (int winner : after.winners) {
+            EXPECT_EQ(winner, 0);
+        }
+        if (c.back > 1) {
+            EXPECT_GE(after.turns, 1) << "no turn passed on after the restore";
+        }
     }
 }
 
