@@ -46,6 +46,11 @@ void Link::closeByBot() {
     moved();
 }
 
+void Link::cut() {
+    closeByBot();
+    closeByServer();
+}
+
 bool LinkPeer::receive(FrameReader& reader) {
     if (link_->pendingToServer() > 0) link_->readAsServer(reader);
     return !link_->closedByBot();
@@ -89,6 +94,11 @@ std::shared_ptr<Link> MemoryHost::connect(const bot::HostEntry& entry) {
     ++activity_->events;
     backlog_.push_back(link);
     return link;
+}
+
+void MemoryHost::dropWaiting() {
+    for (const std::shared_ptr<Link>& link : backlog_) link->closeByServer();
+    backlog_.clear();
 }
 
 bool LinkTransport::connect(const bot::HostEntry& host) {

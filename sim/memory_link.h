@@ -74,6 +74,9 @@ public:
     bool closedByServer() const { return serverClosed_; }
     bool closedByBot() const { return botClosed_; }
     bool open() const { return !serverClosed_ && !botClosed_; }
+    // The network between the two ends fails: both see the connection end,
+    // what the bot had not read yet is lost, and neither said goodbye.
+    void cut();
     ServerFrameTap* tap() const { return activity_->tap; }
 
 private:
@@ -127,6 +130,10 @@ public:
     bool listening() const { return listening_; }
     std::uint16_t port() const { return port_; }
     std::size_t waiting() const { return backlog_.size(); }
+    // The listening socket goes away with the server that owned it: the
+    // connections still waiting in its backlog are closed by the server's
+    // side without ever having been accepted.
+    void dropWaiting();
     // Shared with every link this host opened; outlives the host if they do.
     const Activity& activity() const { return *activity_; }
     // From now on the tap (which must outlive the links, or be replaced
@@ -144,9 +151,12 @@ private:
 
 // The bot's end: connects through a MemoryHost, which must outlive it. A new
 // connect() first closes the link it replaces, as the bot's socket would.
+// When `reportsEnd` is set, closed() tells the bot that its link has ended,
+// as the socket transport does; otherwise the link looks open for ever, as
+// the simulator's tables have always seen it.
 class LinkTransport final : public bot::Transport {
 public:
-    explicit LinkTransport(MemoryHost& host) : host_(host) {}
+    explicit LinkTransport(MemoryHost& host, bool reportsEnd = false) : host_(host), reportsEnd_(reportsEnd) {}
     ~LinkTransport() override { close(); }
     LinkTransport(const LinkTransport&) = delete;
     LinkTransport& operator=(const LinkTransport&) = delete;
@@ -154,6 +164,7 @@ public:
     bool connect(const bot::HostEntry& host) override;
     void send(const Message& message) override;
     bool receive(Message& out) override;
+    bool closed() const override { return reportsEnd_ && link_ && !link_->open(); }
 
     // The bot's side goes away (the program exits or drops its socket).
     void close();
@@ -162,6 +173,7 @@ public:
 
 private:
     MemoryHost& host_;
+    bool reportsEnd_;
     std::shared_ptr<Link> link_;
     FrameReader reader_;
 };

@@ -5,16 +5,21 @@
 #include <algorithm>
 #include <memory>
 
+#include "checkpoint.h"
+
 namespace tolvane::sim {
 
 Table::Table(TableSetup setup)
-    : setup_(std::move(setup)),
-      clock_(setup_.clockStart),
-      host_(setup_.config, setup_.address),
-      server_(host_, clock_, Mt19937(setup_.seed)) {
-    // Tokens from a generator of their own, so the game's draws stay as they were.
-    server_.setTokenSource(std::make_unique<server::SeededTokenSource>(setup_.seed));
-    server_.start();
+    : setup_(std::move(setup)), clock_(setup_.clockStart), host_(setup_.config, setup_.address) {
+    startServer(0);
+}
+
+void Table::startServer(std::uint32_t generation) {
+    server_.emplace(host_, clock_, Mt19937(setup_.seed));
+    // Tokens from a generator of their own, so the game's draws stay as they
+    // were; a restarted server draws other tokens than the ones before it.
+    server_->setTokenSource(std::make_unique<server::SeededTokenSource>(setup_.seed + generation * 0x9E3779B9u));
+    server_->start();
 }
 
 int Table::addBot(bot::DecisionLog* log, std::optional<bot::Character> character) {
@@ -28,7 +33,7 @@ int Table::addBot(bot::DecisionLog* log, std::optional<bot::Character> character
     setup.character = std::move(character);
     setup.trace = setup_.trace;
     setup.traceGame = setup_.traceGame;
-    seats_.push_back(std::make_unique<Seat>(host_, clock_, std::move(setup)));
+    seats_.push_back(std::make_unique<Seat>(host_, clock_, std::move(setup), setup_.botsNoticeDrops));
     return n;
 }
 
@@ -54,16 +59,37 @@ void Table::leave(int n, Leaving how) {
     seat.present = false;
 }
 
+bool Table::cut(int n) {
+    Seat& seat = *seats_[static_cast<std::size_t>(n)];
+    Link* link = seat.transport.link();
+    if (!seat.present || !link || !link->open()) return false;
+    link->cut();
+    return true;
+}
+
+bool Table::restartServer() {
+    if (!server_->inGame()) return false;
+    const server::Checkpoint checkpoint = server::capture(*server_);
+    server::ServerObserver* observer = server_->observer();
+    // The old server goes with its connections; the new one listens anew.
+    server_.reset();
+    host_.dropWaiting();
+    startServer(++restarts_);
+    server_->setObserver(observer);
+    server_->tick();  // start-up: the configuration and the listening socket
+    return server_->restore(checkpoint);
+}
+
 bool Table::step() {
     // What a step compares to tell whether anything moved. A bot's state
     // changes only in its own tick, the server's only in the server's part.
     const std::uint64_t eventsBefore = host_.activity().events;
-    const server::State* serverBefore = server_.top();
-    const int slotsBefore = server_.count;
-    const bool wasOver = server_.onResultScreen();
-    server_.tick();
-    if (!wasOver && server_.onResultScreen()) recordEnd();
-    server_.removeDeadPlayers();
+    const server::State* serverBefore = server_->top();
+    const int slotsBefore = server_->count;
+    const bool wasOver = server_->onResultScreen();
+    server_->tick();
+    if (!wasOver && server_->onResultScreen()) recordEnd();
+    server_->removeDeadPlayers();
     bool moved = false;
     for (auto& seat : seats_) {
         if (!seat->present) continue;
@@ -72,8 +98,8 @@ bool Table::step() {
         moved = moved || seat->bot.currentState() != before;
     }
     ++steps_;
-    moved = moved || host_.activity().events != eventsBefore || server_.top() != serverBefore ||
-            server_.count != slotsBefore;
+    moved = moved || host_.activity().events != eventsBefore || server_->top() != serverBefore ||
+            server_->count != slotsBefore;
     const bool live = moved || skipToNextDue();
     if (afterStep) afterStep(*this);
     return live;
@@ -98,7 +124,7 @@ GameEnd Table::playGame(std::uint64_t stepLimit) {
 }
 
 bool Table::skipToNextDue() {
-    std::optional<std::uint32_t> due = server_.msUntilDue();
+    std::optional<std::uint32_t> due = server_->msUntilDue();
     for (const auto& seat : seats_) {
         if (!seat->present) continue;
         const std::optional<std::uint32_t> botDue = seat->bot.msUntilDue();
@@ -113,9 +139,9 @@ void Table::recordEnd() {
     ++endings_;
     lastEnd_ = GameEnd{};
     lastEnd_.ending = Ending::PlayersLeft;
-    const int w = server_.current;
-    if (w < 0 || w >= server_.count) return;
-    const PlayerRecord& record = server_.slots[static_cast<std::size_t>(w)].record;
+    const int w = server_->current;
+    if (w < 0 || w >= server_->count) return;
+    const PlayerRecord& record = server_->slots[static_cast<std::size_t>(w)].record;
     lastEnd_.ending = record.bld[Palace] > 0 ? Ending::Palace : Ending::PlayersLeft;
     lastEnd_.winner = w;
     lastEnd_.winnerName = std::string(record.nameView());

@@ -54,6 +54,10 @@ struct TableSetup {
     // character, so the bots of a table share one stream.
     std::ostream* trace = nullptr;
     std::uint64_t traceGame = 0;
+    // Bots see their link end (a cut, the server closing it or going away)
+    // and reconnect on their own, rejoining a held seat with their token.
+    // Off, a bot never learns that its link ended.
+    bool botsNoticeDrops = false;
 };
 
 struct GameEnd {
@@ -91,6 +95,15 @@ public:
     bool join(std::uint64_t stepLimit = kJoinSteps, bot::DecisionLog* log = nullptr);
     // The bot leaves for good; from the next step on it is no longer ticked.
     void leave(int bot, Leaving how);
+    // Bot n's link fails under it (see Link::cut); false when it has no open
+    // link. The bot stays at the table and, when it notices drops, comes back.
+    bool cut(int bot);
+    // The server stops mid-game and starts again on the same host, as after
+    // a crash with its checkpoint kept: a fresh server takes a checkpoint
+    // of the old one's game (its seats held for their players), every
+    // connection of the old one ends, and the observer carries over. False,
+    // and nothing done, outside a game.
+    bool restartServer();
 
     // One step (see above). False when nothing can move any more: nothing
     // moved and neither the server nor any bot has timed work ahead.
@@ -104,8 +117,9 @@ public:
     // The tap sees every frame the server sends from now on (see MemoryHost::setTap).
     void tapServerFrames(ServerFrameTap* tap) { host_.setTap(tap); }
 
-    const server::Server& server() const { return server_; }
-    server::Server& server() { return server_; }
+    // The same object for the table's whole life, across restarts.
+    const server::Server& server() const { return *server_; }
+    server::Server& server() { return *server_; }
     const bot::Bot& bot(int n) const { return seats_[static_cast<std::size_t>(n)]->bot; }
     bot::Bot& bot(int n) { return seats_[static_cast<std::size_t>(n)]->bot; }
     int botCount() const { return static_cast<int>(seats_.size()); }
@@ -120,8 +134,8 @@ public:
 private:
     // A bot and its end of the link; the bot is destroyed first.
     struct Seat {
-        Seat(MemoryHost& host, Clock& clock, bot::BotSetup setup)
-            : transport(host), bot(transport, clock, std::move(setup)) {}
+        Seat(MemoryHost& host, Clock& clock, bot::BotSetup setup, bool noticeDrops)
+            : transport(host, noticeDrops), bot(transport, clock, std::move(setup)) {}
         LinkTransport transport;
         bot::Bot bot;
         bool present = true;
@@ -130,11 +144,16 @@ private:
     // Moves the clock to the next timed work; false when there is none.
     bool skipToNextDue();
     void recordEnd();
+    // A server built on the table's host and clock, started; `generation`
+    // counts restarts, so each server draws tokens of its own.
+    void startServer(std::uint32_t generation);
 
     TableSetup setup_;
     ManualClock clock_;
     MemoryHost host_;
-    server::Server server_;
+    // Built again in place on a restart, so references to it stay good.
+    std::optional<server::Server> server_;
+    std::uint32_t restarts_ = 0;
     bot::NullLog nullLog_;
     std::vector<std::unique_ptr<Seat>> seats_;
     std::uint64_t steps_ = 0;

@@ -195,5 +195,46 @@ TEST(LinkTransport, ANewConnectClosesTheLinkItReplaces) {
     EXPECT_TRUE(host.accept()->receive(reader));
 }
 
+// A cut ends the link for both sides; only a transport that reports the end
+// tells its bot, the other looks open for ever as before.
+TEST(Link, ACutEndsItForBothSidesAndAReportingTransportSaysSo) {
+    for (const bool reports : {false, true}) {
+        SCOPED_TRACE(reports ? "reports the end" : "keeps quiet");
+        MemoryHost host;
+        host.listen(8080);
+        LinkTransport transport(host, reports);
+        ASSERT_TRUE(transport.connect(entry("127.0.0.1", 8080)));
+        std::unique_ptr<server::Peer> peer = host.accept();
+        ASSERT_TRUE(peer->send(makeMessage(MsgKeepAlive)));
+        EXPECT_FALSE(transport.closed());
+        transport.link()->cut();
+        EXPECT_EQ(transport.closed(), reports);
+        FrameReader reader;
+        EXPECT_FALSE(peer->receive(reader));
+        EXPECT_FALSE(peer->send(makeMessage(MsgKeepAlive)));
+        Message m;
+        EXPECT_FALSE(transport.receive(m)) << "what was on its way is lost";
+        // A new connection is open again.
+        ASSERT_TRUE(transport.connect(entry("127.0.0.1", 8080)));
+        EXPECT_FALSE(transport.closed());
+    }
+}
+
+TEST(MemoryHost, ConnectionsWaitingWhenTheListenerGoesAreClosedUnaccepted) {
+    MemoryHost host;
+    host.listen(8080);
+    LinkTransport accepted(host, true);
+    LinkTransport waiting(host, true);
+    ASSERT_TRUE(accepted.connect(entry("127.0.0.1", 8080)));
+    std::unique_ptr<server::Peer> peer = host.accept();
+    ASSERT_TRUE(waiting.connect(entry("127.0.0.1", 8080)));
+    host.dropWaiting();
+    EXPECT_EQ(host.waiting(), 0u);
+    EXPECT_EQ(host.accept(), nullptr);
+    EXPECT_TRUE(waiting.closed());
+    EXPECT_TRUE(waiting.link()->closedByServer());
+    EXPECT_FALSE(accepted.closed()) << "an accepted connection is the server's to close";
+}
+
 }  // namespace
 }  // namespace tolvane::sim

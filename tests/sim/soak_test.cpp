@@ -1,6 +1,8 @@
 // A long run of one table: a server and four bots play 2,000 seeded games
-// back to back while bots quit or vanish, fresh bots take their seats and
-// garbage arrives on the links. Every game must end within its step limit,
+// back to back while bots quit or vanish, fresh bots take their seats,
+// links are cut under bots that then come back with their rejoin tokens, the
+// server restarts mid-game from a checkpoint of its game, and garbage
+// arrives on the links. Every game must end within its step limit,
 // the table must always start again, and after every step the game's
 // invariants hold (GameInvariants: the table, the deals, and a cause for
 // every change to a player's holdings).
@@ -10,6 +12,11 @@
 // payload; and requests of the current player's kind sent on the link of a
 // player whose turn it is not. Besides, some leavers write random bytes (cut
 // frames included) just before they vanish, which count as their last words.
+//
+// Bots notice the end of their link here, as the bot program does: after a
+// cut, or when the server closes their connection or restarts, they
+// reconnect with backoff on the table's clock and present their token. A
+// vanished bot never comes back, so its held seat expires.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -40,7 +47,17 @@ std::string readText(const fs::path& path) {
     return s.str();
 }
 
-enum class Mischief { Quit, Vanish, BytesThenVanish, UnknownToServer, UnknownToBot, ChatOrRelay, OutOfTurn };
+enum class Mischief {
+    Quit,
+    Vanish,
+    BytesThenVanish,
+    Drop,
+    Restart,
+    UnknownToServer,
+    UnknownToBot,
+    ChatOrRelay,
+    OutOfTurn
+};
 
 struct Tally {
     int palaces = 0;
@@ -48,14 +65,24 @@ struct Tally {
     int stalls = 0;
     int leaves = 0;
     int garbage = 0;
+    int drops = 0;     // links cut under a bot that stays
+    int restarts = 0;  // servers restarted mid-game from a checkpoint
     std::uint64_t steps = 0;
+};
+
+// What happened to held seats, as the server reports it.
+struct Sessions {
+    int held = 0;
+    int rejoined = 0;
+    int expired = 0;   // held until the end of the hold, then removed
+    int released = 0;  // still held when the game ended
 };
 
 // Passes the server's events on to the invariant checker and keeps the
 // latest of them, to show what led to a stall.
 class EventTrail final : public server::ServerObserver {
 public:
-    explicit EventTrail(server::ServerObserver& next) : next_(next) {}
+    EventTrail(server::ServerObserver& next, const server::Server& server) : next_(next), server_(server) {}
     void requestRefused(int player, std::uint8_t msgType, server::Refusal why) override {
         note("player " + std::to_string(player) + " type " + std::to_string(msgType) +
              " refused: " + std::string(server::refusalName(why)));
@@ -72,6 +99,25 @@ public:
         note("turn of " + std::to_string(player));
         next_.turnStarted(player);
     }
+    void seatHeld(int player, int seconds) override {
+        ++sessions.held;
+        note("seat " + std::to_string(player) + " held for " + std::to_string(seconds) + " s");
+        next_.seatHeld(player, seconds);
+    }
+    void playerRejoined(int player) override {
+        ++sessions.rejoined;
+        note("seat " + std::to_string(player) + " rejoined");
+        next_.playerRejoined(player);
+    }
+    void playerLeaving(int player) override {
+        const server::PlayerSlot& s = server_.slots[static_cast<std::size_t>(player)];
+        if (s.held) ++(s.heldMsLeft(server_.clock().nowMs()) == 0 ? sessions.expired : sessions.released);
+        next_.playerLeaving(player);
+    }
+    void gameResumed() override {
+        note("game resumed");
+        next_.gameResumed();
+    }
     std::string text() const {
         std::string out;
         for (const std::string& line : lines_) out += "\n  " + line;
@@ -79,6 +125,7 @@ public:
     }
 
     std::array<std::uint64_t, 256> carriedOut{};  // by message type
+    Sessions sessions;
 
 private:
     void note(std::string line) {
@@ -86,6 +133,7 @@ private:
         lines_.push_back(std::move(line));
     }
     server::ServerObserver& next_;
+    const server::Server& server_;
     std::deque<std::string> lines_;
 };
 
@@ -117,6 +165,9 @@ public:
         maybe(Mischief::Quit, 0.15);
         maybe(Mischief::Vanish, 0.15);
         maybe(Mischief::BytesThenVanish, 0.05);
+        maybe(Mischief::Drop, 0.3);
+        maybe(Mischief::Drop, 0.1);
+        maybe(Mischief::Restart, 0.1);
         maybe(Mischief::UnknownToServer, 0.3);
         maybe(Mischief::UnknownToBot, 0.3);
         maybe(Mischief::ChatOrRelay, 0.3);
@@ -135,6 +186,7 @@ public:
     std::string trail() const { return trail_.text(); }
     // Messages the server carried out, by type.
     const std::array<std::uint64_t, 256>& carriedOut() const { return trail_.carriedOut; }
+    const Sessions& sessions() const { return trail_.sessions; }
     const Table& table() const { return table_; }
     Tally tally;
 
@@ -196,6 +248,12 @@ private:
             case Mischief::BytesThenVanish:
                 if (link) link->writeToServer(bytes(std::uniform_int_distribution<std::size_t>(1, 40)(rng_)));
                 return leave(bot, Leaving::Vanish);
+            case Mischief::Drop:
+                tally.drops += table_.cut(bot);
+                return;
+            case Mischief::Restart:
+                tally.restarts += table_.restartServer();
+                return;
             default:
                 break;
         }
@@ -237,7 +295,7 @@ private:
 
     Table table_;
     testing::GameInvariants invariants_{table_.server()};
-    EventTrail trail_{invariants_};
+    EventTrail trail_{invariants_, table_.server()};
     std::mt19937 rng_;
     std::vector<Planned> plan_;
     std::uint64_t gameStart_ = 0;
@@ -302,7 +360,7 @@ protected:
     testing::TempDir dir{"tolvane_soak"};
 };
 
-TEST_F(SoakTest, TwoThousandGamesWithLeaversFreshBotsAndGarbageNeverStall) {
+TEST_F(SoakTest, TwoThousandGamesWithLeaversDropsRestartsAndGarbageNeverStall) {
     TableSetup setup;
     setup.folder = dir.path();
     // Three players are needed: a table that loses one player plays on (the
@@ -310,6 +368,7 @@ TEST_F(SoakTest, TwoThousandGamesWithLeaversFreshBotsAndGarbageNeverStall) {
     // lobby and must start again with the fresh bots.
     setup.config = readText(dir.path() / "config.cfg") + "\nMinPlayers 3\n";
     setup.seed = 2024;
+    setup.botsNoticeDrops = true;
     Soak soak(setup, 7);
     ASSERT_TRUE(soak.seat());
     for (int game = 0; game < kGames; ++game) {
@@ -320,18 +379,26 @@ TEST_F(SoakTest, TwoThousandGamesWithLeaversFreshBotsAndGarbageNeverStall) {
     }
     const Tally& t = soak.tally;
     const auto& done = soak.carriedOut();
+    const Sessions& held = soak.sessions();
     std::printf(
-        "soak: %d games (%d Palaces, %d for want of players), %d stalls; %d leavers, %d garbage writes; "
+        "soak: %d games (%d Palaces, %d for want of players), %d stalls, %d invariant breaks; %d leavers, "
+        "%d drops, %d restarts, %d seats held, %d rejoins, %d expiries, %d released at the end; %d garbage writes; "
         "%llu steps; %llu auctions, %llu bail offers, %llu counter-offers, %llu bail answers; "
         "%llu messages and %llu turns checked\n",
-        kGames, t.palaces, t.playersLeft, t.stalls, t.leaves, t.garbage, static_cast<unsigned long long>(t.steps),
-        static_cast<unsigned long long>(done[MsgAuctionOpen]), static_cast<unsigned long long>(done[MsgBailOffer]),
-        static_cast<unsigned long long>(done[MsgCounterOffer]), static_cast<unsigned long long>(done[MsgBailAnswer]),
+        kGames, t.palaces, t.playersLeft, t.stalls, soak.invariants().broken().empty() ? 0 : 1, t.leaves, t.drops,
+        t.restarts, held.held, held.rejoined, held.expired, held.released, t.garbage,
+        static_cast<unsigned long long>(t.steps), static_cast<unsigned long long>(done[MsgAuctionOpen]),
+        static_cast<unsigned long long>(done[MsgBailOffer]), static_cast<unsigned long long>(done[MsgCounterOffer]),
+        static_cast<unsigned long long>(done[MsgBailAnswer]),
         static_cast<unsigned long long>(soak.invariants().messagesChecked()),
         static_cast<unsigned long long>(soak.invariants().turnsChecked()));
     EXPECT_EQ(t.palaces + t.playersLeft, kGames);
     EXPECT_GT(t.leaves, 0);
     EXPECT_GT(t.garbage, 0);
+    EXPECT_GT(t.drops, 0);
+    EXPECT_GT(t.restarts, 0);
+    EXPECT_GT(held.rejoined, 0);
+    EXPECT_GT(held.expired, 0);
 }
 
 }  // namespace

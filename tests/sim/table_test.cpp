@@ -213,6 +213,71 @@ TEST_F(SimTest, TheServerDropsABotThatLeavesInTheNextStep) {
     }
 }
 
+// Bots that notice drops come back to the seats they had: after their link
+// is cut, or after the server restarted mid-game from a checkpoint of it
+// (which holds every seat), and the game then goes on to its end.
+TEST_F(SimTest, BotsComeBackToTheirSeatsAfterACutOrARestart) {
+    struct Rejoins final : server::ServerObserver {
+        void seatHeld(int, int) override { ++held; }
+        void playerRejoined(int player) override { seats.push_back(player); }
+        int held = 0;
+        std::vector<int> seats;
+    };
+    struct Case {
+        const char* name;
+        bool restart;
+        std::vector<int> back;  // the seats given back, in order
+        int held;               // seats whose connection dropped (a restore holds seats silently)
+    };
+    const Case cases[] = {
+        {"the link of bot 1 is cut", false, {1}, 1},
+        {"the server restarts", true, {0, 1, 2}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableSetup s = setup(shippedRules(), 5);
+        s.botsNoticeDrops = true;
+        Table table(s);
+        EXPECT_FALSE(table.restartServer()) << "outside a game there is nothing to restart";
+        ASSERT_TRUE(seat(table, 3));
+        for (int i = 0; i < 200 && !table.server().inGame(); ++i) table.step();
+        for (int i = 0; i < 100; ++i) table.step();
+        ASSERT_TRUE(table.server().inGame());
+        const server::Server& server = table.server();
+        std::vector<std::string> names;
+        for (int n = 0; n < 3; ++n) {
+            ASSERT_EQ(table.bot(n).gameModel().ownIndex, n);
+            names.push_back(table.bot(n).emotionEngine().character().name);
+        }
+        Rejoins rejoins;
+        table.server().setObserver(&rejoins);
+
+        if (c.restart)
+            ASSERT_TRUE(table.restartServer());
+        else
+            ASSERT_TRUE(table.cut(1));
+        EXPECT_EQ(&table.server(), &server) << "the same object, built anew";
+        EXPECT_FALSE(table.cut(1)) << "no open link to cut";
+        const std::uint32_t start = table.clock().nowMs();
+        for (int i = 0; i < 2000 && rejoins.seats.size() < c.back.size(); ++i) table.step();
+        EXPECT_EQ(rejoins.seats, c.back);
+        EXPECT_EQ(rejoins.held, c.held);
+        EXPECT_LT(elapsedMs(start, table.clock().nowMs()), server.limits.rejoinSeconds * 1000u);
+        ASSERT_TRUE(server.inGame());
+        ASSERT_EQ(server.count, 3);
+        for (int n = 0; n < 3; ++n) {
+            const server::PlayerSlot& slot = server.slots[static_cast<std::size_t>(n)];
+            EXPECT_FALSE(slot.held) << "seat " << n;
+            EXPECT_TRUE(slot.connection) << "seat " << n;
+            EXPECT_EQ(slot.record.nameView(), names[static_cast<std::size_t>(n)]);
+            EXPECT_EQ(table.bot(n).gameModel().ownIndex, n);
+        }
+        table.server().setObserver(nullptr);
+        const GameEnd end = table.playGame(20000);
+        EXPECT_EQ(end.ending, Ending::Palace);
+    }
+}
+
 TEST_F(SimTest, AGameThatCannotEndIsReportedAsAStallAtTheStepLimit) {
     Table table(setup(kNoPalace));
     ASSERT_TRUE(seat(table, 3));
