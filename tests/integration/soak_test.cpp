@@ -58,6 +58,10 @@ TEST(Soak, BotsKilledAndRestartedAtRandomNeverStallOrDamageTheTable) {
     const std::uint16_t port = freePort();
     ASSERT_NE(port, 0);
     prepareShortGameFolder(dir, port, 3);
+    // A killed bot comes back as a new player (its token dies with it), so
+    // its held seat only waits out its time: a short hold keeps the table
+    // moving while every kill still goes through one.
+    dir.write("config.cfg", dir.read("config.cfg") + "RejoinSeconds 5\n");
 
     ChildProcess server(binDir() / "server", dir.path(), "server");
     TestClient probe;  // waits until the server listens
