@@ -20,15 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// Polls `done` every 50 ms until it holds or `deadline` passes.
-bool waitUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline) {
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
 TEST(ServerRestart, AKilledServerResumesItsGameFromTheStateFile) {
     const auto deadline = std::chrono::steady_clock::now() + 100s;
     TempDir dir("tolvane_restart");

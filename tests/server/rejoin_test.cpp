@@ -25,25 +25,6 @@ std::string heldConfig(int rejoinSeconds = 10) {
            std::to_string(rejoinSeconds) + "\n";
 }
 
-// The harness's refusal log and the invariants both hear the server.
-class BothObservers final : public ServerObserver {
-public:
-    BothObservers(RefusalLog& log, GameInvariants& invariants) : log_(log), invariants_(invariants) {}
-    void requestRefused(int player, std::uint8_t msgType, Refusal why) override {
-        log_.requestRefused(player, msgType, why);
-        invariants_.requestRefused(player, msgType, why);
-    }
-    void queuedRequestRefused(int place, std::uint8_t msgType, Refusal why) override {
-        log_.queuedRequestRefused(place, msgType, why);
-    }
-    void messageCarriedOut(int player, const Message& m) override { invariants_.messageCarriedOut(player, m); }
-    void turnStarted(int player) override { invariants_.turnStarted(player); }
-
-private:
-    RefusalLog& log_;
-    GameInvariants& invariants_;
-};
-
 // Three players in a game, player 0 to move. `at[i]` is whoever holds seat i.
 struct HeldTable {
     explicit HeldTable(const std::string& config = heldConfig()) : h(config) {
@@ -54,7 +35,10 @@ struct HeldTable {
     // starting point.
     void watch() {
         invariants.emplace(h.server);
-        both.emplace(h.refusals, *invariants);
+        // The harness's refusal log and the invariants both hear the server.
+        both.emplace();
+        both->add(&h.refusals);
+        both->add(&*invariants);
         h.server.setObserver(&*both);
     }
     void step(int n = 1) {
@@ -102,7 +86,7 @@ struct HeldTable {
     ServerHarness h;
     std::array<TestPlayer*, 3> at{};
     std::optional<GameInvariants> invariants;
-    std::optional<BothObservers> both;
+    std::optional<ObserverFanOut> both;
 };
 
 std::vector<std::uint8_t> seatHeldPayload(int player, int seconds) {
@@ -369,9 +353,7 @@ TEST(HeldSeat, TurnsOfAHeldSeatPassAtOnce) {
     EXPECT_EQ(t.h.server.current, 1) << "seat 0 is skipped";
     // A bail offer to a player who is away is refused at once.
     t.h.record(0).jailed = 1;
-    t.invariants.emplace(t.h.server);
-    t.both.emplace(t.h.refusals, *t.invariants);
-    t.h.server.setObserver(&*t.both);
+    t.watch();  // from this record on
     t.seat(1).take();
     t.seat(1).send(MsgBailOffer, {0, 1, 0, 0, 0});
     t.step();

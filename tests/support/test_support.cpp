@@ -148,13 +148,16 @@ VirtualDisplay::VirtualDisplay(const fs::path& dir, const std::string& screen) {
 
 void VirtualDisplay::use() const { setenv("DISPLAY", name.c_str(), 1); }
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
+bool waitUntil(const std::function<bool()>& condition, std::chrono::steady_clock::time_point deadline) {
     for (;;) {
         if (condition()) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(10ms);
     }
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    return waitUntil(condition, std::chrono::steady_clock::now() + timeout);
 }
 
 bool TestClient::connect(std::uint16_t port, std::chrono::milliseconds timeout) {

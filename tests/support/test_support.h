@@ -106,7 +106,9 @@ private:
 // A loopback port that nothing listened on a moment ago.
 std::uint16_t freePort();
 
-// Repeats `condition` every 10 ms until it holds or `timeout` passes.
+// Repeats `condition` every 10 ms until it holds or `timeout` passes (or
+// `deadline` comes).
+bool waitUntil(const std::function<bool()>& condition, std::chrono::steady_clock::time_point deadline);
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
 // A player program reduced to frames: connect, send, and wait for frames.
