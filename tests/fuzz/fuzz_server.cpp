@@ -14,7 +14,9 @@
 //   then chunks, each starting with a byte: high nibble the operation, low
 //   nibble who: 0..8 the peer of that number, 9..15 the peer seated
 //   (who - 9) places after the current player.
-//     0 connect (a peer already connected reconnects), then a pass
+//     0 connect, then a pass; a peer that was given a rejoin token
+//       (MsgRejoinToken) presents it first (MsgRejoin), as a player coming
+//       back after a drop does
 //     1 vanish, then a pass        2 MsgQuit and close, then a pass
 //     3 advance the clock by [next] x 100 ms, then a pass
 //     4 (who + 1) passes           5 [next] % 32 raw bytes, then a pass
@@ -24,6 +26,7 @@
 // With FUZZ_SERVER_REPORT set in the environment, each run prints which of
 // the lobby, a game, each deal and the result screen it reached, so that a
 // seed can be shown to reach what it was written for.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -84,6 +87,9 @@ struct FuzzPeer {
     std::shared_ptr<sim::Link> link;
     FrameReader fromServer;
     int slot = -1;  // as the server last told it; -1 before and after
+    // The last rejoin token the server gave, all zero before any.
+    RejoinToken token{};
+    bool rejoining = false;  // MsgRejoin sent, no answer yet
 };
 
 class Run {
@@ -111,12 +117,14 @@ public:
         reached_.bail |= server_.inGame() && server_.deals.bailPending;
         reached_.conspiracy |= server_.inGame() && server_.deals.conspirator >= 0;
         reached_.result |= server_.onResultScreen();
+        reached_.watch |= server_.watchers() > 0;
     }
 
     void report() const {
-        std::printf("reached:%s%s%s%s%s%s; %llu messages, %llu turns checked\n", reached_.lobby ? " lobby" : "",
+        std::printf("reached:%s%s%s%s%s%s%s%s%s; %llu messages, %llu turns checked\n", reached_.lobby ? " lobby" : "",
                     reached_.game ? " game" : "", reached_.auction ? " auction" : "", reached_.bail ? " bail" : "",
                     reached_.conspiracy ? " conspiracy" : "", reached_.result ? " result" : "",
+                    reached_.watch ? " watch" : "", reached_.held ? " held" : "", reached_.rejoin ? " rejoin" : "",
                     static_cast<unsigned long long>(invariants_.messagesChecked()),
                     static_cast<unsigned long long>(invariants_.turnsChecked()));
     }
@@ -168,6 +176,12 @@ private:
         p.link = host_.connect(bot::HostEntry{host_.address(), host_.port(), true});
         p.fromServer.clear();
         p.slot = -1;
+        p.rejoining = p.token != RejoinToken{};
+        if (p.rejoining) {
+            std::vector<std::uint8_t> frame{MsgRejoin, kRejoinTokenBytes};
+            frame.insert(frame.end(), p.token.begin(), p.token.end());
+            write(p, frame);
+        }
     }
 
     // The peer a chunk names, when it is connected.
@@ -185,13 +199,21 @@ private:
 
     static void write(FuzzPeer& p, const std::vector<std::uint8_t>& bytes) { p.link->writeToServer(bytes); }
 
-    // Reads what the server sent and keeps the peer's slot as the server tells it.
-    static void drain(FuzzPeer& p) {
+    // Reads what the server sent and keeps the peer's slot and token as the
+    // server tells them.
+    void drain(FuzzPeer& p) {
         if (!p.link) return;
         p.link->readAsBot(p.fromServer);
         Message m;
-        while (p.fromServer.next(m))
-            if (m.type() == MsgYourIndex) p.slot = m.at(0);
+        while (p.fromServer.next(m)) {
+            if (m.type() == MsgYourIndex && m.length() >= 1) p.slot = m.at(0);
+            if (m.type() == MsgSeatHeld) reached_.held = true;
+            if (m.type() == MsgRejoinToken && m.length() == kRejoinTokenBytes) {
+                std::copy(m.payload(), m.payload() + kRejoinTokenBytes, p.token.begin());
+                reached_.rejoin |= p.rejoining && p.token != RejoinToken{};
+                p.rejoining = false;
+            }
+        }
         if (p.link->closedByServer()) p.slot = -1;
     }
 
@@ -202,6 +224,7 @@ private:
     std::array<FuzzPeer, kPeers> peers_;
     struct {
         bool lobby = false, game = false, auction = false, bail = false, conspiracy = false, result = false;
+        bool watch = false, held = false, rejoin = false;
     } reached_;
 };
 

@@ -18,6 +18,7 @@ QUIT, NAME, READY = 0, 1, 2
 BUILD, TRADE, AUCTION_OPEN, AUCTION_BID, STEAL, END_TURN = 10, 11, 12, 13, 14, 15
 AUCTION_CLOSE, PEEK, BAIL_OFFER, COUNTER_OFFER, BAIL_ANSWER = 21, 22, 23, 24, 26
 CONSPIRACY_OPEN, CONSPIRACY_PLEDGE, CONSPIRACY_DECIDE, CHAT, BUY = 27, 28, 29, 31, 32
+WATCH, REJOIN = 34, 36
 GUILD, HARBOR, MANUFACTURE, TOWER, MILL, WALLS, PALACE = range(7)
 WOOD_INDEX = 0  # resource 0, the one every draw gives under WOOD
 
@@ -127,6 +128,24 @@ def lobby():
     return out + b"".join(frame(p, READY, [1]) for p in range(9)) + passes(2) + end_turn()
 
 
+def watch():
+    """Peer 3 arrives during the game, watches, tries to act and is seated at the next lobby."""
+    out = header(CHEAP | WOOD) + table() + connect(3) + passes(2) + frame(3, WATCH) + passes(1)
+    out += frame(3, CHAT, [1]) + frame(3, BUILD, [GUILD]) + end_turn() + end_turn()
+    out += frame(CURRENT, BUILD, [GUILD]) + frame(CURRENT, BUILD, [WALLS]) + frame(CURRENT, BUILD, [PALACE])
+    return out + b"".join(frame(p, READY, [1]) for p in range(4)) + passes(2) + end_turn()
+
+
+def rejoin():
+    """The current player drops and comes back with its token; another's hold runs out; a wrong token."""
+    out = header(WOOD | BUY_CASH | SELL_CASH) + table(4)
+    out += frame(CURRENT, AUCTION_OPEN, [1, 0, 0, 0]) + frame(1, AUCTION_BID, [1, 0, 0, 0])
+    out += vanish(0) + passes(2) + connect(0) + passes(2) + end_turn()
+    out += vanish(2) + clock(250) + clock(250) + clock(200) + passes(3)
+    out += connect(5) + frame(5, REJOIN, [7] * 16) + passes(2) + connect(2) + passes(2)
+    return out + end_turn() + end_turn()
+
+
 SEEDS = {
     "palace": palace,
     "auction": auction,
@@ -134,6 +153,8 @@ SEEDS = {
     "conspiracy": conspiracy,
     "leaving": leaving,
     "lobby": lobby,
+    "watch": watch,
+    "rejoin": rejoin,
 }
 
 if __name__ == "__main__":
