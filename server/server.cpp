@@ -141,6 +141,7 @@ void Server::serviceQueue(bool gameRunning) {
             continue;
         }
         if (observer_) observer_->queued(place);
+        dirty_ = true;
     }
     for (std::size_t k = 0; k < queue.size(); ++k) readQueued(k);
     if (dropLeavers()) tellQueuePlaces(gameRunning);

@@ -60,8 +60,10 @@ std::string readyLine(const PlayerRecord& p) {
     return std::string(line.text());
 }
 
-// The slot's line in the game's table: index, name, jail, cash, resources, buildings.
-std::string tableLine(int i, const PlayerRecord& p) {
+// The slot's line in the game's table: index, name, jail, cash, resources,
+// buildings, and "(away)" while the seat is held for a player whose
+// connection dropped.
+std::string tableLine(int i, const PlayerRecord& p, bool away) {
     Line line;
     line.number(static_cast<unsigned>(i));
     line.put(' ');
@@ -79,7 +81,7 @@ std::string tableLine(int i, const PlayerRecord& p) {
         line.put(' ');
         line.number(b);
     }
-    line.put('\n');
+    line.put(away ? "  (away)\n" : "\n");
     return std::string(line.text());
 }
 
@@ -101,14 +103,16 @@ std::string statusScreen(const Server& server, StatusLines* lines) {
     StatusLines& cache = *lines;
     for (int i = 0; i < count; ++i) {
         StatusLines::Slot& slot = cache.slots[static_cast<std::size_t>(i)];
-        const PlayerRecord& p = slots[static_cast<std::size_t>(i)].record;
+        const PlayerSlot& seat = slots[static_cast<std::size_t>(i)];
+        const PlayerRecord& p = seat.record;
         // Each line is built again only when a field it shows changed.
         const bool sameName = slot.built && slot.record.name == p.name;
         if (!sameName || slot.record.ready != p.ready) slot.ready = readyLine(p);
         if (!sameName || slot.record.jailed != p.jailed || slot.record.cash != p.cash || slot.record.res != p.res ||
-            slot.record.bld != p.bld)
-            slot.table = tableLine(i, p);
+            slot.record.bld != p.bld || slot.away != seat.held)
+            slot.table = tableLine(i, p, seat.held);
         slot.built = true;
+        slot.away = seat.held;
         slot.record = p;
     }
 
@@ -137,6 +141,15 @@ std::string statusScreen(const Server& server, StatusLines* lines) {
         turn.put(" actions left\n");
         out += turn.text();
         for (int i = 0; i < count; ++i) out += cache.slots[static_cast<std::size_t>(i)].table;
+        if (!server.queue.empty()) {
+            Line queue;
+            queue.put("\nWaiting for a seat: ");
+            queue.number(static_cast<unsigned>(server.queue.size()));
+            queue.put(", watching: ");
+            queue.number(static_cast<unsigned>(server.watchers()));
+            queue.put('\n');
+            out += queue.text();
+        }
     } else if (server.onResultScreen() && count > 0) {
         out += gameOverLine(slots[static_cast<std::size_t>(server.current)].record.nameView());
     }

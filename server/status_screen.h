@@ -1,6 +1,8 @@
 // The console status screen's text: the players with their ready flags, the
-// configuration's problems and, during a game, whose turn it is and every
-// player's holdings; on the result screen, the winner. Read off the server
+// configuration's problems and, during a game, whose turn it is, every
+// player's holdings (seats held for players who dropped marked "(away)") and
+// how many connections wait for a seat and watch; on the result screen, the
+// winner. Read off the server
 // from outside: the server itself prints nothing.
 #pragma once
 
@@ -19,6 +21,7 @@ struct StatusLines {
         PlayerRecord record;  // the lines below show this record
         std::string ready;    // "Name  Ready: yes"
         std::string table;    // the slot's line in the game's table
+        bool away = false;    // the seat was held when `table` was built
     };
     std::array<Slot, kMaxPlayers> slots;
 };

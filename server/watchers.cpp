@@ -56,6 +56,7 @@ Refusal Server::startWatching(std::size_t k) {
     if (watchers_ >= static_cast<int>(limits.watchers)) return Refusal::WatchersFull;
     q.watching = true;
     ++watchers_;
+    dirty_ = true;
     if (observer_) observer_->watchStarted(static_cast<int>(k) + 1, watchers_);
     for (const Message& m : currentGameFrames()) {
         if (!q.connection->send(m)) {
@@ -110,6 +111,7 @@ bool Server::dropLeavers() {
         it = queue.erase(it);
         dropped = true;
     }
+    dirty_ |= dropped;
     return dropped;
 }
 

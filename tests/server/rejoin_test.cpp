@@ -11,9 +11,12 @@
 
 #include "game_invariants.h"
 #include "server_harness.h"
+#include "status_screen.h"
 
 namespace tolvane::testing {
 namespace {
+
+using server::statusScreen;
 
 using Types = std::vector<std::uint8_t>;
 using Payloads = std::vector<std::vector<std::uint8_t>>;
@@ -347,6 +350,9 @@ TEST(HeldSeat, TurnsOfAHeldSeatPassAtOnce) {
     t.drop(0);  // its own turn
     t.step();
     EXPECT_EQ(t.h.server.current, 1);
+    const std::string screen = statusScreen(t.h.server);
+    EXPECT_NE(screen.find("  (away)\n1 "), std::string::npos) << "seat 0 is marked on the status screen\n" << screen;
+    EXPECT_EQ(screen.find("(away)"), screen.rfind("(away)")) << screen;
     t.endTurn();
     EXPECT_EQ(t.h.server.current, 2);
     t.endTurn();

@@ -10,10 +10,12 @@
 #include "frames.h"
 #include "game_invariants.h"
 #include "server_harness.h"
+#include "status_screen.h"
 
 namespace tolvane::testing {
 namespace {
 
+using server::statusScreen;
 using Types = std::vector<std::uint8_t>;
 
 // Frames as their wire bytes, so two runs can be compared whole.
@@ -45,9 +47,12 @@ TEST(Watch, AWatcherSeesTheTableAsItStandsThenWhatEveryPlayerSees) {
     TestPlayer& watcher = h.connect();
     h.pass();
     EXPECT_EQ(watcher.takeTypes(), Types{MsgQueued});
+    EXPECT_NE(statusScreen(h.server).find("\nWaiting for a seat: 1, watching: 0\n"), std::string::npos);
     watcher.send(MsgWatch);
     h.pass();
     EXPECT_EQ(h.server.watchers(), 1);
+    EXPECT_TRUE(h.server.dirty()) << "the status screen shows the watchers";
+    EXPECT_NE(statusScreen(h.server).find("\nWaiting for a seat: 1, watching: 1\n"), std::string::npos);
 
     const std::vector<Message> table = watcher.take();
     ASSERT_EQ(typesOf(table), (Types{MsgRules, MsgGameStart, MsgPlayerInfo, MsgPlayerInfo, MsgPlayerInfo, MsgPlayerInfo,
