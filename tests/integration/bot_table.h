@@ -30,6 +30,16 @@ inline std::string shortGameConfig(std::uint16_t port, int minPlayers = 4) {
     return cfg;
 }
 
+// Every building but the Guild is out of reach, so the game stays in its
+// first turns; nobody is ever caught, so nobody lands in jail. Nobody draws
+// Wood, so the lot of an auction is never in the dialog's first field.
+inline std::string calmGameConfig(std::uint16_t port) {
+    return "Port " + std::to_string(port) +
+           "\nChanceWood 0\nMinPlayers 2\nStartCards 3\nCardsPerTurn 2\nCostGuild 0 0 0 0\n"
+           "CostMarket 9 9 9 9\nCostManufacture 9 9 9 9\nCostTower 9 9 9 9\nCostMill 9 9 9 9\n"
+           "BustedChance 0\nBustedPerGuild 0\nBustedPerTower 0\n";
+}
+
 inline constexpr const char* kNoDelays = R"(<delays>
     <decision delay="0" variance="0"/><build delay="0" variance="0"/><buy delay="0" variance="0"/>
     <trade delay="0" variance="0"/><auction delay="0" variance="0"/><auctionOffer delay="0" variance="0"/>

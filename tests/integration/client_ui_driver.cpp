@@ -164,6 +164,11 @@ private:
         if (std::filesystem::exists("leave.scenario"))
             return lostStages({"playing", [this] { return logHas("Tess's turn!\n"); }, [] {}});
         std::vector<Stage> all = lobbyStages();
+        // Cut at a real server's table: the test ends the window.
+        if (std::filesystem::exists("rejoin.scenario")) {
+            for (Stage& s : rejoinStages()) all.push_back(std::move(s));
+            return all;
+        }
         std::vector<Stage> play = std::filesystem::exists("bidder.scenario")        ? bidderStages()
                                   : std::filesystem::exists("conspirator.scenario") ? conspiratorStages()
                                   : std::filesystem::exists("bailer.scenario")      ? bailerStages()
@@ -508,6 +513,50 @@ private:
             {"back",
              [this] { return shownDialog("Reconnecting") == nullptr && findButton(frame_, "Done")->IsEnabled(); },
              [this] { snapshot("back.txt"); }},
+        };
+    }
+
+    // The bot's auction, or another offer, is turned down (now and then, so
+    // that one click is taken before the next).
+    void declineOffer() {
+        wxDialog* d = anyShownDialog();
+        if (d == nullptr || waited_ % 10 != 9) return;
+        if (wxButton* cancel = findButton(d, "Cancel")) click(cancel);
+    }
+
+    // At a real server's table: the first own turn ended, then the
+    // connection cut by the test during the next one; the countdown, the seat
+    // taken back, and the next own turn ended.
+    std::vector<Stage> rejoinStages() {
+        return {
+            {"first turn", [this] { return findButton(frame_, "Done")->IsEnabled(); },
+             [this] {
+                 snapshot("playing.txt");
+                 click(findButton(frame_, "Done"));
+             }},
+            {"reconnecting",
+             [this] {
+                 if (shownDialog("Reconnecting") != nullptr) return true;
+                 declineOffer();
+                 return false;
+             },
+             [] {
+                 std::ofstream out("reconnect-box.txt");
+                 describe(shownDialog("Reconnecting"), out);
+             }},
+            {"back",
+             [this] {
+                 if (shownDialog("Reconnecting") == nullptr) declineOffer();
+                 return shownDialog("Reconnecting") == nullptr && logHas("You are back in the game\n") &&
+                        findButton(frame_, "Done")->IsEnabled();
+             },
+             [this] {
+                 snapshot("back.txt");
+                 afterDone_ = log().size();
+                 click(findButton(frame_, "Done"));
+             }},
+            {"turn ended", [this] { return log().find("'s turn!", afterDone_) != std::string::npos; },
+             [this] { snapshot("ended.txt"); }},
         };
     }
 

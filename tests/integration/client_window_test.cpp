@@ -16,6 +16,7 @@
 #include <regex>
 #include <sstream>
 
+#include "bot_table.h"
 #include "frames.h"
 #include "net.h"
 #include "protocol.h"
@@ -30,16 +31,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr const char* kXvfb = "/usr/bin/Xvfb";
-
-// Every building but the Guild is out of reach, so the game stays in its
-// first turns; nobody is ever caught, so nobody lands in jail. Nobody draws
-// Wood, so the lot of the auction is never in the dialog's first field.
-std::string calmGameConfig(std::uint16_t port) {
-    return "Port " + std::to_string(port) +
-           "\nChanceWood 0\nMinPlayers 2\nStartCards 3\nCardsPerTurn 2\nCostGuild 0 0 0 0\n"
-           "CostMarket 9 9 9 9\nCostManufacture 9 9 9 9\nCostTower 9 9 9 9\nCostMill 9 9 9 9\n"
-           "BustedChance 0\nBustedPerGuild 0\nBustedPerTower 0\n";
-}
 
 std::string readAll(const fs::path& p) {
     std::ifstream in(p);
