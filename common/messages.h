@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "hall_messages.h"
 #include "protocol.h"
 #include "records.h"
 #include "rules.h"
@@ -162,6 +163,20 @@ inline constexpr MessageSpec kMessages[] = {
     // left, 16 bits little-endian), or it came back (0).
     {MsgSeatHeld, "MsgSeatHeld", catalogue::exact(3, "player, seconds the seat is held (16 bits, 0: back)"),
      catalogue::none()},
+    // A hall (many tables behind one port) greets every new connection; a
+    // peer that answers with none of the hall's requests is seated at the
+    // first table whose lobby has a free seat. Layouts: hall_messages.h.
+    {MsgHall, "MsgHall", catalogue::exact(2, "hall protocol version, tables open"), catalogue::none()},
+    {MsgListTables, "MsgListTables", catalogue::none(), catalogue::exact(0)},
+    {MsgTableInfo, "MsgTableInfo", catalogue::exact(kTableInfoBytes, "TableInfo: one table of the list"),
+     catalogue::none()},
+    {MsgPlayerStats, "MsgPlayerStats", catalogue::exact(kPlayerStatsBytes, "PlayerStats: a seated player's record"),
+     catalogue::none()},
+    {MsgJoinTable, "MsgJoinTable", catalogue::none(), catalogue::exact(kNameFieldSize, "table name in its field")},
+    {MsgWatchTable, "MsgWatchTable", catalogue::none(), catalogue::exact(kNameFieldSize, "table name in its field")},
+    {MsgOpenTable, "MsgOpenTable", catalogue::none(),
+     catalogue::exact(1 + kNameFieldSize, "bots to seat, template name in its field")},
+    {MsgHallRefused, "MsgHallRefused", catalogue::exact(1, "HallRefusal"), catalogue::none()},
     // clang-format on
 };
 

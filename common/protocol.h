@@ -12,7 +12,7 @@
 
 namespace tolvane {
 
-// Message types. Codes 4, 7, 18, 19 and above 37 are unused. MsgRules and
+// Message types. Codes 4, 7, 18, 19 and above 45 are unused. MsgRules and
 // MsgEndTurn share code 15: the first only travels server to player, the
 // second only player to server.
 enum MsgType : std::uint8_t {
@@ -52,6 +52,15 @@ enum MsgType : std::uint8_t {
     MsgRejoinToken = 35,
     MsgRejoin = 36,
     MsgSeatHeld = 37,
+    // A hall's tables (hall_messages.h).
+    MsgHall = 38,
+    MsgListTables = 39,
+    MsgTableInfo = 40,
+    MsgPlayerStats = 41,
+    MsgJoinTable = 42,
+    MsgWatchTable = 43,
+    MsgOpenTable = 44,
+    MsgHallRefused = 45,
 };
 
 // Action flags: first payload byte of MsgActions.

@@ -77,6 +77,14 @@ const Case kCases[] = {
     {MsgRejoinToken, P, "MsgRejoinToken", 16},
     {MsgRejoin, S, "MsgRejoin", 16},
     {MsgSeatHeld, P, "MsgSeatHeld", 3},
+    {MsgHall, P, "MsgHall", 2},
+    {MsgListTables, S, "MsgListTables", 0},
+    {MsgTableInfo, P, "MsgTableInfo", 71},
+    {MsgPlayerStats, P, "MsgPlayerStats", 27},
+    {MsgJoinTable, S, "MsgJoinTable", 20},
+    {MsgWatchTable, S, "MsgWatchTable", 20},
+    {MsgOpenTable, S, "MsgOpenTable", 21},
+    {MsgHallRefused, P, "MsgHallRefused", 1},
 };
 
 const char* wayName(Direction d) { return d == P ? "to player" : "to server"; }
@@ -171,3 +179,40 @@ TEST(MessageCatalogue, FieldsByName) {
     EXPECT_FALSE(bailAccepted(makeMessage(MsgBailAnswer, {2})));
     EXPECT_TRUE(bailAccepted(makeMessage(MsgBailAnswer, {2, 1, 0, 0, 0})));
 }
+
+namespace tolvane {
+namespace {
+
+// What a hall says of its tables and players comes back as it was sent,
+// with texts cut to leave their NUL; a short frame decodes to nothing.
+TEST(HallMessages, TableInfoAndPlayerStatsTravelWhole) {
+    TableInfo table{3, 2, TableState::Playing, 4, 6, 2, 1, "Harbour night", "Palace: 4 buildings; 8 actions"};
+    EXPECT_EQ(TableInfo::decode(table.encode()), table);
+    table.name = std::string(30, 'n');
+    table.rules = std::string(60, 'r');
+    const std::optional<TableInfo> cut = TableInfo::decode(table.encode());
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ(cut->name, std::string(kNameFieldSize - 1, 'n'));
+    EXPECT_EQ(cut->rules, std::string(kTableRulesBytes - 1, 'r'));
+
+    const PlayerStats stats{kOwnTable, 1234, 567, 389, "Ilse"};
+    EXPECT_EQ(PlayerStats::decode(stats.encode()), stats);
+
+    Message shortInfo = table.encode();
+    shortInfo.bytes[1] = kTableInfoBytes - 1;
+    EXPECT_FALSE(TableInfo::decode(shortInfo).has_value());
+    EXPECT_FALSE(PlayerStats::decode(table.encode()).has_value()) << "another type";
+}
+
+TEST(HallMessages, RequestsCarryTheirName) {
+    EXPECT_EQ(requestedName(tableRequest(MsgJoinTable, "Harbour night")), "Harbour night");
+    const Message open = openTableRequest(300, "quick");
+    EXPECT_EQ(open.at(0), 255) << "the bots are clamped to a byte";
+    EXPECT_EQ(requestedName(open), "quick");
+    EXPECT_EQ(requestedName(makeMessage(MsgWatchTable, std::vector<std::uint8_t>{'a', 'b'})), "") << "too short";
+    EXPECT_EQ(hallRefusalText(static_cast<std::uint8_t>(HallRefusal::TableFull)), "the table is full");
+    EXPECT_EQ(hallRefusalText(99), "refused");
+}
+
+}  // namespace
+}  // namespace tolvane
