@@ -713,7 +713,10 @@ void MyFrame1::refreshPlayers() {
                                                                      &row.resources, &row.buildings, &row.status};
         for (std::size_t c = 0; c < cells.size(); ++c) {
             setLabel(cells[c], *texts[c]);
-            if (cells[c]->GetToolTipText() != ui(*texts[c])) cells[c]->SetToolTip(ui(*texts[c]));
+            if (texts[c]->empty())
+                cells[c]->UnsetToolTip();
+            else if (cells[c]->GetToolTipText() != ui(*texts[c]))
+                cells[c]->SetToolTip(ui(*texts[c]));
             wxFont font = cells[c]->GetParent()->GetFont();
             cells[c]->SetFont(row.current ? font.Bold() : font);
         }

@@ -40,8 +40,8 @@ std::vector<RaceRow> raceRows(const ClientState& state) {
         const bool palace = p.bld[Palace] > 0;
         row.steps.push_back({walls ? Walls : -1, buildingInitial(Walls)});
         row.steps.push_back({palace ? Palace : -1, buildingInitial(Palace)});
-        row.done = static_cast<int>(std::count_if(row.steps.begin(), row.steps.end(),
-                                                  [](const RaceStep& s) { return s.filled(); }));
+        row.done = static_cast<int>(
+            std::count_if(row.steps.begin(), row.steps.end(), [](const RaceStep& s) { return s.filled(); }));
         row.lacks = lacksText(needed - static_cast<int>(owned.size()), walls, palace);
         rows.push_back(std::move(row));
     }

@@ -11,8 +11,8 @@ namespace tolvane::client {
 namespace {
 
 constexpr int kRowHeight = 22;
-constexpr int kStep = 18;     // a step's box, square
-constexpr int kGap = 3;       // between two boxes
+constexpr int kStep = 18;  // a step's box, square
+constexpr int kGap = 3;    // between two boxes
 constexpr int kNameWidth = 150;
 constexpr int kMinWidth = 420;
 

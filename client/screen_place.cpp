@@ -9,10 +9,10 @@ namespace tolvane::client {
 namespace {
 
 std::int64_t overlap(const ScreenRect& a, const ScreenRect& b) {
-    const std::int64_t w = std::min<std::int64_t>(std::int64_t{a.x} + a.width, std::int64_t{b.x} + b.width) -
-                           std::max(a.x, b.x);
-    const std::int64_t h = std::min<std::int64_t>(std::int64_t{a.y} + a.height, std::int64_t{b.y} + b.height) -
-                           std::max(a.y, b.y);
+    const std::int64_t w =
+        std::min<std::int64_t>(std::int64_t{a.x} + a.width, std::int64_t{b.x} + b.width) - std::max(a.x, b.x);
+    const std::int64_t h =
+        std::min<std::int64_t>(std::int64_t{a.y} + a.height, std::int64_t{b.y} + b.height) - std::max(a.y, b.y);
     return w > 0 && h > 0 ? w * h : 0;
 }
 
@@ -25,7 +25,12 @@ std::int64_t distance2(std::int64_t px, std::int64_t py, const ScreenRect& r) {
 
 }  // namespace
 
-ScreenRect clampToScreens(const ScreenRect& window, const std::vector<ScreenRect>& screens) {
+ScreenRect clampToScreens(const ScreenRect& window, const std::vector<ScreenRect>& all) {
+    // A screen of no size (as a display may report while it is switched
+    // off) holds no window.
+    std::vector<ScreenRect> screens;
+    for (const ScreenRect& s : all)
+        if (s.width > 0 && s.height > 0) screens.push_back(s);
     const ScreenRect* best = nullptr;
     std::int64_t bestOverlap = 0;
     for (const ScreenRect& s : screens)
@@ -45,8 +50,8 @@ ScreenRect clampToScreens(const ScreenRect& window, const std::vector<ScreenRect
     }
     if (best == nullptr) return window;
     ScreenRect placed = window;
-    placed.width = std::clamp(window.width, 0, std::max(best->width, 0));
-    placed.height = std::clamp(window.height, 0, std::max(best->height, 0));
+    placed.width = std::clamp(window.width, 0, best->width);
+    placed.height = std::clamp(window.height, 0, best->height);
     placed.x = std::clamp(window.x, best->x, best->x + best->width - placed.width);
     placed.y = std::clamp(window.y, best->y, best->y + best->height - placed.height);
     return placed;

@@ -19,7 +19,8 @@ struct ScreenRect {
 // `window` placed wholly on one of `screens` (their work areas): the screen
 // it overlaps most, or, when it overlaps none, the one nearest to its
 // centre. The window is shrunk to the screen where it is larger, then moved
-// the least distance that puts it inside. With no screen it is kept as it is.
+// the least distance that puts it inside. Screens of no size are passed
+// over; with no screen left the window is kept as it is.
 ScreenRect clampToScreens(const ScreenRect& window, const std::vector<ScreenRect>& screens);
 
 }  // namespace tolvane::client

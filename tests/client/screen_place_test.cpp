@@ -34,6 +34,8 @@ TEST(ScreenPlaceTest, AKeptPlaceIsMovedAndShrunkOntoAScreen) {
         {"nearest of two", {-2000, 200, 853, 600}, {monitor, laptop}, {0, 200, 853, 600}},
         {"far below the monitor", {2500, 5000, 853, 600}, {laptop, monitor}, {2347, 480, 853, 600}},
         {"no screen known", {-9000, -9000, 853, 600}, {}, {-9000, -9000, 853, 600}},
+        {"a screen of no size", {100, 100, 853, 600}, {{0, 0, 0, 0}, {0, 0, -5, 800}, laptop}, {100, 100, 853, 600}},
+        {"only screens of no size", {5, 5, 853, 600}, {{0, 0, 0, 768}}, {5, 5, 853, 600}},
     };
     for (const Case& c : cases) {
         const ScreenRect placed = clampToScreens(c.window, c.screens);
