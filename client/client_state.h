@@ -76,6 +76,9 @@ struct ClientState {
     // Seconds the server holds each absent player's seat (MsgSeatHeld), as
     // last told; 0 for a player who is present.
     std::array<int, kMaxPlayers> seatHeld{};
+    // The turns each player began in this game (MsgTurnStart), for the
+    // summary when it is over.
+    std::array<int, kMaxPlayers> turnsTaken{};
 
     // Players actually in the game (the count byte is never trusted beyond 8).
     int count() const { return playerCount < kMaxPlayers ? playerCount : kMaxPlayers; }

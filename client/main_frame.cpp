@@ -13,11 +13,14 @@
 #include "connect_dialog.h"
 #include "dialogs.h"
 #include "event_lines.h"
+#include "game_over_dialog.h"
 #include "hosts_file.h"
 #include "messages.h"
 #include "players_panel.h"
 #include "practice_game.h"
 #include "practice_setup.h"
+#include "race_panel.h"
+#include "screen_place.h"
 #include "text_format.h"
 #include "wx_text.h"
 
@@ -39,6 +42,8 @@ const wxString kPracticeTitle = "Play against bots";
 const wxString kRecentGroup = "/RecentServers/";
 // The settings key of the rejoin ticket (server and token).
 const wxString kTicketKey = "/Rejoin/Ticket";
+// The settings key of the sound at the start of the own turn (off unless chosen).
+const wxString kTurnSoundKey = "/Window/TurnSound";
 constexpr int kReconnectTickMs = 250;
 
 std::int64_t nowMs() {
@@ -84,6 +89,7 @@ MyFrame1::MyFrame1(wxWindow* parent, StartupFiles files)
       reconnectTimer_(this, kReconnectTimerId) {
     chat_ = readChatLines(files_.chat);
     buildMenu();
+    buildTurnSignal();
     buildLayout();
     if (!chat_.warning.empty()) appendLog(chat_.warning, LogColour::Red);
     refreshActions();
@@ -146,12 +152,15 @@ void MyFrame1::buildLayout() {
     wxSizer* players = buildPlayers();
     banner_ = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "banner");
     banner_->SetFont(banner_->GetFont().Scaled(1.4f).Bold());
+    // Its height only: a long name must not widen the window.
+    banner_->SetMinSize(wxSize(1, banner_->GetCharHeight() + 4));
     auto* bottom = new wxBoxSizer(wxHORIZONTAL);
     bottom->Add(buildChat(), 1, wxEXPAND | wxALL, 4);
     bottom->Add(buildValues(), 0, wxEXPAND | wxALL, 4);
     bottom->Add(buildActions(), 0, wxEXPAND | wxALL, 4);
     auto* main = new wxBoxSizer(wxVERTICAL);
     main->Add(players, 0, wxEXPAND | wxALL, 4);
+    main->Add(buildRace(), 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
     main->Add(banner_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
     main->Add(bottom, 1, wxEXPAND);
     SetSizerAndFit(main);
@@ -168,10 +177,16 @@ wxSizer* MyFrame1::buildPlayers() {
         l->SetFont(l->GetFont().Bold());
         table->Add(l);
     }
+    // The cells keep the width they are made with, whatever they show
+    // later, so that the window never widens itself: a longer text ends in
+    // an ellipsis, and its tooltip shows it whole. Widths in characters.
+    static constexpr std::array<int, kPanelColumns> kCellChars = {2, 16, 5, 30, 28, 18};
     for (auto& row : panel_) {
-        for (wxStaticText*& cell : row) {
-            cell = label(box, "");
-            table->Add(cell);
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            row[c] = new wxStaticText(box, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                                      wxST_ELLIPSIZE_END | wxST_NO_AUTORESIZE);
+            row[c]->SetMinSize(wxSize(kCellChars[c] * row[c]->GetCharWidth(), row[c]->GetCharHeight() + 4));
+            table->Add(row[c], 0, c == 3 || c == 4 ? wxEXPAND : 0);
         }
     }
     group->Add(table, 1, wxEXPAND | wxALL, 4);
@@ -244,6 +259,16 @@ void MyFrame1::placeOnScreen() {
                    std::min(area.height, std::max(fit.y, area.height * 3 / 4))));
     Centre();
     wxPersistentRegisterAndRestore(this, "MainWindow");
+    // A place kept from another screen layout is brought onto a screen of this one.
+    std::vector<ScreenRect> screens;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+        const wxRect a = wxDisplay(i).GetClientArea();
+        screens.push_back({a.x, a.y, a.width, a.height});
+    }
+    const wxRect now = GetRect();
+    const ScreenRect placed = clampToScreens({now.x, now.y, now.width, now.height}, screens);
+    if (placed != ScreenRect{now.x, now.y, now.width, now.height})
+        SetSize(placed.x, placed.y, placed.width, placed.height);
 }
 
 // ---- connecting
@@ -666,11 +691,8 @@ void MyFrame1::carryOut(const WindowUpdate& u, const Message* m) {
         case DialogToOpen::None:
             break;
     }
-    if (u.gameOverText) {
-        dispatchLater();
-        messageBox(this, ui(*u.gameOverText), "Game over", wxOK);
-        sendMessage(gameOverAcknowledged());
-    }
+    if (u.ownTurnBegan) callPerson();
+    if (u.gameOverText) showGameOver();
 }
 
 // ---- what the window shows
@@ -691,6 +713,10 @@ void MyFrame1::refreshPlayers() {
                                                                      &row.resources, &row.buildings, &row.status};
         for (std::size_t c = 0; c < cells.size(); ++c) {
             setLabel(cells[c], *texts[c]);
+            if (texts[c]->empty())
+                cells[c]->UnsetToolTip();
+            else if (cells[c]->GetToolTipText() != ui(*texts[c]))
+                cells[c]->SetToolTip(ui(*texts[c]));
             wxFont font = cells[c]->GetParent()->GetFont();
             cells[c]->SetFont(row.current ? font.Bold() : font);
         }
@@ -700,16 +726,25 @@ void MyFrame1::refreshPlayers() {
         cells[5]->SetForegroundColour(row.status == "In jail" ? *wxRED : cells[0]->GetParent()->GetForegroundColour());
     }
     setLabel(banner_, turnBanner(state_));
+    race_->show(raceRows(state_));
+    if (GetTitle() != ui(windowTitle(state_))) SetTitle(ui(windowTitle(state_)));
+    if (gameOver_ != nullptr && gameOver_->IsShown()) {
+        if (state_.phase != ClientState::Phase::GameOver)
+            gameOver_->Hide();
+        else
+            gameOver_->update(gameOverSummary(state_));
+    }
     growToFit();
 }
 
 void MyFrame1::growToFit() {
-    // Longer names must fit, but a size the person chose is kept otherwise.
+    // More players' rows must fit, so the window may grow taller; it never
+    // widens itself: the wide texts of the panel are cut with an ellipsis
+    // instead, their whole text in a tooltip.
     const wxSize needed = GetSizer()->GetMinSize();
-    SetMinClientSize(needed);
     const wxSize now = GetClientSize();
-    if (now.x < needed.x || now.y < needed.y)
-        SetClientSize(wxSize(std::max(now.x, needed.x), std::max(now.y, needed.y)));
+    SetMinClientSize(wxSize(std::min(needed.x, now.x), needed.y));
+    if (now.y < needed.y) SetClientSize(wxSize(now.x, needed.y));
     Layout();
 }
 
@@ -778,6 +813,51 @@ void MyFrame1::onButton(wxCommandEvent& event) {
     }
     // A peek shows in the players panel.
     refreshPlayers();
+}
+
+// ---- the rhythm of the game: the own turn, the end of a game, the race
+
+void MyFrame1::buildTurnSignal() {
+    auto* options = new wxMenu;
+    options->AppendCheckItem(kTurnSoundMenuId, "Sound at the start of your turn",
+                             "Play the system sound when your turn begins");
+    // After "File", before any menu that comes later.
+    GetMenuBar()->Insert(1, options, "Options");
+    wxConfigBase* settings = wxConfigBase::Get();
+    if (settings != nullptr) settings->Read(kTurnSoundKey, &turnSound_, false);
+    options->Check(kTurnSoundMenuId, turnSound_);
+    Bind(wxEVT_MENU, &MyFrame1::onTurnSoundMenu, this, kTurnSoundMenuId);
+}
+
+void MyFrame1::onTurnSoundMenu(wxCommandEvent& event) {
+    turnSound_ = event.IsChecked();
+    wxConfigBase* settings = wxConfigBase::Get();
+    if (settings == nullptr) return;
+    settings->Write(kTurnSoundKey, turnSound_);
+    settings->Flush();
+}
+
+void MyFrame1::callPerson() {
+    // The title changes with every refresh; the taskbar entry asks for
+    // attention while the person looks elsewhere.
+    if (!IsActive()) RequestUserAttention(wxUSER_ATTENTION_INFO);
+    if (turnSound_) wxBell();
+}
+
+void MyFrame1::showGameOver() {
+    // A watcher has nothing to acknowledge: the log tells the end.
+    if (state_.watching) return;
+    if (gameOver_ == nullptr)
+        gameOver_ = new GameOverDialog(
+            this, [this] { sendMessage(gameOverAcknowledged()); }, [this] { Close(); });
+    gameOver_->showSummary(gameOverSummary(state_));
+}
+
+wxSizer* MyFrame1::buildRace() {
+    auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Race to the Palace");
+    race_ = new RacePanel(group->GetStaticBox());
+    group->Add(race_, 1, wxEXPAND | wxALL, 4);
+    return group;
 }
 
 }  // namespace tolvane::client

@@ -24,6 +24,8 @@
 namespace tolvane::client {
 
 class PracticeGame;
+class GameOverDialog;
+class RacePanel;
 
 // `MyFrame1` is this game's fixed name for the main window; it keeps its spelling.
 class MyFrame1 : public wxFrame {
@@ -183,6 +185,21 @@ private:
     wxTextCtrl* log_ = nullptr;
     wxChoice* chatChoice_ = nullptr;
     std::array<wxButton*, kActionButtonCount> actionButtons_{};
+
+    // The start of the own turn calls the person: the title says it, the
+    // taskbar entry asks for attention, and a sound plays when the person
+    // chose it (Options menu, kept with the window's settings).
+    void buildTurnSignal();
+    void callPerson();
+    void onTurnSoundMenu(wxCommandEvent& event);
+    bool turnSound_ = false;
+    // The summary at the end of a game; a child of the window, made when
+    // the first game ends and hidden once the phase moves on.
+    void showGameOver();
+    GameOverDialog* gameOver_ = nullptr;
+    // Every player's way to the Palace, drawn.
+    wxSizer* buildRace();
+    RacePanel* race_ = nullptr;
 };
 
 }  // namespace tolvane::client

@@ -136,6 +136,7 @@ void onGameStart(Incoming& in) {
         in.log("You are back in the game\n", LogColour::Blue);
     } else {
         in.update.clearLog = true;
+        s.turnsTaken = {};
     }
     s.phase = ClientState::Phase::Playing;
     s.turnBegun = false;
@@ -158,6 +159,8 @@ void onTurnStart(Incoming& in) {
     s.actionsFresh = false;
     for (std::size_t i = 0; i < kMaxPlayers; ++i) s.jailedThisTurn[i] = s.players[i].jailed != 0;
     in.update.disableActions = true;
+    if (s.isPlayer(player)) ++s.turnsTaken[static_cast<std::size_t>(player)];
+    in.update.ownTurnBegan = s.isOwn(player);
     if (s.isOwn(player))
         in.log("Your turn!\n", LogColour::Red);
     else

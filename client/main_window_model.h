@@ -47,6 +47,8 @@ struct WindowUpdate {
     // state's token, or forgotten (the game is over, or the server refused it).
     enum class Ticket { Unchanged, Keep, Forget };
     Ticket ticket = Ticket::Unchanged;
+    // The own turn began: the window calls the person (title, taskbar, sound).
+    bool ownTurnBegan = false;
 };
 
 // Applies a received message to the state. `dialogOpen` tells whether a

@@ -86,4 +86,9 @@ std::string turnBanner(const ClientState& state) {
     return format("Your turn: %d actions left", left);
 }
 
+std::string windowTitle(const ClientState& state) {
+    const bool ownTurn = state.phase == Phase::Playing && state.turnBegun && state.isOwnTurn();
+    return ownTurn ? std::string("Your turn - ") + kWindowTitle : kWindowTitle;
+}
+
 }  // namespace tolvane::client

@@ -39,4 +39,9 @@ std::string buildingsText(const PlayerRecord& player);
 // before a game, after it and without a connection.
 std::string turnBanner(const ClientState& state);
 
+// The main window's title: "Your turn - Tolvane" while the own turn runs, so
+// that the taskbar tells it too; "Tolvane" otherwise.
+inline constexpr const char* kWindowTitle = "Tolvane";
+std::string windowTitle(const ClientState& state);
+
 }  // namespace tolvane::client

@@ -68,4 +68,10 @@ constexpr int resourceControlId(int resource) { return resource; }
 constexpr int buildingControlId(int building) { return building; }
 constexpr int playerControlId(int player) { return player; }
 
+// The game-over summary, and the menu item of the sound at the start of the
+// own turn.
+inline constexpr int kGameOverPlayAgainId = 1120;
+inline constexpr int kGameOverLeaveId = 1121;
+inline constexpr int kTurnSoundMenuId = 1122;
+
 }  // namespace tolvane::client

@@ -30,12 +30,14 @@
 #include "client_state.h"
 #include "conspiracy_models.h"
 #include "event_lines.h"
+#include "game_over_model.h"
 #include "lobby_model.h"
 #include "main_window_model.h"
 #include "messages.h"
 #include "negotiation_models.h"
 #include "players_panel.h"
 #include "protocol.h"
+#include "race_model.h"
 #include "text.h"
 
 using namespace tolvane;
@@ -436,6 +438,19 @@ private:
             checkText(row.status, "panel status");
         }
         checkText(turnBanner(state_), "turn banner");
+        checkText(windowTitle(state_), "window title");
+        for (const RaceRow& row : raceRows(state_)) {
+            checkText(row.name, "race name");
+            checkText(row.lacks, "race lacks");
+            if (row.done < 0 || row.done > static_cast<int>(row.steps.size())) fail("race steps");
+        }
+        const GameOverSummary over = gameOverSummary(state_);
+        checkText(over.headline, "summary headline");
+        if (over.rows.size() != static_cast<std::size_t>(state_.count())) fail("summary rows");
+        for (const GameOverRow& row : over.rows) {
+            checkText(row.name, "summary name");
+            checkText(row.buildings, "summary buildings");
+        }
         const ActionsDisplay a = actionsDisplay(state_);
         checkText(a.title, "actions title");
         for (const std::string& hint : a.hints) checkText(hint, "button hint");

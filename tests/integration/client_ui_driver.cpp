@@ -24,6 +24,7 @@
 #include "client_app.h"
 #include "main_frame.h"
 #include "main_window_model.h"
+#include "race_panel.h"
 #include "window_ids.h"
 
 namespace tolvane::client {
@@ -140,6 +141,18 @@ private:
         if (field->HasFocus()) return true;
         if (waited_ % 3 == 2) sim_.Char(WXK_TAB);
         return false;
+    }
+
+    // What the texts do not show: the window's title and size, and the race
+    // panel's rows as drawn. Appended, so that a file keeps each moment.
+    void windowFacts(const std::string& file) {
+        std::ofstream out(file, std::ios::app);
+        out << "title: " << frame_->GetTitle().utf8_string() << "\n";
+        out << "size: " << frame_->GetSize().x << "x" << frame_->GetSize().y << "\n";
+        if (auto* race = dynamic_cast<RacePanel*>(wxWindow::FindWindowByName("race", frame_)))
+            for (const RaceRow& row : race->rows())
+                out << "race: " << row.name << " | " << row.done << "/" << row.steps.size() << " | " << row.lacks
+                    << "\n";
     }
 
     void snapshot(const std::string& file) {
@@ -436,6 +449,7 @@ private:
                      if (!midgame_) {
                          midgame_ = true;
                          snapshot("practice-turn.txt");
+                         windowFacts("facts-turn.txt");
                      }
                      click(done);
                  }
@@ -445,10 +459,20 @@ private:
                  std::ofstream out("game-over.txt");
                  describe(shownDialog("Game over"), out);
                  out.close();
-                 click(findButton(shownDialog("Game over"), "OK"));
+                 windowFacts("facts-over.txt");
              }},
-            {"acknowledged", [this] { return shownDialog("Game over") == nullptr && logHas(" won the game\n"); },
-             [this] { snapshot("practice.txt"); }},
+            // The person reads the summary and the log beside it for a while,
+            // then plays again.
+            {"summary read", [this] { return waited_ >= 10 && shownDialog("Game over") != nullptr; },
+             [this] {
+                 snapshot("practice.txt");
+                 logAtSummary_ = log();
+                 click(findButton(shownDialog("Game over"), "Play again"));
+             }},
+            {"played again",
+             // The next game's start clears the log (that game may be over
+             // already: the bot can win its first turn).
+             [this] { return log().rfind(logAtSummary_, 0) != 0; }, [this] { snapshot("again.txt"); }},
         };
         for (Stage& s : rest) all.push_back(std::move(s));
         return all;
@@ -626,6 +650,8 @@ private:
                          click(cancel);
                      else if (wxButton* ok = findButton(d, "OK"))
                          click(ok);
+                     else if (wxButton* leave = findButton(d, "Leave"))
+                         click(leave);
                      return false;
                  }
                  return true;
@@ -672,6 +698,7 @@ private:
     std::size_t afterDone_ = 0;
     int waitedForBid_ = 0;
     bool midgame_ = false;
+    std::string logAtSummary_;
 };
 
 class DrivenClient : public TolvaneClient {

@@ -102,7 +102,7 @@ TEST(ClientWindowTest, PersonRenamesGetsReadyAndPlaysATurnAgainstABot) {
     // The picture of the window in the middle of a game, for the README.
     const fs::path shot = dir.path() / "screenshot.png";
     const std::string grab =
-        "xdotool search --onlyvisible --name '^Tolvane$' | head -n 1 | xargs -I{} import -window {} '" + shot.string() +
+        "xdotool search --onlyvisible --name 'Tolvane$' | head -n 1 | xargs -I{} import -window {} '" + shot.string() +
         "' >/dev/null 2>&1";
     if (std::system(grab.c_str()) == 0)
         if (const char* keep = std::getenv("TOLVANE_SCREENSHOT"))
@@ -478,7 +478,7 @@ TEST_F(PracticeGameTest, PracticeGameFromTheMenuIsPlayedToTheEndAgainstABot) {
     ASSERT_EQ(std::system(threeBots.c_str()), 0);
 
     // Then the person starts a game against one bot from the menu and plays it to its end.
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "practice.txt"); }, 90s)) << report();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "again.txt"); }, 90s)) << report();
     const std::string lobby = readAll(client / "lobby.txt");
     EXPECT_NE(lobby.find("No chat.xml was found: the chat has no lines to send\n"), std::string::npos) << lobby;
     EXPECT_NE(lobby.find("Starting a practice game against 3 bots on port "), std::string::npos) << lobby;
@@ -492,10 +492,36 @@ TEST_F(PracticeGameTest, PracticeGameFromTheMenuIsPlayedToTheEndAgainstABot) {
     EXPECT_NE(lobby2.find("Starting a practice game against 1 bot on port "), std::string::npos) << lobby2;
     const std::string turn = readAll(client / "practice-turn.txt");
     EXPECT_NE(turn.find("label: Your turn: 4 actions left\n"), std::string::npos) << turn;
+    // The own turn is in the title; the window keeps its width to the end.
+    const std::string turnFacts = readAll(client / "facts-turn.txt");
+    EXPECT_NE(turnFacts.find("title: Your turn - Tolvane\n"), std::string::npos) << turnFacts;
+
+    // Game over: a summary names the winner and shows each player's
+    // buildings, cash and turns, the winner first; the race panel shows the Palace.
     const std::string over = readAll(client / "game-over.txt");
-    EXPECT_TRUE(std::regex_search(over, std::regex("message: [^\n]+ has won the game\n"))) << over;
+    std::smatch winner;
+    ASSERT_TRUE(std::regex_search(over, winner, std::regex("label: (You|[^\n]+) ha(ve|s) won the game\n"))) << over;
+    EXPECT_NE(over.find("label: Player\nlabel: Buildings\nlabel: Cash\nlabel: Turns\n"), std::string::npos) << over;
+    EXPECT_TRUE(std::regex_search(over, std::regex("label: Buildings\nlabel: Cash\nlabel: Turns\nlabel: [^\n]+\n"
+                                                   "label: [0-9]+: [^\n]*Palace \\(1\\)\nlabel: \\$[0-9]+\n"
+                                                   "label: [1-9][0-9]*\n")))
+        << over;
+    EXPECT_TRUE(std::regex_search(over, std::regex("label: The game lasted [0-9]+ turns?\\.\n"))) << over;
+    EXPECT_NE(over.find("button: Play again (enabled)\nbutton: Leave (enabled)\n"), std::string::npos) << over;
+    const std::string overFacts = readAll(client / "facts-over.txt");
+    EXPECT_NE(overFacts.find("title: Tolvane\n"), std::string::npos) << overFacts;
+    EXPECT_NE(overFacts.find(" | Has the Palace\n"), std::string::npos) << overFacts;
+    std::smatch turnWidth, overWidth;
+    ASSERT_TRUE(std::regex_search(turnFacts, turnWidth, std::regex("size: ([0-9]+)x")));
+    ASSERT_TRUE(std::regex_search(overFacts, overWidth, std::regex("size: ([0-9]+)x")));
+    EXPECT_EQ(turnWidth[1], overWidth[1]);
+    // A second after the end the log of the game is still there to read.
     const std::string end = readAll(client / "practice.txt");
     EXPECT_TRUE(std::regex_search(end, std::regex("[^\n]+ built the Palace and won the game\n"))) << end;
+    // "Play again" acknowledged the result: the next game started, and its
+    // start cleared the log.
+    const std::string again = readAll(client / "again.txt");
+    EXPECT_TRUE(std::regex_search(again, std::regex("log:\n(Your|[^\n]+'s) turn!\n"))) << again;
 
     // Leaving ends the window, and with it the server and the bot: their
     // port is closed and their folder gone.
