@@ -183,6 +183,11 @@ private:
     wxTextCtrl* log_ = nullptr;
     wxChoice* chatChoice_ = nullptr;
     std::array<wxButton*, kActionButtonCount> actionButtons_{};
+
+    // The chat pane, apart from the event log.
+    void showChat(const ChatSaid& said);
+    ChatLog chatLog_;
+    wxTextCtrl* chatPane_ = nullptr;
 };
 
 }  // namespace tolvane::client

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chat_log.h"
 #include "client_state.h"
 #include "protocol.h"
 #include "session_model.h"
@@ -47,6 +48,8 @@ struct WindowUpdate {
     // state's token, or forgotten (the game is over, or the server refused it).
     enum class Ticket { Unchanged, Keep, Forget };
     Ticket ticket = Ticket::Unchanged;
+    // A line a player said (MsgChat): it goes to the chat pane, not the log.
+    std::optional<ChatSaid> chat;
 };
 
 // Applies a received message to the state. `dialogOpen` tells whether a

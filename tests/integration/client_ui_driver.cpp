@@ -77,8 +77,8 @@ void describe(wxWindow* root, std::ostream& out) {
         else if (dynamic_cast<wxStaticText*>(child) != nullptr && !child->GetLabel().empty())
             out << "label: " << child->GetLabel().utf8_string() << "\n";
         else if (dynamic_cast<wxButton*>(child) != nullptr)
-            out << "button: " << child->GetLabel().utf8_string() << (child->IsEnabled() ? " (enabled)" : " (disabled)")
-                << "\n";
+            out << "button: " << wxControl::RemoveMnemonics(child->GetLabel()).utf8_string()
+                << (child->IsEnabled() ? " (enabled)" : " (disabled)") << "\n";
         describe(child, out);
     }
 }
@@ -186,6 +186,8 @@ private:
                  return lobby != nullptr && focused(lobby->FindWindow(kLobbyNameFieldId));
              },
              [this] {
+                 // A name kept from an earlier lobby is replaced.
+                 sim_.Char('a', wxMOD_CONTROL);
                  sim_.Text("Alice");
                  sim_.Char(WXK_RETURN);
              }},
