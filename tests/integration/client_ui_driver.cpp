@@ -160,6 +160,9 @@ private:
         // for a server: it plays no lobby first, and the test ends it.
         if (std::filesystem::exists("watcher.scenario")) return watcherStages();
         if (std::filesystem::exists("reconnect.scenario")) return reconnectStages();
+        // The person plays with the keyboard (the test presses the keys):
+        // the driver only writes down what the window shows.
+        if (std::filesystem::exists("keyboard.scenario")) return keyboardStages();
         // Cut during a game: the person leaves during the countdown.
         if (std::filesystem::exists("leave.scenario"))
             return lostStages({"playing", [this] { return logHas("Tess's turn!\n"); }, [] {}});
@@ -449,6 +452,36 @@ private:
         };
         for (Stage& s : rest) all.push_back(std::move(s));
         return all;
+    }
+
+    // Nothing is pressed here; the person takes their time, and the test
+    // bounds the wait.
+    std::vector<Stage> keyboardStages() {
+        const auto written = [this](const char* file, wxWindow* root) {
+            std::ofstream out(file);
+            describe(root, out);
+        };
+        return {
+            {"renamed",
+             [this] {
+                 waited_ = 0;
+                 wxDialog* lobby = shownDialog("Lobby");
+                 return lobby != nullptr && shows<wxStaticText>(lobby, "Kim");
+             },
+             [written] { written("keyboard-renamed.txt", shownDialog("Lobby")); }},
+            {"game over",
+             [this] {
+                 waited_ = 0;
+                 return shownDialog("Game over") != nullptr;
+             },
+             [written] { written("keyboard-game-over.txt", shownDialog("Game over")); }},
+            {"acknowledged",
+             [this] {
+                 waited_ = 0;
+                 return shownDialog("Game over") == nullptr && logHas(" won the game\n");
+             },
+             [this] { snapshot("keyboard-end.txt"); }},
+        };
     }
 
     // The server goes away during the own turn: the person reads the box and
