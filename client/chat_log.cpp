@@ -7,8 +7,8 @@
 namespace tolvane::client {
 
 bool ChatLog::add(const ChatSaid& said) {
-    const auto latest = std::find_if(entries_.rbegin(), entries_.rend(),
-                                     [&](const Entry& e) { return e.said.sender == said.sender; });
+    const auto latest =
+        std::find_if(entries_.rbegin(), entries_.rend(), [&](const Entry& e) { return e.said.sender == said.sender; });
     if (latest != entries_.rend() && latest->said.text == said.text) {
         Entry folded = *latest;
         ++folded.count;
