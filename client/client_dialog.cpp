@@ -1,14 +1,84 @@
 // What every dialog shares: its place under the main window, sending, and
-// whole-number fields.
+// whole-number fields, and the keys: Enter, Escape and a visible focus.
 #include "dialogs.h"
+// After dialogs.h, which brings wx.h: a weak reference needs wxWindow whole.
+#include <wx/weakref.h>
+
+#include <memory>
+
 #include "main_frame.h"
 #include "main_window_model.h"
 #include "wx_text.h"
 
 namespace tolvane::client {
 
+namespace {
+
+// The buttons that carry out what a dialog is for, in the order in which
+// one of them is taken as the dialog's default (the one Enter presses):
+// the own action first, then an offer, then an acceptance.
+constexpr std::array<int, 8> kConfirmIds = {kBuyButtonId,  kTradeButtonId, kStealButtonId, kPeekButtonId,
+                                            kConspireOkId, kAuctionOpenId, kOfferButtonId, kAcceptButtonId};
+
+// Whether the focus mark suits this control: those that show a text of
+// their own and no caret.
+bool markable(wxWindow* w) {
+    return dynamic_cast<wxButton*>(w) != nullptr || dynamic_cast<wxCheckBox*>(w) != nullptr ||
+           dynamic_cast<wxChoice*>(w) != nullptr;
+}
+
+}  // namespace
+
 ClientDialog::ClientDialog(MyFrame1* frame, const wxString& title, long style)
-    : wxDialog(frame, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, style), frame_(frame) {}
+    : wxDialog(frame, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, style), frame_(frame) {
+    // Escape presses "Cancel", which each dialog makes mean what giving up
+    // means there (passing, declining, or just closing).
+    SetEscapeId(kCancelId);
+    showFocus(this);
+}
+
+int ClientDialog::ShowModal() {
+    if (GetDefaultItem() == nullptr) {
+        for (int id : kConfirmIds) {
+            if (auto* b = dynamic_cast<wxButton*>(FindWindow(id))) {
+                b->SetDefault();
+                break;
+            }
+        }
+    }
+    // A number field keeps Escape to itself under GTK; the dialog takes it.
+    std::function<void(wxWindow*)> passEscape = [&](wxWindow* parent) {
+        for (wxWindow* child : parent->GetChildren()) {
+            if (dynamic_cast<wxSpinCtrl*>(child) != nullptr)
+                child->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+                    if (event.GetKeyCode() != WXK_ESCAPE || !EmulateButtonClickIfPresent(GetEscapeId())) event.Skip();
+                });
+            passEscape(child);
+        }
+    };
+    passEscape(this);
+    return wxDialog::ShowModal();
+}
+
+void showFocus(wxWindow* top) {
+    auto marked = std::make_shared<wxWeakRef<wxWindow>>();
+    top->Bind(wxEVT_CHILD_FOCUS, [marked](wxChildFocusEvent& event) {
+        event.Skip();
+        wxWindow* focused = wxWindow::FindFocus();
+        if (focused == marked->get()) return;
+        if (wxWindow* before = marked->get()) {
+            before->SetBackgroundColour(wxNullColour);
+            before->SetForegroundColour(wxNullColour);
+            before->Refresh();
+        }
+        *marked = nullptr;
+        if (focused == nullptr || !markable(focused)) return;
+        focused->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
+        focused->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
+        focused->Refresh();
+        *marked = focused;
+    });
+}
 
 ClientState& ClientDialog::state() { return frame_->state(); }
 

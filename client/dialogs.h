@@ -22,6 +22,11 @@ class MyFrame1;
 
 wxStaticText* label(wxWindow* parent, const std::string& text, int minWidth = -1);
 
+// Marks the button, check box or choice that has the keyboard focus within
+// `top` in the selection colours: the desktop's theme may draw no focus
+// ring at all (none shows on a bare X server).
+void showFocus(wxWindow* top);
+
 // A modal dialog that the main window registers as its message handler. It
 // lives inside MyFrame1::runModal, so the frame it keeps a pointer to, and
 // the frame's state its model refers to, outlive it.
@@ -29,6 +34,9 @@ class ClientDialog : public wxDialog, public MessageHandler {
 public:
     ClientDialog(MyFrame1* frame, const wxString& title, long style = wxDEFAULT_DIALOG_STYLE);
     bool handleMessage(const Message&) override { return false; }
+    // Makes the dialog's confirming button (kConfirmIds in the source) its
+    // default, unless it has chosen one: Enter presses it.
+    int ShowModal() override;
 
 protected:
     ClientState& state();
@@ -88,6 +96,7 @@ public:
 private:
     void show();
     void changeName();
+    void placeBesideLog();
     LobbyModel model_;
     std::array<wxStaticText*, kMaxPlayers> names_{};
     std::array<wxStaticText*, kMaxPlayers> statuses_{};

@@ -109,6 +109,7 @@ MyFrame1::MyFrame1(wxWindow* parent, StartupFiles files)
     hoverTimer_.Start(kHoverMs);
     Bind(wxEVT_CLOSE_WINDOW, &MyFrame1::onClose, this);
     placeOnScreen();
+    showFocus(this);
     loadRecentServers();
     loadTicket();
 }
@@ -220,30 +221,54 @@ wxSizer* MyFrame1::buildValues() {
 }
 
 wxSizer* MyFrame1::buildChat() {
-    auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Chat and Messages");
+    // The events of the game and what the players say stand apart, so that
+    // a chatty table cannot bury the events.
+    auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Events");
     wxWindow* box = group->GetStaticBox();
     log_ = new wxTextCtrl(box, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
                           wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2, wxDefaultValidator, "log");
     // Ten lines of the log at the least, in whatever font the desktop uses.
     log_->SetMinSize(wxSize(-1, 10 * log_->GetCharHeight()));
     group->Add(log_, 1, wxEXPAND | wxALL, 4);
+
+    auto* chat = new wxStaticBoxSizer(wxVERTICAL, this, "Chat");
+    wxWindow* chatBox = chat->GetStaticBox();
+    chatPane_ = new wxTextCtrl(chatBox, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY,
+                               wxDefaultValidator, "chat");
+    chatPane_->SetMinSize(wxSize(-1, 4 * chatPane_->GetCharHeight()));
+    chat->Add(chatPane_, 1, wxEXPAND | wxALL, 4);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    chatChoice_ = new wxChoice(box, wxID_ANY);
+    chatChoice_ = new wxChoice(chatBox, wxID_ANY);
     for (const auto& line : chat_.lines) chatChoice_->Append(ui(line));
     if (!chat_.lines.empty()) chatChoice_->SetSelection(0);
     if (!chat_.warning.empty()) chatChoice_->SetToolTip(ui(chat_.warning));
     row->Add(chatChoice_, 1, wxEXPAND | wxRIGHT, 4);
-    row->Add(new wxButton(box, kSendButtonId, "Send"), 0);
-    group->Add(row, 0, wxEXPAND | wxALL, 4);
-    return group;
+    row->Add(new wxButton(chatBox, kSendButtonId, "Send"), 0);
+    chat->Add(row, 0, wxEXPAND | wxALL, 4);
+
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(group, 3, wxEXPAND | wxBOTTOM, 4);
+    column->Add(chat, 2, wxEXPAND);
+    return column;
+}
+
+void MyFrame1::showChat(const ChatSaid& said) {
+    chatLog_.add(said);
+    chatPane_->ChangeValue(ui(chatLog_.text()));
+    chatPane_->ShowPosition(chatPane_->GetLastPosition());
 }
 
 wxSizer* MyFrame1::buildActions() {
     auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Actions");
     actionsBox_ = group->GetStaticBox();
+    // Alt and the underlined letter press a button: the whole game can be
+    // played from the keyboard.
+    static const std::array<const char*, kActionButtonCount> kKeyed = {
+        "&Buy", "&Auction", "B&uild", "&Steal", "&Peek", "&Trade", "Bail &out", "&Conspire", "&Done"};
     for (int b = 0; b < kActionButtonCount; ++b) {
         const auto& info = kActionButtons[static_cast<std::size_t>(b)];
-        actionButtons_[static_cast<std::size_t>(b)] = new wxButton(actionsBox_, info.id, info.label);
+        actionButtons_[static_cast<std::size_t>(b)] =
+            new wxButton(actionsBox_, info.id, kKeyed[static_cast<std::size_t>(b)]);
         group->Add(actionButtons_[static_cast<std::size_t>(b)], 0, wxEXPAND | wxALL, 2);
     }
     return group;
@@ -672,6 +697,7 @@ void MyFrame1::carryOut(const WindowUpdate& u, const Message* m) {
     if (u.ticket == WindowUpdate::Ticket::Forget) forgetTicket();
     if (u.clearLog) log_->Clear();
     for (const LogLine& line : u.lines) appendLog(line.text, line.colour);
+    if (u.chat) showChat(*u.chat);
     refreshPlayers();
     if (u.pricesChanged) refreshPrices();
     refreshActions();

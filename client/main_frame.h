@@ -200,6 +200,10 @@ private:
     // Every player's way to the Palace, drawn.
     wxSizer* buildRace();
     RacePanel* race_ = nullptr;
+    // The chat pane, apart from the event log.
+    void showChat(const ChatSaid& said);
+    ChatLog chatLog_;
+    wxTextCtrl* chatPane_ = nullptr;
 };
 
 }  // namespace tolvane::client

@@ -251,7 +251,7 @@ void onConspiracyDecide(Incoming& in) {
 void onChat(Incoming& in) {
     const std::size_t line = in.m.at(1);
     const std::string text = line < in.chatLines.size() ? in.chatLines[line] : "";
-    in.log(in.state.name(in.m.at(0)) + ": " + text + "\n");
+    in.update.chat = ChatSaid{in.m.at(0), in.state.name(in.m.at(0)), text};
 }
 
 // A queued connection watches the game that runs while it waits.

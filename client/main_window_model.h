@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chat_log.h"
 #include "client_state.h"
 #include "protocol.h"
 #include "session_model.h"
@@ -49,6 +50,8 @@ struct WindowUpdate {
     Ticket ticket = Ticket::Unchanged;
     // The own turn began: the window calls the person (title, taskbar, sound).
     bool ownTurnBegan = false;
+    // A line a player said (MsgChat): it goes to the chat pane, not the log.
+    std::optional<ChatSaid> chat;
 };
 
 // Applies a received message to the state. `dialogOpen` tells whether a

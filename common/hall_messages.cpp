@@ -82,12 +82,18 @@ std::optional<PlayerStats> PlayerStats::decode(const Message& m) {
 
 std::string_view hallRefusalText(std::uint8_t reason) {
     switch (static_cast<HallRefusal>(reason)) {
-        case HallRefusal::NoSuchTable: return "no table of that name";
-        case HallRefusal::TableFull: return "the table is full";
-        case HallRefusal::NoSuchTemplate: return "no table template of that name";
-        case HallRefusal::TooManyTables: return "the hall runs as many tables as it may";
-        case HallRefusal::NotPlaying: return "the table is not playing";
-        case HallRefusal::AlreadySeated: return "already at a table";
+        case HallRefusal::NoSuchTable:
+            return "no table of that name";
+        case HallRefusal::TableFull:
+            return "the table is full";
+        case HallRefusal::NoSuchTemplate:
+            return "no table template of that name";
+        case HallRefusal::TooManyTables:
+            return "the hall runs as many tables as it may";
+        case HallRefusal::NotPlaying:
+            return "the table is not playing";
+        case HallRefusal::AlreadySeated:
+            return "already at a table";
     }
     return "refused";
 }

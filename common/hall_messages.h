@@ -62,7 +62,7 @@ struct PlayerStats {
 
 enum class HallRefusal : std::uint8_t {
     NoSuchTable = 1,
-    TableFull = 2,      // every seat taken and the queue full
+    TableFull = 2,  // every seat taken and the queue full
     NoSuchTemplate = 3,
     TooManyTables = 4,  // the hall runs as many tables as it may
     NotPlaying = 5,     // nothing to watch: the table is in its lobby

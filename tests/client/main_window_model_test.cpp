@@ -66,13 +66,29 @@ TEST_F(MainWindowModelTest, EventSentencesNameTheActor) {
         // The server sends the record after the decision, whatever it is.
         {0, FrameBuilder(MsgConspiracyDecide).byte(0).record(ConspiracyRecord{}), "The conspiracy didn't work out\n"},
         {0, FrameBuilder(MsgConspiracyDecide).byte(2).record(ConspiracyRecord{}), ""},
-        {2, makeMessage(MsgChat, {1, 1}), "Bob: Well played\n"},
-        {2, makeMessage(MsgChat, {2, 9}), "Cyd: \n"},
     };
     for (const Case& c : cases) {
         state.currentPlayer = static_cast<std::uint8_t>(c.current);
         EXPECT_EQ(logOf(c.message), c.expected) << "type " << int(c.message.type()) << " current " << c.current;
     }
+}
+
+TEST_F(MainWindowModelTest, ChatGoesToItsPaneNotToTheLog) {
+    struct Case {
+        Message message;
+        ChatSaid said;
+    };
+    const Case cases[] = {
+        {makeMessage(MsgChat, {1, 1}), {1, "Bob", "Well played"}},
+        // A line past the end of chat.xml shows as an empty text.
+        {makeMessage(MsgChat, {2, 9}), {2, "Cyd", ""}},
+    };
+    for (const Case& c : cases) {
+        const WindowUpdate u = apply(c.message);
+        EXPECT_TRUE(u.lines.empty());
+        EXPECT_EQ(u.chat, c.said);
+    }
+    EXPECT_FALSE(apply(makeMessage(MsgTurnStart, {1})).chat.has_value());
 }
 
 TEST_F(MainWindowModelTest, ShortPayloadsAreIgnored) {
@@ -82,6 +98,7 @@ TEST_F(MainWindowModelTest, ShortPayloadsAreIgnored) {
           makeMessage(MsgRules, std::vector<std::uint8_t>(Rules::kSize - 1, 1))}) {
         const WindowUpdate u = apply(m);
         EXPECT_TRUE(u.lines.empty());
+        EXPECT_FALSE(u.chat.has_value());
         EXPECT_FALSE(u.disableActions || u.actionsChanged || u.playersChanged || u.pricesChanged);
     }
 }

@@ -203,6 +203,11 @@ private:
             const WindowUpdate u = applyMessage(state_, m, dialog_.has_value(), chatLines_);
             for (const LogLine& line : u.lines) checkText(line.text, "log line");
             if (u.gameOverText) checkText(*u.gameOverText, "game over text");
+            if (u.chat) {
+                chat_.add(*u.chat);
+                checkText(ChatLog::lineOf(chat_.entries().back()), "chat line");
+                if (chat_.entries().size() > ChatLog::kMaxEntries) fail("chat pane unbounded");
+            }
             switch (u.dialog) {
                 case DialogToOpen::Lobby:
                     open<Lobby>();
@@ -524,6 +529,7 @@ private:
     FrameReader reader_;
     std::vector<std::string> chatLines_ = {"Hello", "Well played", "S\xC3\xB6ren"};
     std::optional<Dialog> dialog_;
+    ChatLog chat_;
     bool closing_ = false;
     unsigned opened_ = 0;
     int messages_ = 0;

@@ -60,7 +60,8 @@ std::optional<std::uint16_t> localPortTo(pid_t pid, std::uint16_t remotePort) {
 class ClientRejoinTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const fs::path& needed : {binDir() / "client_uitest", binDir() / "server", binDir() / "bot", fs::path(kXvfb)})
+        for (const fs::path& needed :
+             {binDir() / "client_uitest", binDir() / "server", binDir() / "bot", fs::path(kXvfb)})
             if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing";
         port = freePort();
         ASSERT_NE(port, 0);
@@ -73,8 +74,7 @@ protected:
         display->use();
 
         server = startServer("server");
-        ASSERT_TRUE(waitUntil([&] { return serverLog().find("listening") != std::string::npos; }, 10s))
-            << serverLog();
+        ASSERT_TRUE(waitUntil([&] { return serverLog().find("listening") != std::string::npos; }, 10s)) << serverLog();
         window = std::make_unique<ChildProcess>(binDir() / "client_uitest", client, "client");
         ASSERT_TRUE(waitUntil([&] { return reached("renamed"); }, 30s)) << report();
         bot = std::make_unique<ChildProcess>(binDir() / "bot", dir.path(), "bot");
@@ -122,8 +122,7 @@ protected:
         const std::string log = serverLog();
         const std::size_t rejoined = log.find("rejoin: Alice (slot 0) is back\n");
         ASSERT_NE(rejoined, std::string::npos) << log;
-        EXPECT_TRUE(std::regex_search(log.substr(rejoined), std::regex("turn: [^\n]+ \\(slot 1\\), ")))
-            << log;
+        EXPECT_TRUE(std::regex_search(log.substr(rejoined), std::regex("turn: [^\n]+ \\(slot 1\\), "))) << log;
         EXPECT_EQ(log.find("clock: Alice"), std::string::npos) << log;
         EXPECT_EQ(log.find("leave: Alice"), std::string::npos) << log;
         EXPECT_TRUE(window->running());

@@ -78,8 +78,8 @@ void describe(wxWindow* root, std::ostream& out) {
         else if (dynamic_cast<wxStaticText*>(child) != nullptr && !child->GetLabel().empty())
             out << "label: " << child->GetLabel().utf8_string() << "\n";
         else if (dynamic_cast<wxButton*>(child) != nullptr)
-            out << "button: " << child->GetLabel().utf8_string() << (child->IsEnabled() ? " (enabled)" : " (disabled)")
-                << "\n";
+            out << "button: " << wxControl::RemoveMnemonics(child->GetLabel()).utf8_string()
+                << (child->IsEnabled() ? " (enabled)" : " (disabled)") << "\n";
         describe(child, out);
     }
 }
@@ -173,6 +173,9 @@ private:
         // for a server: it plays no lobby first, and the test ends it.
         if (std::filesystem::exists("watcher.scenario")) return watcherStages();
         if (std::filesystem::exists("reconnect.scenario")) return reconnectStages();
+        // The person plays with the keyboard (the test presses the keys):
+        // the driver only writes down what the window shows.
+        if (std::filesystem::exists("keyboard.scenario")) return keyboardStages();
         // Cut during a game: the person leaves during the countdown.
         if (std::filesystem::exists("leave.scenario"))
             return lostStages({"playing", [this] { return logHas("Tess's turn!\n"); }, [] {}});
@@ -204,6 +207,8 @@ private:
                  return lobby != nullptr && focused(lobby->FindWindow(kLobbyNameFieldId));
              },
              [this] {
+                 // A name kept from an earlier lobby is replaced.
+                 sim_.Char('a', wxMOD_CONTROL);
                  sim_.Text("Alice");
                  sim_.Char(WXK_RETURN);
              }},
@@ -476,6 +481,40 @@ private:
         };
         for (Stage& s : rest) all.push_back(std::move(s));
         return all;
+    }
+
+    // Nothing is pressed here; the person takes their time, and the test
+    // bounds the wait.
+    std::vector<Stage> keyboardStages() {
+        const auto written = [this](const char* file, wxWindow* root) {
+            std::ofstream out(file);
+            describe(root, out);
+        };
+        return {
+            {"renamed",
+             [this] {
+                 waited_ = 0;
+                 wxDialog* lobby = shownDialog("Lobby");
+                 return lobby != nullptr && shows<wxStaticText>(lobby, "Kim");
+             },
+             [written] { written("keyboard-renamed.txt", shownDialog("Lobby")); }},
+            {"game over",
+             [this] {
+                 waited_ = 0;
+                 return shownDialog("Game over") != nullptr;
+             },
+             // The log of the game stays while the summary shows.
+             [this, written] {
+                 written("keyboard-game-over.txt", shownDialog("Game over"));
+                 snapshot("keyboard-end.txt");
+             }},
+            {"played again",
+             [this] {
+                 waited_ = 0;
+                 return shownDialog("Game over") == nullptr;
+             },
+             [this] { snapshot("keyboard-again.txt"); }},
+        };
     }
 
     // The server goes away during the own turn: the person reads the box and

@@ -19,6 +19,7 @@
 #include "bot_table.h"
 #include "frames.h"
 #include "net.h"
+#include "practice_install.h"
 #include "protocol.h"
 #include "records.h"
 #include "rules.h"
@@ -37,11 +38,6 @@ std::string readAll(const fs::path& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// The shipped delays with every pause set to zero.
-std::string noDelays(const std::string& shipped) {
-    return std::regex_replace(shipped, std::regex(R"#((delay|variance)="[0-9]+")#"), "$1=\"0\"");
 }
 
 // True when something listens on the loopback port (the server is up).
@@ -430,22 +426,7 @@ protected:
         for (const fs::path& needed : {binDir() / "client_uitest", binDir() / "server", binDir() / "bot",
                                        fs::path(kXvfb), fs::path("/usr/bin/xdotool")})
             if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing";
-        const fs::path bin = dir.path() / "prefix/bin";
-        fs::create_directories(bin);
-        for (const char* program : {"client_uitest", "server", "bot"}) {
-            std::error_code linked;
-            fs::create_hard_link(binDir() / program, bin / program, linked);
-            if (linked) fs::copy_file(binDir() / program, bin / program);
-        }
-        const fs::path share = dir.path() / "prefix/share/tolvane";
-        fs::create_directories(share);
-        fs::copy(dataDir(), share, fs::copy_options::recursive);
-        dir.write("prefix/share/tolvane/config.cfg",
-                  readAll(dataDir() / "config.cfg") +
-                      "ActionsPerTurn 4\nBuildingsNeeded 0\nCostGuild 0 0 0 0\nCostMarket 0 0 0 0\n"
-                      "CostManufacture 0 0 0 0\nCostTower 0 0 0 0\nCostMill 0 0 0 0\nCostWalls 0 0 0 0\n"
-                      "CostPalace 0 0 0 0\n");
-        dir.write("prefix/share/tolvane/delays.xml", noDelays(readAll(dataDir() / "delays.xml")));
+        installQuickPractice(dir);
         dir.write("client/practice.scenario", "");
         // The practice game's folders go here, to be seen removed.
         fs::create_directories(temp);
