@@ -220,7 +220,7 @@ private:
             {"bid field focused", [this, bidField] { return focused(bidField()); }, [this] { sim_.Char(WXK_UP); }},
             {"bid chosen", [bidField] { return bidField()->GetValue() == 1; },
              [this] { click(shownDialog("Auction")->FindWindow(kOfferButtonId)); }},
-            {"auction over", [this] { return shownDialog("Auction") == nullptr && logHas("accepted your offer\n"); },
+            {"auction over", [this] { return shownDialog("Auction") == nullptr && logHas("accepted your offer: "); },
              [] {}},
             // The lot is paid in cash to the winner.
             {"paid", [this] { return !shows<wxStaticBox>(frame_, "Values and Prices (Cash: 0$)"); },
@@ -272,7 +272,7 @@ private:
             {"pledge shown",
              [] {
                  wxDialog* d = shownDialog("Conspire");
-                 return d != nullptr && shows<wxStaticText>(d, "1 / 0 / 0 / 0");
+                 return d != nullptr && shows<wxStaticText>(d, "1 Wood ($1)");
              },
              [describeDialog] { describeDialog("pledged.txt"); }},
             {"carried out", [this] { return shownDialog("Conspire") == nullptr && logHas(" was destroyed by "); },

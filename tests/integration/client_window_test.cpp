@@ -276,7 +276,7 @@ TEST_F(ScriptedTableTest, PersonBidsInAnotherPlayersAuction) {
     EXPECT_NE(offer.find("label: Ends by itself within "), std::string::npos) << offer;
     EXPECT_NE(offer.find("label: Player\nlabel: Bid\nlabel: Alice\nlabel: No bid yet\n"), std::string::npos) << offer;
     EXPECT_NE(offer.find("label: Choose your bid, or Pass\n"), std::string::npos) << offer;
-    EXPECT_NE(offer.find("button: Pass\n"), std::string::npos) << offer;
+    EXPECT_NE(offer.find("button: Pass (enabled)\n"), std::string::npos) << offer;
     const std::string after = readAll(client / "bidder.txt");
     EXPECT_NE(after.find("log:\nTess's turn!\nTess accepted your offer: you give 1 Wood, you get $2\n"),
               std::string::npos)
@@ -405,7 +405,7 @@ TEST_F(ScriptedTableTest, PersonBailsOutAJailedPlayer) {
     const std::string after = readAll(client / "bailed.txt");
     EXPECT_NE(after.find("Tess tried to steal from you and was caught\n"), std::string::npos) << after;
     // One line for one event.
-    EXPECT_NE(after.find("was caught\nYou bailed Tess out of jail\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("Your turn!\nYou bailed Tess out of jail\n"), std::string::npos) << after;
     EXPECT_EQ(after.find("Alice bailed"), std::string::npos) << after;
     EXPECT_TRUE(waitUntil([&] { return !window->running(); }, 15s)) << report();
 }
@@ -780,7 +780,7 @@ TEST_F(FakeServerTest, QueuedDuringAGameWatchesItAndIsSeatedAtTheNextLobby) {
     const std::string watching = readAll(client / "watching.txt");
     EXPECT_NE(watching.find("label: Watching: you will be seated when this game ends\n"), std::string::npos)
         << watching;
-    EXPECT_NE(watching.find("Tess's turn!\nTess is auctioning resources\n"), std::string::npos) << watching;
+    EXPECT_NE(watching.find("Tess's turn!\nTess is auctioning resources (2 Wood)\n"), std::string::npos) << watching;
     EXPECT_EQ(watching.find("(you)"), std::string::npos) << watching;
     EXPECT_NE(watching.find("label: Tess\nlabel: 10$\n"), std::string::npos) << watching;
     for (const char* button : {"Buy", "Auction", "Build", "Steal", "Peek", "Trade", "Bail out", "Conspire", "Done"})
