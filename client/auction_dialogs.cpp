@@ -1,4 +1,5 @@
-// The auctioneer's dialog and the bidders' dialog.
+// The auctioneer's dialog and the bidders' dialog. Both count down to the
+// server's limit on an auction; the bidder's Escape passes.
 #include <wx/statline.h>
 
 #include "dialogs.h"
@@ -12,7 +13,7 @@ namespace tolvane::client {
 auctionDialog::auctionDialog(MyFrame1* frame) : ClientDialog(frame, "Auction"), model_(frame->state()) {
     auto* main = new wxBoxSizer(wxVERTICAL);
     if (model_.showsWanted()) {
-        main->Add(label(this, "Select Ressources you want"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
+        main->Add(label(this, "Resources you want in return"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         for (int k = 0; k < kResourceCount; ++k) {
             auto* box = new wxCheckBox(this, resourceControlId(k), ui(resourceName(k)));
@@ -25,7 +26,7 @@ auctionDialog::auctionDialog(MyFrame1* frame) : ClientDialog(frame, "Auction"), 
         }
         main->Add(row, 0, wxALL, 8);
     }
-    main->Add(label(this, "Select Ressources to offer"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
+    main->Add(label(this, "Resources you offer"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
     auto* fields = resourceFields(amounts_, [this](int k) { return model_.spinMax(k); });
     for (int k = 0; k < kResourceCount; ++k)
         onSpin(amounts_[static_cast<std::size_t>(k)], [this, k](int value) {
@@ -35,8 +36,11 @@ auctionDialog::auctionDialog(MyFrame1* frame) : ClientDialog(frame, "Auction"), 
     main->Add(fields, 0, wxALL, 8);
     auction_ = button(this, kAuctionOpenId, "Auction", [this] {
         send(model_.open());
+        opened_ = wxGetLocalTimeMillis();
+        clock_.Start(kCountdownTickMs);
         show();
     });
+    clock_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { tick(); });
     wxButton* cancel = button(this, kCancelId, "Cancel", [this] {
         if (auto m = model_.cancel()) send(*m);
         close();
@@ -44,9 +48,13 @@ auctionDialog::auctionDialog(MyFrame1* frame) : ClientDialog(frame, "Auction"), 
     main->Add(row({auction_, cancel}), 0, wxLEFT | wxRIGHT | wxTOP, 8);
     hint_ = label(this, "");
     main->Add(hint_, 0, wxALL, 8);
+    exchange_ = label(this, "");
+    main->Add(exchange_, 0, wxLEFT | wxRIGHT, 8);
+    countdown_ = label(this, "");
+    main->Add(countdown_, 0, wxLEFT | wxRIGHT | wxTOP, 8);
     auto* table = new wxFlexGridSizer(3, 4, 12);
     table->Add(label(this, "Player"));
-    table->Add(label(this, "Offer"));
+    table->Add(label(this, "You get"));
     table->Add(label(this, ""));
     for (std::size_t r = 0; r < model_.rows().size(); ++r) {
         const auto& row = model_.rows()[r];
@@ -71,11 +79,17 @@ void auctionDialog::show() {
     auction_->Enable(model_.auctionEnabled());
     // Under the button rather than on it: a tooltip would hide the bids.
     hint_->SetLabel(ui(model_.hint()));
+    exchange_->SetLabel(ui(model_.exchange()));
     for (std::size_t r = 0; r < offers_.size(); ++r) {
         offers_[r]->SetLabel(ui(model_.rows()[r].offer));
         accepts_[r]->Enable(model_.rows()[r].acceptEnabled);
     }
     refit();
+}
+
+void auctionDialog::tick() {
+    if (!model_.opened()) return;
+    countdown_->SetLabel(ui(countdownText(kAuctionLimitSeconds, (wxGetLocalTimeMillis() - opened_).GetValue())));
 }
 
 bool auctionDialog::handleMessage(const Message& m) {
@@ -89,21 +103,48 @@ bool auctionDialog::handleMessage(const Message& m) {
 auctionOfferDialog::auctionOfferDialog(MyFrame1* frame) : ClientDialog(frame, "Auction"), model_(frame->state()) {
     auto* main = new wxBoxSizer(wxVERTICAL);
     main->Add(label(this, model_.heading() + "\n" + model_.valueText()), 0, wxALL, 8);
+    countdown_ = label(this, countdownText(kAuctionLimitSeconds, 0));
+    main->Add(countdown_, 0, wxLEFT | wxRIGHT, 8);
     if (model_.showsLot()) {
         main->Add(resourceTable(model_.lotCells()), 0, wxALL, 8);
         main->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     }
     main->Add(playerTable("Bid", model_.rows(), &AuctionOfferModel::Row::bid, bids_), 0, wxALL, 8);
     main->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
-    main->Add(label(this, "Make your offer"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
+    main->Add(label(this, "Your bid"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
     auto* fields = resourceFields(amounts_, [this](int k) { return model_.spinMax(k); });
-    for (int k = 0; k < kResourceCount; ++k) amounts_[static_cast<std::size_t>(k)]->Enable(model_.fieldEnabled(k));
+    for (int k = 0; k < kResourceCount; ++k) {
+        amounts_[static_cast<std::size_t>(k)]->Enable(model_.fieldEnabled(k));
+        onSpin(amounts_[static_cast<std::size_t>(k)], [this, k](int value) {
+            model_.setAmount(k, value);
+            exchange_->SetLabel(ui(model_.exchange()));
+            refit();
+        });
+    }
     main->Add(fields, 0, wxALL, 8);
-    wxButton* offer =
-        button(this, kOfferButtonId, "Offer", [this] { send(AuctionOfferModel::offer(values(amounts_))); });
-    wxButton* cancel = sendButton(kCancelId, "Cancel", [] { return AuctionOfferModel::cancel(); });
-    main->Add(row({offer, cancel}), 0, wxALL, 8);
+    exchange_ = label(this, model_.exchange());
+    main->Add(exchange_, 0, wxLEFT | wxRIGHT, 8);
+    wxButton* offer = button(this, kOfferButtonId, "Offer", [this] { send(model_.offer()); });
+    // Passing is what closing the dialog means: Escape and the title bar's
+    // close button pass too, so the auctioneer is never left waiting.
+    wxButton* passButton = button(this, kCancelId, "Pass", [this] { pass(); });
+    SetEscapeId(kCancelId);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { pass(); });
+    main->Add(row({offer, passButton}), 0, wxALL, 8);
     SetSizerAndFit(main);
+    opened_ = wxGetLocalTimeMillis();
+    clock_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        countdown_->SetLabel(ui(countdownText(kAuctionLimitSeconds, (wxGetLocalTimeMillis() - opened_).GetValue())));
+    });
+    clock_.Start(kCountdownTickMs);
+}
+
+void auctionOfferDialog::pass() {
+    if (passed_) return;
+    passed_ = true;
+    send(AuctionOfferModel::cancel());
+    frame_->appendLog(model_.passLine());
+    close();
 }
 
 bool auctionOfferDialog::handleMessage(const Message& m) {

@@ -21,6 +21,10 @@ bailDialog::bailDialog(MyFrame1* frame) : ClientDialog(frame, "Bail"), model_(fr
         first->Add(choice_, 1);
     }
     main->Add(first, 0, wxEXPAND | wxALL, 8);
+    main->Add(label(this, model_.riskText()), 0, wxLEFT | wxRIGHT, 8);
+    countdown_ = label(this, countdownText(kOfferLimitSeconds, 0));
+    main->Add(countdown_, 0, wxLEFT | wxRIGHT | wxTOP, 8);
+    main->Add(label(this, model_.fieldsCaption()), 0, wxLEFT | wxRIGHT | wxTOP, 8);
     auto* fields = new wxFlexGridSizer(2, 4, 8);
     for (int k = 0; k < kResourceCount; ++k) {
         fields->Add(label(this, resourceName(k)), 0, wxALIGN_CENTER_VERTICAL);
@@ -35,6 +39,8 @@ bailDialog::bailDialog(MyFrame1* frame) : ClientDialog(frame, "Bail"), model_(fr
     send_ = button(this, kOfferButtonId, "Send offer", [this] { send(model_.sendOffer()); });
     send_->Disable();
     main->Add(send_, 0, wxLEFT | wxRIGHT, 8);
+    status_ = label(this, "");
+    main->Add(status_, 0, wxLEFT | wxRIGHT | wxTOP, 8);
     auto* offerRow = new wxBoxSizer(wxHORIZONTAL);
     caption_ = label(this, model_.offerCaption());
     offer_ = label(this, "");
@@ -51,8 +57,15 @@ bailDialog::bailDialog(MyFrame1* frame) : ClientDialog(frame, "Bail"), model_(fr
         else
             close();
     });
-    main->Add(row({accept_, cancel}), 0, wxALL, 8);
+    main->Add(row({accept_, cancel}), 0, wxLEFT | wxRIGHT | wxTOP, 8);
+    acceptHint_ = label(this, model_.acceptHint());
+    main->Add(acceptHint_, 0, wxALL, 8);
     SetSizerAndFit(main);
+    opened_ = wxGetLocalTimeMillis();
+    clock_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        countdown_->SetLabel(ui(countdownText(kOfferLimitSeconds, (wxGetLocalTimeMillis() - opened_).GetValue())));
+    });
+    clock_.Start(kCountdownTickMs);
 }
 
 void bailDialog::show() {
@@ -61,6 +74,8 @@ void bailDialog::show() {
     accept_->Enable(model_.acceptEnabled());
     caption_->SetLabel(ui(model_.offerCaption()));
     offer_->SetLabel(ui(model_.offerText()));
+    acceptHint_->SetLabel(ui(model_.acceptHint()));
+    status_->SetLabel(ui(model_.statusText()));
     refit();
 }
 

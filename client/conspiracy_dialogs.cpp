@@ -1,5 +1,9 @@
 // The conspiracy set-up of the initiator and the pledge dialog of every
 // participant.
+#include <wx/wx.h>
+
+// After wx.h, which it needs.
+#include <wx/generic/msgdlgg.h>
 #include <wx/statline.h>
 
 #include "dialogs.h"
@@ -10,7 +14,7 @@ namespace tolvane::client {
 
 // ---- set-up
 
-preConspireDialog::preConspireDialog(MyFrame1* frame) : ClientDialog(frame, "Conspiration"), model_(frame->state()) {
+preConspireDialog::preConspireDialog(MyFrame1* frame) : ClientDialog(frame, "Conspiracy"), model_(frame->state()) {
     auto* main = new wxBoxSizer(wxVERTICAL);
     auto* choices = new wxFlexGridSizer(2, 4, 8);
     wxArrayString targets;
@@ -71,8 +75,9 @@ void preConspireDialog::targetChosen() {
 conspireDialog::conspireDialog(MyFrame1* frame) : ClientDialog(frame, "Conspire"), model_(frame->state()) {
     auto* main = new wxBoxSizer(wxVERTICAL);
     main->Add(label(this, model_.heading()), 0, wxALL, 8);
-    main->Add(playerTable("Wood / Stone / Clay / Iron", model_.rows(), &ConspireModel::Row::pledge, pledges_), 0, wxALL,
-              8);
+    countdown_ = label(this, countdownText(kOfferLimitSeconds, 0));
+    main->Add(countdown_, 0, wxLEFT | wxRIGHT, 8);
+    main->Add(playerTable("Pledge", model_.rows(), &ConspireModel::Row::pledge, pledges_), 0, wxALL, 8);
     main->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     auto* missing = new wxFlexGridSizer(2, 4, 12);
     missing->Add(label(this, "Missing"));
@@ -87,10 +92,29 @@ conspireDialog::conspireDialog(MyFrame1* frame) : ClientDialog(frame, "Conspire"
     if (model_.isInitiator()) {
         accept_ = button(this, kAcceptButtonId, "Accept", [this] { send(ConspireModel::decide(true)); });
         accept_->Disable();
-        wxButton* cancel = button(this, kCancelId, "Cancel", [this] { send(ConspireModel::decide(false)); });
-        main->Add(row({accept_, cancel}), 0, wxALL, 8);
+        wxButton* cancel = button(this, kCancelId, "Cancel", [this] {
+            // wx's own box, which the test build of the client can press.
+            wxGenericMessageDialog box(this, ConspireModel::kCancelWarning, "Call the conspiracy off", wxYES_NO);
+            if (box.ShowModal() == wxID_YES) send(ConspireModel::decide(false));
+        });
+        main->Add(row({accept_, cancel}), 0, wxLEFT | wxRIGHT | wxTOP, 8);
+        acceptHint_ = label(this, model_.acceptHint());
+        main->Add(acceptHint_, 0, wxALL, 8);
+    } else {
+        // A participant may say no at once rather than leave the others waiting.
+        wxButton* decline = button(this, kDeclineButtonId, "Decline", [this] {
+            send(ConspireModel::decide(false));
+            frame_->appendLog(model_.declineLine());
+            close();
+        });
+        main->Add(row({decline}), 0, wxALL, 8);
     }
     SetSizerAndFit(main);
+    opened_ = wxGetLocalTimeMillis();
+    clock_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        countdown_->SetLabel(ui(countdownText(kOfferLimitSeconds, (wxGetLocalTimeMillis() - opened_).GetValue())));
+    });
+    clock_.Start(kCountdownTickMs);
 }
 
 bool conspireDialog::handleMessage(const Message& m) {
@@ -98,6 +122,7 @@ bool conspireDialog::handleMessage(const Message& m) {
     for (std::size_t i = 0; i < pledges_.size(); ++i) pledges_[i]->SetLabel(ui(model_.rows()[i].pledge));
     missing_->SetLabel(ui(model_.missingText()));
     if (accept_ != nullptr) accept_->Enable(model_.acceptEnabled());
+    if (acceptHint_ != nullptr) acceptHint_->SetLabel(ui(model_.acceptHint()));
     refit();
     return react(r);
 }

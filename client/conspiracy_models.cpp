@@ -39,7 +39,7 @@ void PreConspireModel::chooseBuilding(const std::string& name) {
     for (int b = 0; b < kBuildingCount; ++b) {
         if (buildingName(b) == name) {
             building_ = b;
-            costText_ = format("Cost: %d", conspiracyCost(state_.rules, b));
+            costText_ = "Cost: " + money(conspiracyCost(state_.rules, b));
             return;
         }
     }
@@ -71,6 +71,16 @@ ConspireModel::ConspireModel(ClientState& state)
                state.name(c.target);
     for (int j = 0; j < state.count(); ++j)
         if (c.invited[static_cast<std::size_t>(j)] != 0) rows_.push_back({{j, state.name(j)}});
+    update();
+}
+
+std::string ConspireModel::acceptHint() const {
+    if (!initiator_ || acceptEnabled_) return "";
+    return "The pledges must cover the cost first";
+}
+
+std::string ConspireModel::declineLine() const {
+    return "You declined " + state_.name(state_.conspiracy.initiator) + "'s conspiracy\n";
 }
 
 Message ConspireModel::pledge(const std::array<int, kResourceCount>& amounts) {
@@ -83,18 +93,28 @@ DialogReaction ConspireModel::handleMessage(const Message& m) {
     if (m.type() == MsgConspiracyDecide) return {true, std::nullopt};
     if (m.type() != MsgConspiracyPledge) return {};
     state_.storeConspiracy(m);
+    update();
+    return {};
+}
+
+void ConspireModel::update() {
     const ConspiracyRecord& c = state_.conspiracy;
     // Wide enough for a cost at the limit of an int less every pledge.
     long long needed = conspiracyCost(state_.rules, c.building);
     for (Row& row : rows_) {
         const Amounts& pledge = c.pledges[static_cast<std::size_t>(row.player.index)];
-        if (!c.invited[static_cast<std::size_t>(row.player.index)] || pledge[0] < 0) continue;
-        needed -= cashValue(state_.rules, pledge);
-        row.pledge = amountsText(pledge);
+        if (!c.invited[static_cast<std::size_t>(row.player.index)]) continue;
+        if (pledge[0] == ConspiracyRecord::kDeclined) row.pledge = "Declined";
+        if (pledge[0] < 0) continue;
+        const int value = cashValue(state_.rules, pledge);
+        needed -= value;
+        row.pledge = lotText(pledge) + " (" + money(value) + ")";
     }
-    missingText_ = format("%lld", needed);
+    if (needed > 0)
+        missingText_ = format("$%lld", needed);
+    else
+        missingText_ = needed == 0 ? "$0 (covered)" : format("$0 (covered, $%lld over)", -needed);
     acceptEnabled_ = initiator_ && needed <= 0;
-    return {};
 }
 
 }  // namespace tolvane::client

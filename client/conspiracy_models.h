@@ -57,16 +57,24 @@ class ConspireModel {
 public:
     struct Row {
         PlayerEntry player;
-        std::string pledge = "No offer";
+        std::string pledge = "No pledge yet";
     };
     explicit ConspireModel(ClientState& state);
 
     std::string heading() const { return heading_; }
     const std::vector<Row>& rows() const { return rows_; }
-    // The cash still missing; negative once the pledges exceed the cost.
+    // The cash still missing, "$0 (covered, $3 over)" once the pledges exceed
+    // the cost; filled from the start.
     std::string missingText() const { return missingText_; }
     bool isInitiator() const { return initiator_; }
     bool acceptEnabled() const { return acceptEnabled_; }
+    // Why Accept is disabled; empty while it is enabled.
+    std::string acceptHint() const;
+    // The initiator's question before Cancel: calling off costs an action.
+    static constexpr const char* kCancelWarning =
+        "Calling the conspiracy off still spends one of your actions.\nCall it off?";
+    // A participant's line for the log on declining.
+    std::string declineLine() const;
     int spinMax(int resource) const { return state_.ownStock(resource); }
 
     static Message pledge(const std::array<int, kResourceCount>& amounts);
@@ -74,12 +82,15 @@ public:
     DialogReaction handleMessage(const Message& m);
 
 private:
+    void update();
+
     ClientState& state_;
     bool initiator_;
     std::string heading_;
     std::vector<Row> rows_;
     std::string missingText_;
     bool acceptEnabled_ = false;
+    long long needed_ = 0;
 };
 
 }  // namespace tolvane::client

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <wx/spinctrl.h>
+#include <wx/timer.h>
 #include <wx/wx.h>
 
 #include <array>
@@ -168,6 +169,7 @@ public:
 
 private:
     void show();
+    void tick();
     AuctionModel model_;
     std::array<wxCheckBox*, kResourceCount> wanted_{};
     std::array<wxSpinCtrl*, kResourceCount> amounts_{};
@@ -175,7 +177,14 @@ private:
     wxStaticText* hint_ = nullptr;
     std::vector<wxStaticText*> offers_;
     std::vector<wxButton*> accepts_;
+    wxStaticText* exchange_ = nullptr;
+    wxStaticText* countdown_ = nullptr;
+    wxTimer clock_;
+    wxLongLong opened_;
 };
+
+// How often the deal dialogs' countdowns are redrawn.
+inline constexpr int kCountdownTickMs = 500;
 
 class auctionOfferDialog : public ClientDialog {
 public:
@@ -183,9 +192,16 @@ public:
     bool handleMessage(const Message& m) override;
 
 private:
+    // Sends the pass once, logs it and closes.
+    void pass();
     AuctionOfferModel model_;
     std::vector<wxStaticText*> bids_;
     std::array<wxSpinCtrl*, kResourceCount> amounts_{};
+    wxStaticText* exchange_ = nullptr;
+    wxStaticText* countdown_ = nullptr;
+    wxTimer clock_;
+    wxLongLong opened_;
+    bool passed_ = false;
 };
 
 class bailDialog : public ClientDialog {
@@ -201,6 +217,11 @@ private:
     wxButton* accept_ = nullptr;
     wxStaticText* caption_ = nullptr;
     wxStaticText* offer_ = nullptr;
+    wxStaticText* acceptHint_ = nullptr;
+    wxStaticText* status_ = nullptr;
+    wxStaticText* countdown_ = nullptr;
+    wxTimer clock_;
+    wxLongLong opened_;
 };
 
 class preConspireDialog : public ClientDialog {
@@ -229,6 +250,10 @@ private:
     wxStaticText* missing_ = nullptr;
     std::array<wxSpinCtrl*, kResourceCount> amounts_{};
     wxButton* accept_ = nullptr;
+    wxStaticText* acceptHint_ = nullptr;
+    wxStaticText* countdown_ = nullptr;
+    wxTimer clock_;
+    wxLongLong opened_;
 };
 
 }  // namespace tolvane::client

@@ -6,6 +6,7 @@
 #include "event_lines.h"
 #include "frames.h"
 #include "messages.h"
+#include "negotiation_models.h"
 #include "text_format.h"
 
 namespace tolvane::client {
@@ -61,19 +62,58 @@ std::string stealLine(const ClientState& state, const Message& m) {
 }
 
 std::string auctionCloseLine(const ClientState& state, int accepted) {
-    if (accepted >= state.playerCount) return "The auction was unsuccessful\n";
-    if (state.isOwn(accepted)) return actorText(state) + " accepted your offer\n";
-    return actorText(state) + " accepted " + state.name(accepted) + "'s offer\n";
+    const AuctionRecord& a = state.auction;
+    const bool ownAuction = state.isOwnTurn();
+    const std::string seller = actorText(state);
+    const bool auctioneerKnown = state.isPlayer(a.auctioneer);
+    const Amounts lot = auctioneerKnown ? a.offers[static_cast<std::size_t>(a.auctioneer)] : Amounts{};
+    const Amounts& ownBid = a.offers[static_cast<std::size_t>(state.isPlayer(state.ownIndex) ? state.ownIndex : 0)];
+    const bool ownBidReal = !ownAuction && !state.watching && ownBid[0] >= 0 && auctioneerKnown;
+    // Why the own bid was not taken, in words the bidder can act on.
+    const auto notTaken = [&] {
+        const int bidValue = offeredValue(state.rules, ownBid);
+        const int lotValue = offeredValue(state.rules, lot);
+        std::string why = "your bid of " + lotText(ownBid) + " (" + money(bidValue) + ") was not taken";
+        if (bidValue < lotValue) why += ": it is worth less than the lot (" + money(lotValue) + ")";
+        return why;
+    };
+    if (accepted < state.playerCount) {
+        if (state.isOwn(accepted))
+            return seller + " accepted your offer: " + exchangeText(lotText(ownBid), lotPaid(state.rules, lot)) + "\n";
+        const Amounts& bid = a.offers[static_cast<std::size_t>(accepted)];
+        if (ownAuction)
+            return "You accepted " + state.name(accepted) +
+                   "'s offer: " + exchangeText(lotText(lot), bidPaid(state.rules, bid)) + "\n";
+        std::string line = seller + " accepted " + state.name(accepted) + "'s offer";
+        if (ownBidReal) line += "; " + notTaken();
+        return line + "\n";
+    }
+    if (ownAuction) {
+        bool anyBid = false;
+        bool anyPass = false;
+        for (int j = 0; j < state.count(); ++j) {
+            if (j == a.auctioneer) continue;
+            anyBid = anyBid || a.offers[static_cast<std::size_t>(j)][0] >= 0;
+            anyPass = anyPass || a.offers[static_cast<std::size_t>(j)][0] == kNoInterest;
+        }
+        if (!anyBid)
+            return anyPass ? "Your auction ended without a sale: every bidder passed\n"
+                           : "Your auction ended without a sale: nobody bid\n";
+        return "Your auction ended without a sale\n";
+    }
+    std::string line = seller + "'s auction ended without a sale";
+    if (ownBidReal) line += "; " + notTaken();
+    return line + "\n";
 }
 
 std::string bailAnswerLine(const std::string& actor, const ClientState& state, const Message& m) {
-    if (!bailAccepted(m)) return "The offer was refused\n";
-    const std::string jailed = state.name(m.at(0));
+    if (!bailAccepted(m)) return "The bail offer was refused\n";
+    const std::string jailed = state.isOwn(m.at(0)) ? "you" : state.name(m.at(0));
     switch (m.signedAt(1)) {
         case 1:
             return actor + " bailed " + jailed + " out of jail\n";
         case 0:
-            return actor + " got caught trying to bail " + jailed + " out of jail\n";
+            return actor + " got caught trying to bail " + jailed + " out of jail and went to jail\n";
         default:
             return "";
     }
@@ -172,11 +212,25 @@ void onYourIndex(Incoming& in) { in.state.ownIndex = in.m.at(0); }
 void onBuild(Incoming& in) { in.log(actorText(in.state) + " built " + buildingWithArticle(in.m.at(0)) + "\n"); }
 
 void onAuctionOpen(Incoming& in) {
-    // A watcher sees the lot offered but cannot bid.
-    if (in.state.watching) return in.log(actorText(in.state) + " is auctioning resources\n");
+    // A watcher or a jailed player sees the lot offered but cannot bid.
+    if (in.state.watching || (!in.state.isOwnTurn() && in.state.own().jailed != 0)) {
+        in.state.storeAuction(in.m);
+        const int seller = in.state.auction.auctioneer;
+        const Amounts lot =
+            in.state.isPlayer(seller) ? in.state.auction.offers[static_cast<std::size_t>(seller)] : Amounts{};
+        std::string line = actorText(in.state) + " is auctioning resources (" + lotText(lot) + ")";
+        if (!in.state.watching) line += "; you cannot bid from jail";
+        return in.log(line + "\n");
+    }
     if (in.dialogOpen) return;
     in.state.storeAuction(in.m);
     in.update.dialog = DialogToOpen::AuctionOffer;
+}
+
+// The bids are kept for the line that closes the auction; the open dialog
+// stores them too.
+void onAuctionBid(Incoming& in) {
+    if (in.state.auction.auctioneer >= 0) in.state.storeAuction(in.m);
 }
 
 void onSteal(Incoming& in) { in.logIfAny(stealLine(in.state, in.m)); }
@@ -231,7 +285,12 @@ void onBailOffer(Incoming& in) {
     if (!in.dialogOpen && !in.state.watching) in.update.dialog = DialogToOpen::Bail;
 }
 
-void onBailAnswer(Incoming& in) { in.logIfAny(bailAnswerLine(actorText(in.state), in.state, in.m)); }
+// A refusal reaches only the two sides, whose dialog names who refused; the
+// window tells it only when no dialog did.
+void onBailAnswer(Incoming& in) {
+    if (!bailAccepted(in.m) && in.dialogOpen) return;
+    in.logIfAny(bailAnswerLine(actorText(in.state), in.state, in.m));
+}
 
 void onConspiracyOpen(Incoming& in) {
     if (in.dialogOpen || in.state.watching) return;
@@ -241,7 +300,10 @@ void onConspiracyOpen(Incoming& in) {
 
 void onConspiracyDecide(Incoming& in) {
     if (in.m.at(0) == 0) {
-        in.log("The conspiracy didn't work out\n");
+        in.state.storeConspiracy(in.m, 1);
+        const int initiator = in.state.conspiracy.initiator;
+        in.log(in.state.isPlayer(initiator) ? in.state.name(initiator) + " called the conspiracy off\n"
+                                            : "The conspiracy was called off\n");
     } else if (in.m.at(0) == 1) {
         in.state.storeConspiracy(in.m, 1);
         in.log(conspiracyLine(in.state));
@@ -326,6 +388,7 @@ constexpr Route kRoutes[] = {
     {MsgGameOver, onGameOver},
     {MsgLobby, onLobby},
     {MsgAuctionClose, onAuctionClose},
+    {MsgAuctionBid, onAuctionBid},
     {MsgBailOffer, onBailOffer},
     {MsgBailAnswer, onBailAnswer},
     {MsgConspiracyOpen, onConspiracyOpen},

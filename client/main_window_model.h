@@ -94,7 +94,9 @@ std::string buildingWithArticle(int index);
 // MsgSteal: resource, victim, outcome (1 stolen, 0 failed, -1 caught).
 std::string stealLine(const ClientState& state, const Message& m);
 // `accepted` is the index of the accepted bidder; one at or past the player
-// count means nobody's offer was taken.
+// count means nobody's offer was taken. Read with the state's auction record
+// (lot and bids), the line gives the own side of the exchange, or why the
+// own bid or auction came to nothing.
 std::string auctionCloseLine(const ClientState& state, int accepted);
 // MsgBailAnswer: jailed player, outcome (1 bailed out, 0 caught); without
 // the outcome byte the offer was refused.

@@ -25,6 +25,31 @@ struct DialogReaction {
     std::optional<std::string> logLine;  // for the main window's event log
 };
 
+// The words every deal uses. Money is written "$4".
+std::string money(int value);
+// The positive amounts joined with " + ": "2 Wood + 1 Clay"; "nothing"
+// when none is positive.
+std::string lotText(const Amounts& a);
+// The resources a lot asks for in return (-1 there): "Iron", "Wood or Iron".
+std::string wantedText(const Amounts& lot);
+// What the winner of an auction gets for its lot: the resources, or their
+// value in cash under the sellInCash rule.
+std::string lotPaid(const Rules& rules, const Amounts& lot);
+// What the auctioneer gets for a bid: the resources, or their value in cash
+// under the buyInCash rule ("$5 (1 Stone + 1 Iron)").
+std::string bidPaid(const Rules& rules, const Amounts& bid);
+// "you give 1 Iron, you get 2 Wood + 1 Clay".
+std::string exchangeText(const std::string& give, const std::string& get);
+// The server ends an auction, a bail offer or a conspiracy left open this
+// long. The figure stays with the server; the client counts down to its
+// default, which the server may only have lowered ("at the latest").
+inline constexpr int kAuctionLimitSeconds = TableLimits{}.auctionSeconds;
+inline constexpr int kOfferLimitSeconds = TableLimits{}.offerSeconds;
+// "Ends by itself within 57 s"; "Ends any moment now" once the time is up.
+std::string countdownText(int limitSeconds, long long elapsedMs);
+// A chance from the rules (0..1) as a whole percentage: "20%".
+std::string percentText(float chance);
+
 // The auctioneer's dialog. It writes to the client's auction record: the
 // auctioneer byte says "not opened yet" until the lot is sent, "opened"
 // after. Bids that arrive then may overwrite that byte with the auctioneer's
@@ -36,11 +61,14 @@ public:
 
     struct Row {
         PlayerEntry player;
-        std::string offer = "No offer";
+        std::string offer = "No bid yet";
         bool acceptEnabled = false;
     };
     explicit AuctionModel(ClientState& state);
 
+    // "You give 2 Wood for Iron; you get the bid you accept": the
+    // auctioneer's side of the exchange; empty while nothing is offered.
+    std::string exchange() const;
     // Whether the dialog asks which resources are wanted in return: not under
     // the buyInCash rule.
     bool showsWanted() const { return showsWanted_; }
@@ -84,12 +112,20 @@ class AuctionOfferModel {
 public:
     struct Row {
         PlayerEntry player;
-        std::string bid = "No offer";
+        std::string bid = "No bid yet";
     };
     explicit AuctionOfferModel(ClientState& state);
 
+    // "Bob auctions 2 Wood + 1 Clay (worth $4)".
     std::string heading() const { return heading_; }
+    // What the auctioneer takes in return.
     std::string valueText() const { return valueText_; }
+    // The whole exchange should the auctioneer take the bid in the fields.
+    std::string exchange() const;
+    void setAmount(int resource, int value);
+    Message offer() const { return offer(amounts_); }
+    // The log line of a pass.
+    std::string passLine() const;
     bool showsLot() const { return !state_.rules.sellInCash; }
     // The lot's amount of each resource, "wanted" for one the auctioneer
     // asks for in return (-1).
@@ -110,6 +146,7 @@ private:
     ClientState& state_;
     std::string heading_;
     std::string valueText_;
+    std::array<int, kResourceCount> amounts_{};
     std::vector<Row> rows_;
 };
 
@@ -131,12 +168,21 @@ public:
     // has arrived. An offer naming a player outside the table is ignored.
     int counterpart() const { return counterpart_; }
     int spinMax(int resource) const;
+    // The caption over the fields: what the own side asks or offers.
+    std::string fieldsCaption() const;
 
     void setAmount(int resource, int value);
     bool sendEnabled() const;
+    // "Cyd offers to pay:" or "Bob asks you to pay:", and what.
     std::string offerCaption() const { return offerCaption_; }
     std::string offerText() const { return offerText_; }
     bool acceptEnabled() const;
+    // Why Accept is disabled; empty while it is enabled.
+    std::string acceptHint() const;
+    // The risk of jail the deal carries, from the rules.
+    std::string riskText() const;
+    // Where the deal stands: the own offer confirmed, waiting for an answer.
+    std::string statusText() const { return status_; }
 
     Message sendOffer() const;
     std::optional<Message> accept() const;
@@ -146,6 +192,8 @@ public:
     DialogReaction handleMessage(const Message& m);
 
 private:
+    std::string bailRefusalLine(const Message& m) const;
+
     const ClientState& state_;
     bool offering_;
     std::string heading_;
@@ -156,6 +204,7 @@ private:
     std::array<std::int8_t, kResourceCount> received_{};
     std::string offerCaption_;
     std::string offerText_;
+    std::string status_;
 };
 
 }  // namespace tolvane::client

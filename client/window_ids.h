@@ -59,6 +59,8 @@ inline constexpr int kTargetChoiceId = 1050;
 inline constexpr int kBuildingChoiceId = 1051;
 inline constexpr int kConspireOkId = 1052;
 inline constexpr int kAuctionOpenId = 1053;
+// A conspiracy participant's "Decline".
+inline constexpr int kDeclineButtonId = 1064;
 
 // A row with one control per resource, building or player numbers its
 // controls by that index (0 to 7), below every named id above; two rows of

@@ -29,7 +29,7 @@ TEST_F(ConspiracyModelsTest, SetUpOffersTargetsTheirBuildingsAndTheOthers) {
     EXPECT_EQ(setUp.buildings(), (std::vector<std::string>{"Harbor", "Tower"}));
     EXPECT_EQ(setUp.invitees(), (std::vector<std::string>{"Cyd", "Dee"}));
     setUp.chooseBuilding("Tower");
-    EXPECT_EQ(setUp.costText(), "Cost: 16");
+    EXPECT_EQ(setUp.costText(), "Cost: $16");
     EXPECT_FALSE(setUp.okEnabled());
     setUp.tick(1, true);
     EXPECT_TRUE(setUp.okEnabled());
@@ -84,7 +84,7 @@ TEST_F(ConspiracyModelsTest, PledgesBelowACostAtTheLimitOfAnIntAreCountedExactly
     state.conspiracy = c;
     ConspireModel dialog(state);
     dialog.handleMessage(FrameBuilder(MsgConspiracyPledge).record(c));
-    EXPECT_EQ(dialog.missingText(), "-2147483651");
+    EXPECT_EQ(dialog.missingText(), "$0 (covered, $2147483651 over)");
     EXPECT_TRUE(dialog.acceptEnabled());
 }
 
@@ -95,7 +95,7 @@ TEST_F(ConspiracyModelsTest, SetUpCostUsesOneTruncationAndPlayersSharingANameAre
     PreConspireModel setUp(state);
     ASSERT_TRUE(setUp.chooseTarget("Bob"));
     setUp.chooseBuilding("Guild");  // not owned by Bob, but the cost is still told
-    EXPECT_EQ(setUp.costText(), "Cost: 6");
+    EXPECT_EQ(setUp.costText(), "Cost: $6");
     setUp.tick(1, true);  // flags follow the names on the boxes
     EXPECT_TRUE(setUp.included(2));
     EXPECT_TRUE(setUp.included(3));
@@ -121,26 +121,29 @@ TEST_F(ConspiracyModelsTest, PledgesLowerTheMissingValue) {
     EXPECT_EQ(dialog.heading(), "Ann wants to destroy a building (Tower) of Bob");
     ASSERT_EQ(dialog.rows().size(), 3u);
     EXPECT_EQ(dialog.rows()[2].player.name, "Dee");
+    EXPECT_EQ(dialog.missingText(), "$16");  // filled before any pledge
+    EXPECT_EQ(dialog.acceptHint(), "The pledges must cover the cost first");
 
     c.pledges[0] = {-1, 0, 0, 0};  // unanswered
     c.pledges[2] = {-2, 0, 0, 0};  // declined
     c.pledges[3] = {0, 0, 0, 3};   // 9
     dialog.handleMessage(FrameBuilder(MsgConspiracyPledge).record(c));
-    EXPECT_EQ(dialog.rows()[0].pledge, "No offer");
-    EXPECT_EQ(dialog.rows()[1].pledge, "No offer");
-    EXPECT_EQ(dialog.rows()[2].pledge, "0 / 0 / 0 / 3");
-    EXPECT_EQ(dialog.missingText(), "7");
+    EXPECT_EQ(dialog.rows()[0].pledge, "No pledge yet");
+    EXPECT_EQ(dialog.rows()[1].pledge, "Declined");
+    EXPECT_EQ(dialog.rows()[2].pledge, "3 Iron ($9)");
+    EXPECT_EQ(dialog.missingText(), "$7");
     EXPECT_FALSE(dialog.acceptEnabled());
 
     c.pledges[0] = {1, 3, 0, 0};  // 7
     dialog.handleMessage(FrameBuilder(MsgConspiracyPledge).record(c));
-    EXPECT_EQ(dialog.missingText(), "0");
+    EXPECT_EQ(dialog.missingText(), "$0 (covered)");
     EXPECT_TRUE(dialog.acceptEnabled());
+    EXPECT_EQ(dialog.acceptHint(), "");
     EXPECT_EQ(state.conspiracy, c);
 
     c.pledges[0] = {1, 0, 0, 0};  // a later record can raise it again
     dialog.handleMessage(FrameBuilder(MsgConspiracyPledge).record(c));
-    EXPECT_EQ(dialog.missingText(), "6");
+    EXPECT_EQ(dialog.missingText(), "$6");
     EXPECT_FALSE(dialog.acceptEnabled());
 
     EXPECT_TRUE(dialog.handleMessage(makeMessage(MsgConspiracyDecide, {0})).close);
@@ -161,8 +164,10 @@ TEST_F(ConspiracyModelsTest, OnlyTheInitiatorMayDecide) {
     EXPECT_FALSE(dialog.isInitiator());
     c.pledges[0] = {9, 9, 9, 9};
     dialog.handleMessage(FrameBuilder(MsgConspiracyPledge).record(c));
-    EXPECT_EQ(dialog.missingText(), "-56");
+    EXPECT_EQ(dialog.missingText(), "$0 (covered, $56 over)");
     EXPECT_FALSE(dialog.acceptEnabled());
+    EXPECT_EQ(dialog.acceptHint(), "");  // a participant has no Accept to explain
+    EXPECT_EQ(dialog.declineLine(), "You declined Cyd's conspiracy\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client_fixture.h"
+#include "negotiation_models.h"
 #include "players_panel.h"
 #include "text_format.h"
 
@@ -36,6 +37,12 @@ TEST_F(MainWindowModelTest, TurnStartColoursTheLineAndDisablesEveryButton) {
     EXPECT_EQ(state.currentPlayer, 2);
 }
 
+ConspiracyRecord conspiracyOf(int initiator) {
+    ConspiracyRecord c;
+    c.initiator = static_cast<std::int8_t>(initiator);
+    return c;
+}
+
 TEST_F(MainWindowModelTest, EventSentencesNameTheActor) {
     struct Case {
         int current;
@@ -55,16 +62,15 @@ TEST_F(MainWindowModelTest, EventSentencesNameTheActor) {
         {1, makeMessage(MsgSteal, {0, 0, 0}), "Bob tried to steal from you\n"},
         {1, makeMessage(MsgSteal, {0, 0, 0xFF}), "Bob tried to steal from you and was caught\n"},
         {1, makeMessage(MsgSteal, {0, 0, 7}), ""},
-        {1, makeMessage(MsgAuctionClose, {0}), "Bob accepted your offer\n"},
-        {0, makeMessage(MsgAuctionClose, {2}), "You accepted Cyd's offer\n"},
-        {0, makeMessage(MsgAuctionClose, {0xFF}), "The auction was unsuccessful\n"},
-        {0, makeMessage(MsgAuctionClose, {3}), "The auction was unsuccessful\n"},
-        {1, makeMessage(MsgBailAnswer, {2}), "The offer was refused\n"},
+        {1, makeMessage(MsgBailAnswer, {2}), "The bail offer was refused\n"},
         {1, makeMessage(MsgBailAnswer, {2, 1, 0, 0, 0}), "Bob bailed Cyd out of jail\n"},
-        {0, makeMessage(MsgBailAnswer, {2, 0, 0, 0, 0}), "You got caught trying to bail Cyd out of jail\n"},
+        {1, makeMessage(MsgBailAnswer, {0, 1, 0, 0, 0}), "Bob bailed you out of jail\n"},
+        {0, makeMessage(MsgBailAnswer, {2, 0, 0, 0, 0}),
+         "You got caught trying to bail Cyd out of jail and went to jail\n"},
         {0, makeMessage(MsgBailAnswer, {2, 0xFF, 0, 0, 0}), ""},
         // The server sends the record after the decision, whatever it is.
-        {0, FrameBuilder(MsgConspiracyDecide).byte(0).record(ConspiracyRecord{}), "The conspiracy didn't work out\n"},
+        {0, FrameBuilder(MsgConspiracyDecide).byte(0).record(ConspiracyRecord{}), "The conspiracy was called off\n"},
+        {0, FrameBuilder(MsgConspiracyDecide).byte(0).record(conspiracyOf(2)), "Cyd called the conspiracy off\n"},
         {0, FrameBuilder(MsgConspiracyDecide).byte(2).record(ConspiracyRecord{}), ""},
     };
     for (const Case& c : cases) {
@@ -89,6 +95,106 @@ TEST_F(MainWindowModelTest, ChatGoesToItsPaneNotToTheLog) {
         EXPECT_EQ(u.chat, c.said);
     }
     EXPECT_FALSE(apply(makeMessage(MsgTurnStart, {1})).chat.has_value());
+}
+
+// The line that closes an auction, for the auctioneer, a bidder and a
+// player who stayed out, with the lot and the bids the state has kept.
+// Default prices: Wood $1, Stone $2, Clay $2, Iron $3; the lot 2 Wood + 1
+// Clay is worth $4.
+TEST_F(MainWindowModelTest, AuctionCloseTellsEachSideTheExchangeOrWhyNot) {
+    struct Case {
+        const char* what;
+        int current;  // the auctioneer
+        Amounts ownBid;
+        int accepted;
+        bool sellInCash;
+        const char* expected;
+    };
+    const Amounts none = {-1, -1, -1, -1};
+    const Amounts passed = {kNoInterest, 0, 0, 0};
+    const Case cases[] = {
+        {"bidder taken",
+         1,
+         {0, 0, 0, 1},
+         0,
+         false,
+         "Bob accepted your offer: you give 1 Iron, you get 2 Wood + 1 Clay\n"},
+        {"bidder taken, paid in cash",
+         1,
+         {0, 0, 0, 1},
+         0,
+         true,
+         "Bob accepted your offer: you give 1 Iron, you get $4\n"},
+        {"another bidder taken",
+         1,
+         {0, 0, 0, 1},
+         2,
+         false,
+         "Bob accepted Cyd's offer; your bid of 1 Iron ($3) was not taken: it is worth less than the lot ($4)\n"},
+        {"no sale, low bid",
+         1,
+         {0, 0, 0, 1},
+         0xFF,
+         false,
+         "Bob's auction ended without a sale; your bid of 1 Iron ($3) was not taken: it is worth less than the lot "
+         "($4)\n"},
+        {"no sale, bid worth the lot",
+         1,
+         {0, 0, 0, 2},
+         0xFF,
+         false,
+         "Bob's auction ended without a sale; your bid of 2 Iron ($6) was not taken\n"},
+        {"no sale, own pass", 1, passed, 0xFF, false, "Bob's auction ended without a sale\n"},
+        {"no sale, never bid", 1, none, 3, false, "Bob's auction ended without a sale\n"},
+        {"own auction sold", 0, none, 2, false, "You accepted Cyd's offer: you give 2 Wood + 1 Clay, you get 2 Iron\n"},
+        {"own auction, no bid taken", 0, none, 0xFF, false, "Your auction ended without a sale\n"},
+    };
+    for (const Case& c : cases) {
+        state.rules.sellInCash = c.sellInCash;
+        state.rules.buyInCash = false;
+        state.currentPlayer = static_cast<std::uint8_t>(c.current);
+        AuctionRecord a;
+        a.auctioneer = static_cast<std::int8_t>(c.current);
+        a.offers[static_cast<std::size_t>(c.current)] = {2, 0, 1, -1};
+        if (c.current != 0) a.offers[0] = c.ownBid;
+        a.offers[2] = {0, 0, 0, 2};
+        state.auction = a;
+        EXPECT_EQ(logOf(makeMessage(MsgAuctionClose, {static_cast<std::uint8_t>(c.accepted)})), c.expected) << c.what;
+    }
+    // Nobody bid on the own auction, or every bidder passed.
+    state.currentPlayer = 0;
+    state.auction.offers[1] = Amounts{-1, -1, -1, -1};
+    state.auction.offers[2] = Amounts{-1, -1, -1, -1};
+    EXPECT_EQ(logOf(makeMessage(MsgAuctionClose, {0xFF})), "Your auction ended without a sale: nobody bid\n");
+    state.auction.offers[1] = Amounts{kNoInterest, 0, 0, 0};
+    state.auction.offers[2] = Amounts{kNoInterest, 0, 0, 0};
+    EXPECT_EQ(logOf(makeMessage(MsgAuctionClose, {0xFF})), "Your auction ended without a sale: every bidder passed\n");
+}
+
+// A jailed player sees another's auction in the log and gets no dialog:
+// there is nothing to bid from jail.
+TEST_F(MainWindowModelTest, JailedPlayerIsNotAskedToBid) {
+    AuctionRecord a;
+    a.auctioneer = 1;
+    a.offers[1] = {1, 1, 0, -1};
+    state.currentPlayer = 1;
+    own().jailed = 1;
+    WindowUpdate u = applyMessage(state, FrameBuilder(MsgAuctionOpen).record(a), false, {});
+    EXPECT_EQ(u.dialog, DialogToOpen::None);
+    EXPECT_EQ(u.lines,
+              (std::vector<LogLine>{{"Bob is auctioning resources (1 Wood + 1 Stone); you cannot bid from jail\n"}}));
+    own().jailed = 0;
+    EXPECT_EQ(applyMessage(state, FrameBuilder(MsgAuctionOpen).record(a), false, {}).dialog,
+              DialogToOpen::AuctionOffer);
+}
+
+// A bail refusal reaches the two sides only; each one's dialog names who
+// refused, so the window adds no nameless second line.
+TEST_F(MainWindowModelTest, BailRefusalIsLoggedByTheWindowOnlyWithoutADialog) {
+    state.currentPlayer = 1;
+    EXPECT_TRUE(applyMessage(state, makeMessage(MsgBailAnswer, {1}), true, {}).lines.empty());
+    EXPECT_EQ(applyMessage(state, makeMessage(MsgBailAnswer, {1}), false, {}).lines.size(), 1u);
+    EXPECT_EQ(applyMessage(state, makeMessage(MsgBailAnswer, {0, 1, 0, 0, 0}), true, {}).lines.size(), 1u);
 }
 
 TEST_F(MainWindowModelTest, ShortPayloadsAreIgnored) {
@@ -259,10 +365,11 @@ TEST_F(MainWindowModelTest, QueuedDuringAGameWatchesWithoutASeat) {
     // No dialog opens for a deal the watcher is no part of.
     AuctionRecord a;
     a.auctioneer = 1;
+    a.offers[1] = {2, 0, 0, -1};
     state.currentPlayer = 1;
     u = apply(FrameBuilder(MsgAuctionOpen).record(a));
     EXPECT_EQ(u.dialog, DialogToOpen::None);
-    EXPECT_EQ(u.lines, (std::vector<LogLine>{{"Bob is auctioning resources\n", LogColour::Black}}));
+    EXPECT_EQ(u.lines, (std::vector<LogLine>{{"Bob is auctioning resources (2 Wood)\n", LogColour::Black}}));
     EXPECT_EQ(apply(makeMessage(MsgBailOffer, {1, 1, 0, 0, 0})).dialog, DialogToOpen::None);
     EXPECT_EQ(apply(FrameBuilder(MsgConspiracyOpen).record(ConspiracyRecord{})).dialog, DialogToOpen::None);
 

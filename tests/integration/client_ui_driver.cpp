@@ -186,6 +186,7 @@ private:
             return all;
         }
         std::vector<Stage> play = std::filesystem::exists("bidder.scenario")        ? bidderStages()
+                                  : std::filesystem::exists("escaper.scenario")     ? escaperStages()
                                   : std::filesystem::exists("conspirator.scenario") ? conspiratorStages()
                                   : std::filesystem::exists("bailer.scenario")      ? bailerStages()
                                   : std::filesystem::exists("actor.scenario")       ? actorStages()
@@ -242,11 +243,29 @@ private:
             {"bid field focused", [this, bidField] { return focused(bidField()); }, [this] { sim_.Char(WXK_UP); }},
             {"bid chosen", [bidField] { return bidField()->GetValue() == 1; },
              [this] { click(shownDialog("Auction")->FindWindow(kOfferButtonId)); }},
-            {"auction over", [this] { return shownDialog("Auction") == nullptr && logHas("accepted your offer\n"); },
+            {"auction over", [this] { return shownDialog("Auction") == nullptr && logHas("accepted your offer: "); },
              [] {}},
             // The lot is paid in cash to the winner.
             {"paid", [this] { return !shows<wxStaticBox>(frame_, "Values and Prices (Cash: 0$)"); },
              [this] { snapshot("bidder.txt"); }},
+        };
+    }
+
+    // Another player's auction answered with the Escape key: a pass.
+    std::vector<Stage> escaperStages() {
+        const auto bidField = [] {
+            return dynamic_cast<wxSpinCtrl*>(shownDialog("Auction")->FindWindow(resourceControlId(Wood)));
+        };
+        return {
+            {"auction offered", [] { return shownDialog("Auction") != nullptr; },
+             [this, bidField] { clickToFocus(bidField()); }},
+            {"bid field focused", [this, bidField] { return focused(bidField()); }, [this] { sim_.Char(WXK_ESCAPE); }},
+            {"passed",
+             [this] {
+                 return shownDialog("Auction") == nullptr && logHas("You passed on Tess's auction\n") &&
+                        logHas("Tess's auction ended without a sale\n");
+             },
+             [this] { snapshot("escaped.txt"); }},
         };
     }
 
@@ -276,7 +295,7 @@ private:
             {"pledge shown",
              [] {
                  wxDialog* d = shownDialog("Conspire");
-                 return d != nullptr && shows<wxStaticText>(d, "1 / 0 / 0 / 0");
+                 return d != nullptr && shows<wxStaticText>(d, "1 Wood ($1)");
              },
              [describeDialog] { describeDialog("pledged.txt"); }},
             {"carried out", [this] { return shownDialog("Conspire") == nullptr && logHas(" was destroyed by "); },
@@ -551,7 +570,7 @@ private:
     // Watching a game, then seated at the next lobby.
     std::vector<Stage> watcherStages() {
         return {
-            {"watching", [this] { return logHas(" is auctioning resources\n"); },
+            {"watching", [this] { return logHas(" is auctioning resources ("); },
              [this] {
                  // No dialog opens for the auction the watcher is no part of.
                  std::ofstream out("dialogs.txt");
@@ -667,7 +686,7 @@ private:
             {"auction closed",
              [this] {
                  return shownDialog("Auction") == nullptr &&
-                        (logHas("The auction was unsuccessful\n") || logHas("You accepted "));
+                        (logHas("Your auction ended without a sale") || logHas("You accepted "));
              },
              [this] {
                  afterDone_ = log().size();

@@ -164,8 +164,10 @@ TEST(ClientWindowTest, PersonRenamesGetsReadyAndPlaysATurnAgainstABot) {
     EXPECT_NE(auction.find("button: Auction (disabled)\n"), std::string::npos) << auction;
     EXPECT_NE(auction.find("label: The lot is out: accept a bid, or Cancel to end without a sale\n"), std::string::npos)
         << auction;
-    EXPECT_NE(auction.find("label: Player\nlabel: Offer\n"), std::string::npos) << auction;
-    const auto closed = std::min(final.find("The auction was unsuccessful\n"), final.find("You accepted "));
+    EXPECT_NE(auction.find("label: Player\nlabel: You get\n"), std::string::npos) << auction;
+    EXPECT_NE(auction.find("label: You give 1 "), std::string::npos) << auction;
+    EXPECT_NE(auction.find("label: Ends by itself within "), std::string::npos) << auction;
+    const auto closed = std::min(final.find("Your auction ended without a sale"), final.find("You accepted "));
     EXPECT_NE(closed, std::string::npos) << final;
 
     // After "Done" the bot's turn begins and every action button is disabled.
@@ -254,13 +256,50 @@ TEST_F(ScriptedTableTest, PersonBidsInAnotherPlayersAuction) {
 
     ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "bidder.txt"); }, 20s)) << report();
     const std::string offer = readAll(client / "offer.txt");
-    EXPECT_NE(offer.find("label: Tess is auctioning ressources\nfor a total value of $2\n"), std::string::npos)
+    EXPECT_NE(
+        offer.find("label: Tess auctions 2 Wood (worth $2)\nBid any resources: Tess is paid their value in cash\n"),
+        std::string::npos)
         << offer;
-    EXPECT_NE(offer.find("label: Player\nlabel: Bid\nlabel: Alice\nlabel: No offer\n"), std::string::npos) << offer;
+    EXPECT_NE(offer.find("label: Ends by itself within "), std::string::npos) << offer;
+    EXPECT_NE(offer.find("label: Player\nlabel: Bid\nlabel: Alice\nlabel: No bid yet\n"), std::string::npos) << offer;
+    EXPECT_NE(offer.find("label: Choose your bid, or Pass\n"), std::string::npos) << offer;
+    EXPECT_NE(offer.find("button: Pass (enabled)\n"), std::string::npos) << offer;
     const std::string after = readAll(client / "bidder.txt");
-    EXPECT_NE(after.find("log:\nTess's turn!\nTess accepted your offer\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("log:\nTess's turn!\nTess accepted your offer: you give 1 Wood, you get $2\n"),
+              std::string::npos)
+        << after;
     // The winner is paid the lot's value in cash.
     EXPECT_NE(after.find("group: Values and Prices (Cash: 2$)\n"), std::string::npos) << after;
+    EXPECT_TRUE(waitUntil([&] { return !window->running(); }, 15s)) << report();
+}
+
+// Escape on another player's auction passes: the auctioneer hears "no
+// interest" at once, and the log says so and how the auction ended.
+TEST_F(ScriptedTableTest, AuctionAnsweredWithEscapePasses) {
+    start("escaper", 2);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(tess.receiveType(MsgActions, 30s).has_value()) << report();
+    tess.send(makeMessage(MsgAuctionOpen, {2, 0, 0, 0}));
+
+    std::optional<AuctionRecord> bids;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto m = tess.receiveType(MsgAuctionBid, 1s);
+            if (m && m->length() >= static_cast<int>(AuctionRecord::kSize)) {
+                bids = AuctionRecord::decode(m->payload());
+                return bids->offers[1][0] != -1;
+            }
+            return false;
+        },
+        30s))
+        << report();
+    EXPECT_EQ(bids->offers[1][0], -2);  // no interest
+    tess.send(makeMessage(MsgAuctionClose, {0xFF}));
+
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "escaped.txt"); }, 20s)) << report();
+    const std::string after = readAll(client / "escaped.txt");
+    EXPECT_NE(after.find("You passed on Tess's auction\nTess's auction ended without a sale\n"), std::string::npos)
+        << after;
     EXPECT_TRUE(waitUntil([&] { return !window->running(); }, 15s)) << report();
 }
 
@@ -306,12 +345,15 @@ TEST_F(ScriptedTableTest, PersonPledgesToAnotherPlayersConspiracy) {
     ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "conspiracy.txt"); }, 20s)) << report();
     const std::string invited = readAll(client / "invited.txt");
     EXPECT_NE(invited.find("label: Tess wants to destroy a building (Guild) of Uli\n"), std::string::npos) << invited;
-    EXPECT_NE(invited.find("label: Tess\nlabel: No offer\nlabel: Alice\nlabel: No offer\nlabel: Missing\n"),
+    EXPECT_NE(invited.find("label: Tess\nlabel: No pledge yet\nlabel: Alice\nlabel: No pledge yet\nlabel: "
+                           "Missing\nlabel: $0 (covered)\n"),
               std::string::npos)
         << invited;
     EXPECT_EQ(invited.find("button: Accept"), std::string::npos) << invited;  // only Tess decides
+    EXPECT_NE(invited.find("button: Decline (enabled)\n"), std::string::npos) << invited;
     const std::string pledged = readAll(client / "pledged.txt");
-    EXPECT_NE(pledged.find("label: Alice\nlabel: 1 / 0 / 0 / 0\nlabel: Missing\nlabel: -1\n"), std::string::npos)
+    EXPECT_NE(pledged.find("label: Alice\nlabel: 1 Wood ($1)\nlabel: Missing\nlabel: $0 (covered, $1 over)\n"),
+              std::string::npos)
         << pledged;
     const std::string after = readAll(client / "conspiracy.txt");
     EXPECT_NE(after.find("Uli's Guild was destroyed by Tess, Alice\n"), std::string::npos) << after;
@@ -342,13 +384,16 @@ TEST_F(ScriptedTableTest, PersonBailsOutAJailedPlayer) {
 
     ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "bailed.txt"); }, 20s)) << report();
     const std::string dialog = readAll(client / "bail.txt");
-    EXPECT_NE(dialog.find("label: You're offering to bail out\n"), std::string::npos) << dialog;
-    EXPECT_NE(dialog.find("label: Tess's offer:\n"), std::string::npos) << dialog;
+    EXPECT_NE(dialog.find("label: Bail out of jail:\n"), std::string::npos) << dialog;
+    EXPECT_NE(dialog.find("label: Tess offers to pay:\n"), std::string::npos) << dialog;
+    EXPECT_NE(dialog.find("label: If the deal is made you are caught with a chance of 0%"), std::string::npos)
+        << dialog;
     EXPECT_NE(dialog.find("button: Send offer (enabled)\n"), std::string::npos) << dialog;
     const std::string after = readAll(client / "bailed.txt");
     EXPECT_NE(after.find("Tess tried to steal from you and was caught\n"), std::string::npos) << after;
-    // The dialog's line, then the main window's own.
-    EXPECT_NE(after.find("Alice bailed Tess out of jail\nYou bailed Tess out of jail\n"), std::string::npos) << after;
+    // One line for one event.
+    EXPECT_NE(after.find("Your turn!\nYou bailed Tess out of jail\n"), std::string::npos) << after;
+    EXPECT_EQ(after.find("Alice bailed"), std::string::npos) << after;
     EXPECT_TRUE(waitUntil([&] { return !window->running(); }, 15s)) << report();
 }
 
@@ -733,7 +778,7 @@ TEST_F(FakeServerTest, QueuedDuringAGameWatchesItAndIsSeatedAtTheNextLobby) {
     const std::string watching = readAll(client / "watching.txt");
     EXPECT_NE(watching.find("label: Watching: you will be seated when this game ends\n"), std::string::npos)
         << watching;
-    EXPECT_NE(watching.find("Tess's turn!\nTess is auctioning resources\n"), std::string::npos) << watching;
+    EXPECT_NE(watching.find("Tess's turn!\nTess is auctioning resources (2 Wood)\n"), std::string::npos) << watching;
     EXPECT_EQ(watching.find("(you)"), std::string::npos) << watching;
     EXPECT_NE(watching.find("label: Tess\nlabel: 10$\n"), std::string::npos) << watching;
     for (const char* button : {"Buy", "Auction", "Build", "Steal", "Peek", "Trade", "Bail out", "Conspire", "Done"})
