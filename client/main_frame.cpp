@@ -193,6 +193,8 @@ wxSizer* MyFrame1::buildValues() {
     group->Add(prices, 0, wxEXPAND | wxALL, 4);
     group->Add(new wxStaticLine(valuesBox_), 0, wxEXPAND | wxTOP | wxBOTTOM, 4);
     auto* costs = new wxFlexGridSizer(2, 2, 12);
+    costs->Add(label(valuesBox_, "Building"));
+    costs->Add(label(valuesBox_, "Cost (Wood / Stone / Clay / Iron)"));
     for (int b = 0; b < kBuildingCount; ++b) {
         wxStaticText* name = label(valuesBox_, buildingName(b));
         name->SetToolTip(kBuildingTooltips[static_cast<std::size_t>(b)]);
@@ -231,6 +233,10 @@ wxSizer* MyFrame1::buildActions() {
         actionButtons_[static_cast<std::size_t>(b)] = new wxButton(actionsBox_, info.id, info.label);
         group->Add(actionButtons_[static_cast<std::size_t>(b)], 0, wxEXPAND | wxALL, 2);
     }
+    // The group is as wide as its longest title, so "Actions (12 left)" is
+    // never cut: a sizer does not measure a box's label.
+    const int titleWidth = actionsBox_->GetTextExtent(ui(actionsTitle(-128))).x;
+    actionButtons_[0]->SetMinSize(wxSize(titleWidth + FromDIP(24), -1));
     return group;
 }
 

@@ -13,4 +13,11 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
     return out;
 }
 
+std::string money(long long amount) {
+    // Unsigned, so that the lowest value has a magnitude too.
+    const auto magnitude =
+        amount < 0 ? 0ULL - static_cast<unsigned long long>(amount) : static_cast<unsigned long long>(amount);
+    return (amount < 0 ? "-$" : "$") + std::to_string(magnitude);
+}
+
 }  // namespace tolvane::client
