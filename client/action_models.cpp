@@ -130,11 +130,6 @@ namespace {
 
 // The tax and its factor. A factor of 2 or more reads as a multiple, so that
 // the sample rules' 100 shows as "100 times" rather than "10000%".
-std::string taxRate(float factor) {
-    if (factor >= 2.0f) return format("%g times the value bought", static_cast<double>(factor));
-    return format("%d%% of the value bought", saturatedInt(static_cast<double>(factor * 100.0f)));
-}
-
 std::string taxLine(int tax, float factor) {
     if (factor >= 2.0f)
         return format("Tax: %s (%g times the value bought)", money(tax).c_str(), static_cast<double>(factor));
@@ -146,6 +141,11 @@ std::string taxLine(int tax, float factor) {
 constexpr float kUnpayableTax = 1e9f;
 
 }  // namespace
+
+std::string taxRate(float factor) {
+    if (factor >= 2.0f) return format("%g times the value bought", static_cast<double>(factor));
+    return format("%d%% of the value bought", saturatedInt(static_cast<double>(factor * 100.0f)));
+}
 
 TradeModel::TradeModel(const ClientState& state) : state_(state) {
     shippingText_ = "Shipping: " + money(shipping());

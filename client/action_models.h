@@ -90,6 +90,10 @@ private:
     bool buyEnabled_ = false;
 };
 
+// A tax factor in words: "100 times the value bought", "25% of the value
+// bought" (below 2).
+std::string taxRate(float factor);
+
 // Field 2k buys resource k, field 2k+1 sells it; the field number is also
 // the field's window id.
 class TradeModel {

@@ -132,6 +132,10 @@ void MyFrame1::buildMenu() {
     fileMenu->AppendSeparator();
     fileMenu->Append(kExitMenuId, "Exit");
     menuBar->Append(fileMenu, "File");
+    auto* helpMenu = new wxMenu;
+    helpMenu->Append(kHowToPlayMenuId, "How to play", "The rules of the game, with this server's numbers");
+    menuBar->Append(helpMenu, "Help");
+    Bind(wxEVT_MENU, &MyFrame1::onHowToPlay, this, kHowToPlayMenuId);
     SetMenuBar(menuBar);
     CreateStatusBar();
     Bind(wxEVT_MENU, &MyFrame1::onExit, this, kExitMenuId);
@@ -724,6 +728,15 @@ void MyFrame1::refreshPrices() {
     for (std::size_t k = 0; k < kResourceCount; ++k) setLabel(priceLabels_[k], d.prices[k]);
     for (std::size_t b = 0; b < kBuildingCount; ++b) setLabel(costLabels_[b], d.costs[b]);
     growToFit();
+    // The rules came: an open "How to play" shows this server's numbers.
+    if (howToPlay_ != nullptr) howToPlay_->show(howToPlay(state_.rules, state_.rulesKnown));
+}
+
+void MyFrame1::onHowToPlay(wxCommandEvent&) {
+    if (howToPlay_ == nullptr) howToPlay_ = new HowToPlayDialog(this);
+    howToPlay_->show(howToPlay(state_.rules, state_.rulesKnown));
+    howToPlay_->Show();
+    howToPlay_->Raise();
 }
 
 void MyFrame1::refreshActions() {

@@ -26,6 +26,8 @@ namespace tolvane::client {
 class PracticeGame;
 
 // `MyFrame1` is this game's fixed name for the main window; it keeps its spelling.
+class HowToPlayDialog;
+
 class MyFrame1 : public wxFrame {
 public:
     explicit MyFrame1(wxWindow* parent, StartupFiles files = {});
@@ -183,6 +185,11 @@ private:
     wxTextCtrl* log_ = nullptr;
     wxChoice* chatChoice_ = nullptr;
     std::array<wxButton*, kActionButtonCount> actionButtons_{};
+
+    // Help > "How to play", made on first use; closing it only hides it, so
+    // it lives as long as the window, its parent.
+    void onHowToPlay(wxCommandEvent& event);
+    HowToPlayDialog* howToPlay_ = nullptr;
 };
 
 }  // namespace tolvane::client

@@ -60,6 +60,10 @@ inline constexpr int kBuildingChoiceId = 1051;
 inline constexpr int kConspireOkId = 1052;
 inline constexpr int kAuctionOpenId = 1053;
 
+// Help > "How to play" and the text of its window.
+inline constexpr int kHowToPlayMenuId = 1100;
+inline constexpr int kHowToPlayTextId = 1101;
+
 // A row with one control per resource, building or player numbers its
 // controls by that index (0 to 7), below every named id above; two rows of
 // one dialog may share these numbers. The trade dialog's fields take their
