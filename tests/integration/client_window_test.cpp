@@ -163,7 +163,7 @@ TEST(ClientWindowTest, PersonRenamesGetsReadyAndPlaysATurnAgainstABot) {
     // After the build: the Guild stands in the own row of the players panel,
     // marked as the current player's, with the own cash and stock; one
     // action is left.
-    EXPECT_TRUE(std::regex_search(midgame, std::regex("label: \u25B6\nlabel: Alice \\(you\\)\nlabel: [0-9]+\\$\n"
+    EXPECT_TRUE(std::regex_search(midgame, std::regex("label: \u25B6\nlabel: Alice \\(you\\)\nlabel: \\$[0-9]+\n"
                                                       "label: Wood [0-9]+, Stone [0-9]+, Clay [0-9]+, Iron [0-9]+\n"
                                                       "label: Guild \\(1\\)\n")))
         << midgame;
@@ -330,7 +330,7 @@ TEST_F(ScriptedTableTest, PersonPledgesToAnotherPlayersConspiracy) {
     EXPECT_NE(after.find("Uli's Guild was destroyed by Tess, Alice\n"), std::string::npos) << after;
     // Uli has no building left: the panel's last row has his name and cash
     // only, and the turn banner follows it.
-    EXPECT_TRUE(std::regex_search(after, std::regex("label: Uli\nlabel: [0-9]+\\$\nlabel: Tess's turn\n"))) << after;
+    EXPECT_TRUE(std::regex_search(after, std::regex("label: Uli\nlabel: \\$[0-9]+\nlabel: Tess's turn\n"))) << after;
     EXPECT_TRUE(waitUntil([&] { return !window->running(); }, 15s)) << report();
 }
 
@@ -493,7 +493,7 @@ TEST_F(PracticeGameTest, PracticeGameFromTheMenuIsPlayedToTheEndAgainstABot) {
     const std::string first = readAll(client / "first-game.txt");
     EXPECT_NE(first.find("label: Alice (you)\n"), std::string::npos) << first;
     // Four rows with cash in the panel: the person and three bots.
-    const std::regex cash("label: [0-9]+\\$\n");
+    const std::regex cash("label: \\$[0-9]+\n");
     EXPECT_EQ(std::distance(std::sregex_iterator(first.begin(), first.end(), cash), std::sregex_iterator()), 4)
         << first;
     const std::string lobby2 = readAll(client / "lobby2.txt");
