@@ -20,11 +20,10 @@ std::string costWords(const Rules& rules, int building) {
 }
 
 HelpSection aim(const Rules& rules, bool rulesKnown) {
-    const std::string needed =
-        rulesKnown ? format("%d of", rules.buildingsNeeded) : std::string("a number of");
+    const std::string needed = rulesKnown ? format("%d of", rules.buildingsNeeded) : std::string("a number of");
     return {"The aim",
             {"Build the Palace to win. The Palace needs Walls, and Walls need " + needed +
-             " Guild, Harbor, Manufacture, Tower and Sweatshop together.",
+                 " Guild, Harbor, Manufacture, Tower and Sweatshop together.",
              "Resources come from draws at the start of each of your turns; with them you build, or trade them, sell "
              "them at auction and pay with them."}};
 }
@@ -37,15 +36,17 @@ HelpSection turn(const Rules& rules) {
                      ? ", " + plural(rules.resourcesPerManufacture, "more", "more") + " for each Manufacture."
                      : "."));
     const int rest = std::max(0, 100 - rules.chance[0] - rules.chance[1] - rules.chance[2]);
-    p.push_back(format("A draw brings Wood %d times in 100, Stone %d, Clay %d and Iron %d. Each Manufacture moves "
-                       "the draws toward the dearer resources.",
-                       rules.chance[0], rules.chance[1], rules.chance[2], rest));
+    p.push_back(
+        format("A draw brings Wood %d times in 100, Stone %d, Clay %d and Iron %d. Each Manufacture moves "
+               "the draws toward the dearer resources.",
+               rules.chance[0], rules.chance[1], rules.chance[2], rest));
     p.push_back("You have " + plural(rules.actionsPerTurn, "action", "actions") + " a turn, " +
                 plural(rules.actionsPerMill, "more", "more") +
                 " for each Sweatshop. Buy, Auction, Build, Steal, Peek, Trade, Bail out and Conspire each take one; "
                 "Done ends the turn and takes none.");
-    p.push_back("The actions of a turn are granted when it begins: a Guild, Harbor, Tower or Sweatshop you build "
-                "works from your next turn.");
+    p.push_back(
+        "The actions of a turn are granted when it begins: a Guild, Harbor, Tower or Sweatshop you build "
+        "works from your next turn.");
     return {"Your turn", p};
 }
 
@@ -55,8 +56,8 @@ HelpSection resources(const Rules& rules) {
         prices.push_back(resourceName(k) + " " + money(rules.price[static_cast<std::size_t>(k)]));
     return {"Resources and prices",
             {"List prices: " + join(prices, ", ") +
-                 ". Buy takes resources from the bank at these prices, paid from your cash; trades, auctions, bail "
-                 "and conspiracies are valued at them too."}};
+             ". Buy takes resources from the bank at these prices, paid from your cash; trades, auctions, bail "
+             "and conspiracies are valued at them too."}};
 }
 
 HelpSection buildings(const Rules& rules) {
@@ -72,9 +73,10 @@ HelpSection buildings(const Rules& rules) {
 
 HelpSection trading(const Rules& rules) {
     std::vector<std::string> p;
-    p.push_back("With a Harbor you trade with the bank: you sell resources and buy others. The trade goes through "
-                "when what you sell is worth at least what you buy, plus a tax of " +
-                taxRate(rules.tradeTax) + ", plus " + money(rules.shippingCost) + " of shipping.");
+    p.push_back(
+        "With a Harbor you trade with the bank: you sell resources and buy others. The trade goes through "
+        "when what you sell is worth at least what you buy, plus a tax of " +
+        taxRate(rules.tradeTax) + ", plus " + money(rules.shippingCost) + " of shipping.");
     if (rules.taxReductionPerMarket > 0.0f || rules.shippingReductionPerMarket > 0)
         p.push_back("Each Harbor after the first lowers the tax by " + taxRate(rules.taxReductionPerMarket) +
                     " and the shipping by " + money(rules.shippingReductionPerMarket) + ".");
@@ -137,10 +139,9 @@ HelpSection conspiracies(const Rules& rules) {
     return {"Conspiracies",
             {"With three players or more you may start a conspiracy against another player's building; the players "
              "you invite pledge resources. It succeeds when the pledges " +
-                 (rules.destroyAny != 0
-                      ? "are worth, in all, " + factor + " of the building's cost at list prices."
-                      : "hold, resource by resource, " + factor + " of the building's cost.") +
-                 " Starting one takes an action, even if it is called off."}};
+             (rules.destroyAny != 0 ? "are worth, in all, " + factor + " of the building's cost at list prices."
+                                    : "hold, resource by resource, " + factor + " of the building's cost.") +
+             " Starting one takes an action, even if it is called off."}};
 }
 
 }  // namespace
@@ -157,8 +158,8 @@ std::vector<HelpSection> howToPlay(const Rules& rules, bool rulesKnown) {
                 {"This server's numbers",
                  {"Connect to a server or start a practice game: this page then shows the rules in effect there, "
                   "with that server's prices, costs and chances."}}};
-    return {aim(rules, true), turn(rules),     resources(rules), buildings(rules),   trading(rules),
-            stealing(rules),  bail(rules),     peeking(rules),   auctions(rules),    conspiracies(rules)};
+    return {aim(rules, true), turn(rules), resources(rules), buildings(rules), trading(rules),
+            stealing(rules),  bail(rules), peeking(rules),   auctions(rules),  conspiracies(rules)};
 }
 
 std::string helpText(const std::vector<HelpSection>& sections) {

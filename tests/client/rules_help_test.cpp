@@ -13,8 +13,8 @@ namespace {
 
 // The paragraph of section `title` that holds `phrase` (or begins with it),
 // or "" when none does.
-std::string paragraphWith(const std::vector<HelpSection>& sections, const std::string& title,
-                          const std::string& phrase, bool atStart = false) {
+std::string paragraphWith(const std::vector<HelpSection>& sections, const std::string& title, const std::string& phrase,
+                          bool atStart = false) {
     for (const HelpSection& s : sections)
         if (s.title == title)
             for (const std::string& p : s.paragraphs)
@@ -48,7 +48,12 @@ TEST(RulesHelpTest, TheRulesInEffectShowWithTheServersNumbers) {
          "Sweatshop together."},
         {"draws", [](Rules&) {}, "Your turn",
          "Each player gets 3 draws when the game starts, and 2 draws at the start of each own turn."},
-        {"one draw", [](Rules& r) { r.cardsPerTurn = 1; r.resourcesPerManufacture = 2; }, "Your turn",
+        {"one draw",
+         [](Rules& r) {
+             r.cardsPerTurn = 1;
+             r.resourcesPerManufacture = 2;
+         },
+         "Your turn",
          "Each player gets 3 draws when the game starts, and 1 draw at the start of each own turn, 2 more for each "
          "Manufacture."},
         {"shares", [](Rules&) {}, "Your turn",
@@ -66,8 +71,7 @@ TEST(RulesHelpTest, TheRulesInEffectShowWithTheServersNumbers) {
         {"Guild", [](Rules&) {}, "Buildings",
          "Guild: costs 1 Wood, 1 Stone, 1 Clay, 1 Iron, at most 3. Allows stealing resources from your next turn; "
          "more Guilds improve the chances."},
-        {"free Palace", [](Rules& r) { r.cost[Palace] = {}; }, "Buildings",
-         "Palace: costs nothing. Wins the game."},
+        {"free Palace", [](Rules& r) { r.cost[Palace] = {}; }, "Buildings", "Palace: costs nothing. Wins the game."},
         {"tax", [](Rules&) {}, "Trading with the bank",
          "With a Harbor you trade with the bank: you sell resources and buy others. The trade goes through when what "
          "you sell is worth at least what you buy, plus a tax of 100 times the value bought, plus $2 of shipping."},
@@ -75,7 +79,12 @@ TEST(RulesHelpTest, TheRulesInEffectShowWithTheServersNumbers) {
          "On this server the tax is at least what you buy: a trade gives away far more than it brings."},
         {"harbors", [](Rules&) {}, "Trading with the bank",
          "Each Harbor after the first lowers the tax by 25 times the value bought and the shipping by $0."},
-        {"small tax", [](Rules& r) { r.tradeTax = 0.5f; r.taxReductionPerMarket = 0.2f; }, "Trading with the bank",
+        {"small tax",
+         [](Rules& r) {
+             r.tradeTax = 0.5f;
+             r.taxReductionPerMarket = 0.2f;
+         },
+         "Trading with the bank",
          "Each Harbor after the first lowers the tax by 20% of the value bought and the shipping by $0."},
         {"steal", [](Rules&) {}, "Stealing and jail",
          "With a Guild you may steal from another player: a named resource succeeds 25% of the time, a blind steal "
