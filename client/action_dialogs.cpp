@@ -15,14 +15,17 @@ buildDialog::buildDialog(MyFrame1* frame) : ClientDialog(frame, "Build", wxCAPTI
     SetEscapeId(kCancelId);
     // What each building does stands beside it: a tooltip would cover the
     // button below and take its click.
-    auto* table = new wxFlexGridSizer(3, 4, 12);
+    // A disabled row says why in its last column.
+    auto* table = new wxFlexGridSizer(4, 4, 12);
     table->Add(label(this, ""));
-    table->Add(label(this, "Wood/Stone/Clay/Iron"));
+    table->Add(label(this, "Cost (Wood / Stone / Clay / Iron)"));
+    table->Add(label(this, ""));
     table->Add(label(this, ""));
     for (int b = 0; b < kBuildingCount; ++b) {
         const auto& row = model_.rows()[static_cast<std::size_t>(b)];
         auto* choose = new wxButton(this, buildingControlId(b), ui(row.name));
         choose->Enable(row.enabled);
+        if (!row.reason.empty()) choose->SetToolTip(ui(row.reason));
         choose->Bind(wxEVT_BUTTON, [this, b](wxCommandEvent&) {
             send(BuildModel::build(b));
             close();
@@ -32,9 +35,11 @@ buildDialog::buildDialog(MyFrame1* frame) : ClientDialog(frame, "Build", wxCAPTI
         wxStaticText* what = label(this, kBuildingTooltips[static_cast<std::size_t>(b)]);
         what->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
         table->Add(what, 0, wxALIGN_CENTER_VERTICAL);
+        table->Add(label(this, row.reason), 0, wxALIGN_CENTER_VERTICAL);
     }
     table->Add(label(this, ""));
     table->Add(cancelButton());
+    table->Add(label(this, ""));
     table->Add(label(this, ""));
     auto* main = new wxBoxSizer(wxVERTICAL);
     main->Add(table, 1, wxEXPAND | wxALL, 8);
@@ -106,6 +111,12 @@ tradeDialog::tradeDialog(MyFrame1* frame) : ClientDialog(frame, "Trade"), model_
     main->Add(balance_, 0, wxLEFT | wxRIGHT, 8);
     main->Add(shipping, 0, wxLEFT | wxRIGHT, 8);
     main->Add(tax_, 0, wxALL, 8);
+    if (!model_.warningText().empty()) {
+        wxStaticText* warning = label(this, model_.warningText());
+        warning->Wrap(FromDIP(320));
+        warning->SetForegroundColour(*wxRED);
+        main->Add(warning, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    }
     SetSizerAndFit(main);
 }
 

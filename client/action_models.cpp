@@ -47,11 +47,62 @@ std::string amountsWithNames(const std::array<int, kResourceCount>& amounts) {
 
 // ---- build
 
+namespace {
+
+// What the player lacks of the building's cost, per resource.
+std::array<int, kResourceCount> missingFor(const Rules& rules, const PlayerRecord& player, int building) {
+    std::array<int, kResourceCount> missing{};
+    for (std::size_t k = 0; k < kResourceCount; ++k)
+        missing[k] = std::max(0, rules.cost[static_cast<std::size_t>(building)][k] - player.res[k]);
+    return missing;
+}
+
+}  // namespace
+
+std::string buildReason(const Rules& rules, const PlayerRecord& player, int building) {
+    if (building < 0 || building >= kBuildingCount) return "";
+    switch (buildCheck(rules, player, static_cast<std::uint8_t>(building))) {
+        case BuildOk:
+        case BuildInvalid:
+            return "";
+        case BuildNotAllowed: {
+            if (building == Palace) return "needs Walls";
+            const auto& bld = player.bld;
+            const int held = bld[Guild] + bld[Harbor] + bld[Manufacture] + bld[Tower] + bld[Sweatshop];
+            return format("needs %d of Guild, Harbor, Manufacture, Tower and Sweatshop together (you have %d)",
+                          rules.buildingsNeeded, held);
+        }
+        case BuildMaxReached:
+            return format("you own the most allowed (%d)", rules.maxBuildings[static_cast<std::size_t>(building)]);
+        case BuildTooExpensive:
+            return "missing " + amountsWithNames(missingFor(rules, player, building));
+    }
+    return "";
+}
+
+std::string buildHint(const Rules& rules, const PlayerRecord& player) {
+    int closest = -1;
+    int closestMissing = 0;
+    for (int b = 0; b < kBuildingCount; ++b) {
+        if (buildCheck(rules, player, static_cast<std::uint8_t>(b)) != BuildTooExpensive) continue;
+        const auto missing = missingFor(rules, player, b);
+        const int total = missing[0] + missing[1] + missing[2] + missing[3];
+        if (closest < 0 || total < closestMissing) {
+            closest = b;
+            closestMissing = total;
+        }
+    }
+    if (closest < 0) return "Every building you may build has reached its limit";
+    return "You cannot afford any building you may build; " + buildingWithArticle(closest) + " is " +
+           buildReason(rules, player, closest);
+}
+
 BuildModel::BuildModel(const ClientState& state) {
     for (int b = 0; b < kBuildingCount; ++b)
         rows_[static_cast<std::size_t>(b)] = {
             buildingName(b), costText(state.rules, b),
-            buildCheck(state.rules, state.own(), static_cast<std::uint8_t>(b)) == BuildOk};
+            buildCheck(state.rules, state.own(), static_cast<std::uint8_t>(b)) == BuildOk,
+            buildReason(state.rules, state.own(), b)};
 }
 
 Message BuildModel::build(int building) { return FrameBuilder(MsgBuild).signedByte(building); }
@@ -67,9 +118,9 @@ void BuyModel::setAmount(int resource, int value) {
     buyEnabled_ = state_.own().cash >= cost_;
 }
 
-std::string BuyModel::cashText() const { return format("Cash: %d$", state_.own().cash); }
+std::string BuyModel::cashText() const { return "Cash: " + money(state_.own().cash); }
 
-std::string BuyModel::costText() const { return format("Cost: %d$", cost_); }
+std::string BuyModel::costText() const { return "Cost: " + money(cost_); }
 
 Message BuyModel::buy() const { return amountsFrame(MsgBuyResources, toAmounts(amounts_)); }
 
@@ -80,8 +131,9 @@ namespace {
 // The tax and its factor. A factor of 2 or more reads as a multiple, so that
 // the sample rules' 100 shows as "100 times" rather than "10000%".
 std::string taxLine(int tax, float factor) {
-    if (factor >= 2.0f) return format("Tax: %d (%g times what you take)", tax, static_cast<double>(factor));
-    return format("Tax: %d (%d%%)", tax, saturatedInt(static_cast<double>(factor * 100.0f)));
+    if (factor >= 2.0f)
+        return format("Tax: %s (%g times the value bought)", money(tax).c_str(), static_cast<double>(factor));
+    return format("Tax: %s (%d%%)", money(tax).c_str(), saturatedInt(static_cast<double>(factor * 100.0f)));
 }
 
 // Beyond this the tax can never be paid (a trade moves at most 4 x 127
@@ -90,11 +142,37 @@ constexpr float kUnpayableTax = 1e9f;
 
 }  // namespace
 
+std::string taxRate(float factor) {
+    if (factor >= 2.0f) return format("%g times the value bought", static_cast<double>(factor));
+    return format("%d%% of the value bought", saturatedInt(static_cast<double>(factor * 100.0f)));
+}
+
 TradeModel::TradeModel(const ClientState& state) : state_(state) {
-    const int harbors = state.own().bld[Harbor];
-    const int shipping = std::max(0, state.rules.shippingCost - state.rules.shippingReductionPerMarket * (harbors - 1));
-    shippingText_ = format("Shipping: %d", shipping);
-    taxText_ = taxLine(0, taxFactor());
+    shippingText_ = "Shipping: " + money(shipping());
+    update();
+    // The cheapest resource bought alone shows what the tax makes of a trade.
+    const float factor = taxFactor();
+    int cheapest = -1;
+    for (int k = 0; k < kResourceCount; ++k) {
+        const int price = state.rules.price[static_cast<std::size_t>(k)];
+        if (price > 0 && (cheapest < 0 || price < state.rules.price[static_cast<std::size_t>(cheapest)])) cheapest = k;
+    }
+    if (cheapest < 0 || factor < 1.0f) return;
+    const int price = state.rules.price[static_cast<std::size_t>(cheapest)];
+    const float tax = factor * static_cast<float>(price);
+    if (!(tax < kUnpayableTax)) {
+        warningText_ = "This server's tax is more than any trade can pay: no trade can go through.";
+        return;
+    }
+    const long long cost = price + halfUp(tax) + shipping();
+    warningText_ = "This server's tax is " + taxRate(factor) + ": buying 1 " + resourceName(cheapest) + " (" +
+                   money(price) + ") costs resources worth " + money(cost) +
+                   ", so a trade gives away far more than it brings.";
+}
+
+int TradeModel::shipping() const {
+    const int harbors = state_.own().bld[Harbor];
+    return std::max(0, state_.rules.shippingCost - state_.rules.shippingReductionPerMarket * (harbors - 1));
 }
 
 float TradeModel::taxFactor() const {
@@ -137,8 +215,17 @@ void TradeModel::update() {
         return;
     }
     taxText_ = taxLine(static_cast<int>(halfUp(tax)), factor);
+    const bool buys = std::any_of(a.begin(), a.end(), [](std::int8_t n) { return n < 0; });
+    const bool sells = std::any_of(a.begin(), a.end(), [](std::int8_t n) { return n > 0; });
+    tradeEnabled_ = false;
+    // Selling alone would hand resources to the bank for nothing.
+    if (!buys) {
+        balanceText_ = sells ? "Choose what to buy: selling alone gives resources away for nothing"
+                             : "Choose what to sell and what to buy";
+        return;
+    }
     const int balance = tradeBalance(state_.rules, state_.own(), a);
-    balanceText_ = format("Balance: %d", balance);
+    balanceText_ = "Balance: " + money(balance);
     tradeEnabled_ = balance >= 0;
 }
 
@@ -174,7 +261,8 @@ Message StealModel::steal() const { return FrameBuilder(MsgSteal).signedByte(res
 
 // ---- peek
 
-PeekModel::PeekModel(ClientState& state) : state_(state), allowance_(state.own().bld[Tower]) {
+PeekModel::PeekModel(ClientState& state)
+    : state_(state), allowance_(state.own().bld[Tower] * state.rules.watchPerTower) {
     for (auto& p : otherPlayers(state)) rows_.push_back({std::move(p), false, ""});
 }
 

@@ -50,12 +50,19 @@ std::string amountsWithNames(const Array& a) {
     return amountsWithNames(std::array<int, kResourceCount>{a[0], a[1], a[2], a[3]});
 }
 
+// Why `player` may not build `building` now, from buildCheck: "needs Walls",
+// "missing 1 Stone, 2 Iron", ...; empty when it may.
+std::string buildReason(const Rules& rules, const PlayerRecord& player, int building);
+// Why no building at all may be built, naming the one closest in reach.
+std::string buildHint(const Rules& rules, const PlayerRecord& player);
+
 class BuildModel {
 public:
     struct Row {
         std::string name;
         std::string cost;
         bool enabled;
+        std::string reason;  // why it is disabled; empty when enabled
     };
     explicit BuildModel(const ClientState& state);
     const std::array<Row, kBuildingCount>& rows() const { return rows_; }
@@ -83,6 +90,10 @@ private:
     bool buyEnabled_ = false;
 };
 
+// A tax factor in words: "100 times the value bought", "25% of the value
+// bought" (below 2).
+std::string taxRate(float factor);
+
 // Field 2k buys resource k, field 2k+1 sells it; the field number is also
 // the field's window id.
 class TradeModel {
@@ -99,13 +110,18 @@ public:
 
     // Per resource, sold minus bought: negative amounts are bought.
     Amounts amounts() const;
-    // "Balance: %d"; "Balance: too costly" when the rules tax what is taken
+    // "Balance: $3", or what is still to choose while nothing is bought or
+    // nothing sold; "Balance: too costly" when the rules tax what is bought
     // beyond anything a trade could pay.
     std::string balanceText() const { return balanceText_; }
-    // "Tax: %d (%d%%)", or "Tax: %d (%g times what you take)" for a factor of
-    // 2 or more.
+    // "Shipping: $2".
     std::string shippingText() const { return shippingText_; }
+    // "Tax: $1 (10%)", or "Tax: $4 (2 times the value bought)" for a factor of
+    // 2 or more.
     std::string taxText() const { return taxText_; }
+    // A plain statement when this server's tax makes every trade cost far
+    // more than it brings (a tax of at least the value bought); empty otherwise.
+    std::string warningText() const { return warningText_; }
     bool tradeEnabled() const { return tradeEnabled_; }
     Message trade() const;
 
@@ -115,9 +131,12 @@ private:
 
     const ClientState& state_;
     std::array<int, 2 * kResourceCount> fields_{};
-    std::string balanceText_ = "Balance: 0";
+    int shipping() const;
+
+    std::string balanceText_;
     std::string shippingText_;
     std::string taxText_;
+    std::string warningText_;
     bool tradeEnabled_ = false;
 };
 
@@ -155,7 +174,8 @@ public:
     explicit PeekModel(ClientState& state);
     const std::vector<Row>& rows() const { return rows_; }
     // Row `row`'s box was clicked into state `ticked`; returns the state it
-    // ends in (a tick beyond the allowance, one per Tower, is taken back).
+    // ends in (a tick beyond the allowance, "WatchPerTower" players per
+    // Tower, is taken back).
     bool toggle(int row, bool ticked);
     std::string title() const;
     bool peekEnabled() const { return peekEnabled_; }

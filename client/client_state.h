@@ -79,6 +79,16 @@ struct ClientState {
     // The turns each player began in this game (MsgTurnStart), for the
     // summary when it is over.
     std::array<int, kMaxPlayers> turnsTaken{};
+    // The buildings each player held when the current turn began (unknown
+    // until a turn begins in this game, as after a rejoin). The server grants
+    // a turn's trading, stealing, peeking and conspiring from them, so a
+    // building raised during a turn works from its owner's next turn.
+    using BuildingCounts = std::array<std::uint8_t, kBuildingCount>;
+    std::optional<std::array<BuildingCounts, kMaxPlayers>> buildingsAtTurnStart;
+    // Steals the own player has made in the current turn.
+    int stealsThisTurn = 0;
+    // A MsgRules has come on this connection: `rules` are this server's.
+    bool rulesKnown = false;
 
     // Players actually in the game (the count byte is never trusted beyond 8).
     int count() const { return playerCount < kMaxPlayers ? playerCount : kMaxPlayers; }

@@ -15,6 +15,7 @@
 #include "lobby_model.h"
 #include "message_handler.h"
 #include "negotiation_models.h"
+#include "rules_help.h"
 #include "window_ids.h"
 
 namespace tolvane::client {
@@ -254,6 +255,18 @@ private:
     wxStaticText* countdown_ = nullptr;
     wxTimer clock_;
     wxLongLong opened_;
+};
+
+// Help > "How to play": the rules in effect, in a window the person may keep
+// open beside the game. It handles no messages, so it is no ClientDialog and
+// never modal; the main window refreshes it when the rules arrive.
+class HowToPlayDialog : public wxDialog {
+public:
+    explicit HowToPlayDialog(wxWindow* parent);
+    void show(const std::vector<HelpSection>& sections);
+
+private:
+    wxTextCtrl* text_;
 };
 
 }  // namespace tolvane::client

@@ -50,7 +50,7 @@ std::vector<std::string> recordChangeLines(ClientState& state, int index, const 
     // Cash is spent on nothing but resources bought from the bank.
     if (after.cash < before.cash && anyAbove0(gained)) {
         if (index == state.ownIndex && pending(state, MsgBuyResources)) state.pendingRequest.reset();
-        return {who + " bought " + amountsWithNames(gained) + format(" for %d$\n", before.cash - after.cash)};
+        return {who + " bought " + amountsWithNames(gained) + " for " + money(before.cash - after.cash) + "\n"};
     }
     const bool onlyResourcesMoved =
         after.cash == before.cash && after.bld == before.bld && (anyAbove0(gained) || anyAbove0(given));

@@ -139,6 +139,10 @@ void MyFrame1::buildMenu() {
     fileMenu->AppendSeparator();
     fileMenu->Append(kExitMenuId, "Exit");
     menuBar->Append(fileMenu, "File");
+    auto* helpMenu = new wxMenu;
+    helpMenu->Append(kHowToPlayMenuId, "How to play", "The rules of the game, with this server's numbers");
+    menuBar->Append(helpMenu, "Help");
+    Bind(wxEVT_MENU, &MyFrame1::onHowToPlay, this, kHowToPlayMenuId);
     SetMenuBar(menuBar);
     CreateStatusBar();
     Bind(wxEVT_MENU, &MyFrame1::onExit, this, kExitMenuId);
@@ -209,6 +213,8 @@ wxSizer* MyFrame1::buildValues() {
     group->Add(prices, 0, wxEXPAND | wxALL, 4);
     group->Add(new wxStaticLine(valuesBox_), 0, wxEXPAND | wxTOP | wxBOTTOM, 4);
     auto* costs = new wxFlexGridSizer(2, 2, 12);
+    costs->Add(label(valuesBox_, "Building"));
+    costs->Add(label(valuesBox_, "Cost (Wood / Stone / Clay / Iron)"));
     for (int b = 0; b < kBuildingCount; ++b) {
         wxStaticText* name = label(valuesBox_, buildingName(b));
         name->SetToolTip(kBuildingTooltips[static_cast<std::size_t>(b)]);
@@ -271,6 +277,10 @@ wxSizer* MyFrame1::buildActions() {
             new wxButton(actionsBox_, info.id, kKeyed[static_cast<std::size_t>(b)]);
         group->Add(actionButtons_[static_cast<std::size_t>(b)], 0, wxEXPAND | wxALL, 2);
     }
+    // The group is as wide as its longest title, so "Actions (12 left)" is
+    // never cut: a sizer does not measure a box's label.
+    const int titleWidth = actionsBox_->GetTextExtent(ui(actionsTitle(-128))).x;
+    actionButtons_[0]->SetMinSize(wxSize(titleWidth + FromDIP(24), -1));
     return group;
 }
 
@@ -779,6 +789,15 @@ void MyFrame1::refreshPrices() {
     for (std::size_t k = 0; k < kResourceCount; ++k) setLabel(priceLabels_[k], d.prices[k]);
     for (std::size_t b = 0; b < kBuildingCount; ++b) setLabel(costLabels_[b], d.costs[b]);
     growToFit();
+    // The rules came: an open "How to play" shows this server's numbers.
+    if (howToPlay_ != nullptr) howToPlay_->show(howToPlay(state_.rules, state_.rulesKnown));
+}
+
+void MyFrame1::onHowToPlay(wxCommandEvent&) {
+    if (howToPlay_ == nullptr) howToPlay_ = new HowToPlayDialog(this);
+    howToPlay_->show(howToPlay(state_.rules, state_.rulesKnown));
+    howToPlay_->Show();
+    howToPlay_->Raise();
 }
 
 void MyFrame1::refreshActions() {

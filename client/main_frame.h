@@ -28,6 +28,8 @@ class GameOverDialog;
 class RacePanel;
 
 // `MyFrame1` is this game's fixed name for the main window; it keeps its spelling.
+class HowToPlayDialog;
+
 class MyFrame1 : public wxFrame {
 public:
     explicit MyFrame1(wxWindow* parent, StartupFiles files = {});
@@ -204,6 +206,10 @@ private:
     void showChat(const ChatSaid& said);
     ChatLog chatLog_;
     wxTextCtrl* chatPane_ = nullptr;
+    // Help > "How to play", made on first use; closing it only hides it, so
+    // it lives as long as the window, its parent.
+    void onHowToPlay(wxCommandEvent& event);
+    HowToPlayDialog* howToPlay_ = nullptr;
 };
 
 }  // namespace tolvane::client

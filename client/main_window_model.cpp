@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "action_models.h"
 #include "event_lines.h"
 #include "frames.h"
 #include "messages.h"
@@ -12,13 +13,13 @@
 namespace tolvane::client {
 
 const std::array<const char*, kBuildingCount> kBuildingTooltips = {
-    "Allows stealing ressources, more guilds improve chances",
-    "Allows trading ressources, more harbours reduce taxes and shipping costs",
-    "Improves chances to draw more or more valuable ressources",
-    "Allows peeking on other players ressources, reduces chances to steal from you",
-    "Each Sweatshop allows one more action per turn",
-    "Required to build a palace",
-    "Required to win the game",
+    "Allows stealing resources from your next turn; more Guilds improve the chances",
+    "Allows trading with the bank from your next turn; more Harbors lower the tax and shipping",
+    "Improves the chances to draw more or more valuable resources",
+    "Allows peeking at other players' resources from your next turn; makes stealing from you harder",
+    "Each Sweatshop brings more actions per turn, from your next turn",
+    "Required to build the Palace",
+    "Wins the game",
 };
 
 std::string resourceName(int index) {
@@ -186,6 +187,8 @@ void onGameStart(Incoming& in) {
     s.announcedWinner = -1;
     s.winner = -1;
     s.seatHeld = {};
+    s.buildingsAtTurnStart.reset();
+    s.stealsThisTurn = 0;
     in.update.actionsChanged = true;
 }
 
@@ -198,6 +201,9 @@ void onTurnStart(Incoming& in) {
     s.turnBegun = true;
     s.actionsFresh = false;
     for (std::size_t i = 0; i < kMaxPlayers; ++i) s.jailedThisTurn[i] = s.players[i].jailed != 0;
+    s.buildingsAtTurnStart.emplace();
+    for (std::size_t i = 0; i < kMaxPlayers; ++i) (*s.buildingsAtTurnStart)[i] = s.players[i].bld;
+    s.stealsThisTurn = 0;
     in.update.disableActions = true;
     if (s.isPlayer(player)) ++s.turnsTaken[static_cast<std::size_t>(player)];
     in.update.ownTurnBegan = s.isOwn(player);
@@ -233,10 +239,15 @@ void onAuctionBid(Incoming& in) {
     if (in.state.auction.auctioneer >= 0) in.state.storeAuction(in.m);
 }
 
-void onSteal(Incoming& in) { in.logIfAny(stealLine(in.state, in.m)); }
+void onSteal(Incoming& in) {
+    // The thief hears of its own steal on its own turn; the victim on another's.
+    if (in.state.isOwnTurn()) ++in.state.stealsThisTurn;
+    in.logIfAny(stealLine(in.state, in.m));
+}
 
 void onRules(Incoming& in) {
     in.state.storeRules(in.m);
+    in.state.rulesKnown = true;
     in.update.pricesChanged = true;
 }
 
@@ -454,7 +465,7 @@ std::string queueText(const ClientState& state) {
 PlayerDisplay playerDisplay(const ClientState& state) {
     PlayerDisplay d;
     const PlayerRecord& own = state.own();
-    d.valuesTitle = format("Values and Prices (Cash: %d$)", own.cash);
+    d.valuesTitle = "Values and Prices (Cash: " + money(own.cash) + ")";
     for (std::size_t k = 0; k < kResourceCount; ++k) d.stock[k] = format("%d", own.res[k]);
     return d;
 }
@@ -467,8 +478,7 @@ std::string costText(const Rules& rules, int building) {
 PriceDisplay priceDisplay(const Rules& rules) {
     PriceDisplay d;
     for (int k = 0; k < kResourceCount; ++k)
-        d.prices[static_cast<std::size_t>(k)] =
-            format("%s $%d", resourceName(k).c_str(), rules.price[static_cast<std::size_t>(k)]);
+        d.prices[static_cast<std::size_t>(k)] = resourceName(k) + " " + money(rules.price[static_cast<std::size_t>(k)]);
     for (int b = 0; b < kBuildingCount; ++b) d.costs[static_cast<std::size_t>(b)] = costText(rules, b);
     return d;
 }
@@ -502,26 +512,52 @@ std::string waitingHint(const ClientState& state) {
     return "Waiting for the server";
 }
 
+int heldAtTurnStart(const ClientState& state, int player, int building) {
+    if (state.buildingsAtTurnStart && state.isPlayer(player))
+        return (*state.buildingsAtTurnStart)[static_cast<std::size_t>(player)][static_cast<std::size_t>(building)];
+    return state.player(player).bld[static_cast<std::size_t>(building)];
+}
+
+// The server grants trading, stealing and peeking from the buildings held
+// when the turn began: one raised since works from the next turn.
+std::string needsBuildingHint(const ClientState& state, int building, const char* action) {
+    if (state.own().bld[static_cast<std::size_t>(building)] > 0)
+        return "Your new " + buildingName(building) + " works from your next turn";
+    return std::string(action) + " needs " + buildingWithArticle(building);
+}
+
+std::string stealHint(const ClientState& state) {
+    if (heldAtTurnStart(state, state.ownIndex, Guild) == 0) return needsBuildingHint(state, Guild, "Stealing");
+    if (state.stealsThisTurn == 1) return "You have stolen once this turn, the most your Guilds allow";
+    if (state.stealsThisTurn > 1)
+        return format("You have stolen %d times this turn, the most your Guilds allow", state.stealsThisTurn);
+    return "No steals left this turn";
+}
+
 // Why the server does not allow a button during the own turn, read from the
-// own record and the table.
+// own record, the table and the buildings held when the turn began.
 std::string refusalHint(const ClientState& state, ActionButton button) {
-    const PlayerRecord& own = state.own();
     switch (button) {
         case ButtonBuy:
             return "You have no cash";
         case ButtonAuction:
             return "You hold no resources to offer";
         case ButtonBuild:
-            return "You cannot afford any building you may build";
+            return buildHint(state.rules, state.own());
         case ButtonSteal:
-            return own.bld[Guild] == 0 ? "Stealing needs a Guild" : "No steals left this turn";
+            return stealHint(state);
         case ButtonPeek:
-            return own.bld[Tower] == 0 ? "Peeking needs a Tower" : "The rules allow no peeking";
+            if (state.rules.watchPerTower == 0) return "The rules allow no peeking";
+            if (heldAtTurnStart(state, state.ownIndex, Tower) == 0) return needsBuildingHint(state, Tower, "Peeking");
+            return "Peeking is not allowed now";
         case ButtonTrade:
-            return own.bld[Harbor] == 0 ? "Trading needs a Harbor" : "Trading is not allowed now";
+            if (heldAtTurnStart(state, state.ownIndex, Harbor) == 0) return needsBuildingHint(state, Harbor, "Trading");
+            return "Trading is not allowed now";
         case ButtonBail:
             return "Nobody else is in jail";
         case ButtonConspire:
+            // Buildings of others only go during the own turn (a conspiracy),
+            // so the turn's start and now agree on whether there are none.
             return state.count() < 3 ? "A conspiracy needs three players or more" : "Nobody else owns a building";
         case ButtonDone:
         case kActionButtonCount:

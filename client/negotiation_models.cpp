@@ -65,10 +65,6 @@ std::string countdownText(int limitSeconds, long long elapsedMs) {
     return format("Ends by itself within %lld s", left);
 }
 
-std::string percentText(float chance) {
-    return format("%d%%", saturatedInt(static_cast<double>(chance) * 100.0 + 0.5));
-}
-
 // ---- auctioneer
 
 AuctionModel::AuctionModel(ClientState& state) : state_(state), showsWanted_(!state.rules.buyInCash) {

@@ -47,8 +47,6 @@ inline constexpr int kAuctionLimitSeconds = TableLimits{}.auctionSeconds;
 inline constexpr int kOfferLimitSeconds = TableLimits{}.offerSeconds;
 // "Ends by itself within 57 s"; "Ends any moment now" once the time is up.
 std::string countdownText(int limitSeconds, long long elapsedMs);
-// A chance from the rules (0..1) as a whole percentage: "20%".
-std::string percentText(float chance);
 
 // The auctioneer's dialog. It writes to the client's auction record: the
 // auctioneer byte says "not opened yet" until the lot is sent, "opened"

@@ -47,7 +47,7 @@ std::vector<PlayerRow> playersPanel(const ClientState& state) {
         row.current = inGame && i == state.currentPlayer;
         row.marker = row.current ? kCurrentMarker : "";
         row.name = state.name(i) + (row.own ? " (you)" : "");
-        row.cash = format("%d$", p.cash);
+        row.cash = money(p.cash);
         if (row.own) {
             row.resources = stockText(p.res);
         } else if (const ClientState::Sighting* seen = state.sighting(i)) {

@@ -15,7 +15,7 @@ namespace tolvane::client {
 struct PlayerRow {
     std::string marker;     // kCurrentMarker on the current player's row during a game, else empty
     std::string name;       // the own name followed by " (you)"
-    std::string cash;       // "%d$"
+    std::string cash;       // "$5"
     std::string resources;  // the own stock; another player's as a peek last showed it, else empty
     std::string buildings;  // "Guild (1), Walls (2)"
     std::string status;     // "Ready" or "Not ready" in the lobby, "In jail" during a game

@@ -1,5 +1,6 @@
 #include "text_format.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace tolvane::client {
@@ -11,6 +12,19 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
         out += parts[i];
     }
     return out;
+}
+
+std::string money(long long amount) {
+    // Unsigned, so that the lowest value has a magnitude too.
+    const auto magnitude =
+        amount < 0 ? 0ULL - static_cast<unsigned long long>(amount) : static_cast<unsigned long long>(amount);
+    return (amount < 0 ? "-$" : "$") + std::to_string(magnitude);
+}
+
+std::string percentText(float fraction) {
+    const double percent = std::round(static_cast<double>(fraction) * 1000.0) / 10.0;
+    if (!std::isfinite(percent)) return "an unbounded share";
+    return format("%g%%", percent);
 }
 
 }  // namespace tolvane::client

@@ -28,5 +28,9 @@ using tolvane::displayText;
 using tolvane::isValidUtf8;
 // Names joined with a separator.
 std::string join(const std::vector<std::string>& parts, std::string_view separator);
+// A sum of cash as every text of the client writes it: "$4", "-$4".
+std::string money(long long amount);
+// A fraction from the rules (0.15) as a percentage: "15%", "12.5%".
+std::string percentText(float fraction);
 
 }  // namespace tolvane::client

@@ -62,6 +62,10 @@ inline constexpr int kAuctionOpenId = 1053;
 // A conspiracy participant's "Decline".
 inline constexpr int kDeclineButtonId = 1064;
 
+// Help > "How to play" and the text of its window.
+inline constexpr int kHowToPlayMenuId = 1100;
+inline constexpr int kHowToPlayTextId = 1101;
+
 // A row with one control per resource, building or player numbers its
 // controls by that index (0 to 7), below every named id above; two rows of
 // one dialog may share these numbers. The trade dialog's fields take their

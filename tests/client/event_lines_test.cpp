@@ -43,8 +43,8 @@ TEST_F(EventLinesTest, PurchasesAndTheOwnTradeAreTold) {
         const char* expected;
     };
     const Case cases[] = {
-        {1, 1, {2, 0, 0, 1}, -5, "", "Bob bought 2 Wood, 1 Iron for 5$\n"},
-        {0, 0, {0, 1, 0, 0}, -2, "buy", "You bought 1 Stone for 2$\n"},
+        {1, 1, {2, 0, 0, 1}, -5, "", "Bob bought 2 Wood, 1 Iron for $5\n"},
+        {0, 0, {0, 1, 0, 0}, -2, "buy", "You bought 1 Stone for $2\n"},
         {0, 0, {-2, 0, 0, 1}, 0, "trade", "You traded 2 Wood to the bank for 1 Iron\n"},
         {0, 0, {-2, -1, 0, 0}, 0, "trade", "You traded 2 Wood, 1 Stone to the bank for nothing\n"},
         // Changes that are neither: another player's trade cannot be told

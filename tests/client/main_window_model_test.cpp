@@ -1,6 +1,7 @@
 #include "main_window_model.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "client_fixture.h"
 #include "negotiation_models.h"
@@ -276,7 +277,7 @@ TEST_F(MainWindowModelTest, PlayerInfoIsStoredAndShown) {
     own().cash = 12;
     own().res = {0, 5, 0, 9};
     const PlayerDisplay d = playerDisplay(state);
-    EXPECT_EQ(d.valuesTitle, "Values and Prices (Cash: 12$)");
+    EXPECT_EQ(d.valuesTitle, "Values and Prices (Cash: $12)");
     EXPECT_EQ(d.stock, (std::array<std::string, 4>{"0", "5", "0", "9"}));
     const std::vector<PlayerRow> rows = playersPanel(state);
     ASSERT_EQ(rows.size(), 4u);
@@ -321,6 +322,103 @@ TEST_F(MainWindowModelTest, ActionsFollowTheMaskAndBuyTheCash) {
                  d.enabled[ButtonDone] || d.enabled[ButtonBail]);
 }
 
+// The server grants trading, stealing and peeking from the buildings held
+// when the turn began and answers every request with the same flags: each
+// reason is worked out again from the turn's start and the state now.
+TEST_F(MainWindowModelTest, DisabledButtonsSayWhyAfterEveryChangeOfTheTurn) {
+    using Buildings = std::array<std::uint8_t, kBuildingCount>;
+    struct Case {
+        const char* what;
+        Buildings atStart;
+        Buildings now;  // after the builds of the turn
+        int steals;     // own steals this turn
+        int watchPerTower;
+        ActionButton button;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {"no Guild", {}, {}, 0, 1, ButtonSteal, "Stealing needs a Guild"},
+        {"Guild built", {}, {1}, 0, 1, ButtonSteal, "Your new Guild works from your next turn"},
+        {"one steal", {1}, {1}, 1, 1, ButtonSteal, "You have stolen once this turn, the most your Guilds allow"},
+        {"two steals", {2}, {2}, 2, 1, ButtonSteal, "You have stolen 2 times this turn, the most your Guilds allow"},
+        {"no Tower", {}, {}, 0, 1, ButtonPeek, "Peeking needs a Tower"},
+        {"Tower built", {}, {0, 0, 0, 1}, 0, 1, ButtonPeek, "Your new Tower works from your next turn"},
+        {"no peeking", {0, 0, 0, 1}, {0, 0, 0, 1}, 0, 0, ButtonPeek, "The rules allow no peeking"},
+        {"no Harbor", {}, {}, 0, 1, ButtonTrade, "Trading needs a Harbor"},
+        {"Harbor built", {}, {0, 1}, 0, 1, ButtonTrade, "Your new Harbor works from your next turn"},
+        {"no Walls",
+         {},
+         {1, 1},
+         0,
+         1,
+         ButtonBuild,
+         "You cannot afford any building you may build; a Guild is missing 1 Wood, 1 Stone, 1 Clay, 1 Iron"},
+    };
+    for (const Case& c : cases) {
+        state = ClientState{};
+        state.rules = defaultConfig().rules;
+        state.rules.watchPerTower = static_cast<std::uint8_t>(c.watchPerTower);
+        PlayerRecord p;
+        p.setName("Ann");
+        p.bld = c.atStart;
+        apply(playerInfoMessage(3, 0, p));
+        apply(makeMessage(MsgGameStart));
+        apply(makeMessage(MsgTurnStart, {0}));
+        apply(makeMessage(MsgActions, {ActionEndTurn, 3}));
+        p.bld = c.now;
+        apply(playerInfoMessage(3, 0, p));
+        for (int i = 0; i < c.steals; ++i) apply(makeMessage(MsgSteal, {0, 1, 0}));
+        apply(makeMessage(MsgActions, {ActionEndTurn, 2}));
+        const ActionsDisplay d = actionsDisplay(state);
+        EXPECT_FALSE(d.enabled[c.button]) << c.what;
+        EXPECT_EQ(d.hints[c.button], c.hint) << c.what;
+    }
+}
+
+// The status line after building a Tower, a Guild and a Harbor once said the
+// rules allowed no peeking and no steals were left; it follows the turns now.
+TEST_F(MainWindowModelTest, ABuildingRaisedThisTurnIsExplainedAndWorksFromTheNext) {
+    PlayerRecord p;
+    p.setName("Ann");
+    apply(playerInfoMessage(3, 0, p));
+    apply(makeMessage(MsgGameStart));
+    apply(makeMessage(MsgTurnStart, {0}));
+    apply(makeMessage(MsgActions, {ActionEndTurn | ActionBuild, 3}));
+    EXPECT_EQ(actionsDisplay(state).hints[ButtonPeek], "Peeking needs a Tower");
+
+    p.bld[Tower] = 1;
+    apply(playerInfoMessage(3, 0, p));
+    apply(makeMessage(MsgBuild, {Tower}));
+    apply(makeMessage(MsgActions, {ActionEndTurn | ActionBuild, 2}));
+    EXPECT_EQ(actionsDisplay(state).hints[ButtonPeek], "Your new Tower works from your next turn");
+
+    // Another player's turn, then the own again: the server grants the peek.
+    apply(makeMessage(MsgTurnStart, {1}));
+    EXPECT_EQ(actionsDisplay(state).hints[ButtonPeek], "Wait for your turn");
+    apply(makeMessage(MsgTurnStart, {0}));
+    apply(makeMessage(MsgActions, {ActionEndTurn | ActionPeek, 2}));
+    const ActionsDisplay d = actionsDisplay(state);
+    EXPECT_TRUE(d.enabled[ButtonPeek]);
+    EXPECT_EQ(d.hints[ButtonPeek], "");
+    // A victim hears of a steal on another's turn: it counts for nobody's.
+    apply(makeMessage(MsgTurnStart, {1}));
+    apply(makeMessage(MsgSteal, {0, 0, 1}));
+    EXPECT_EQ(state.stealsThisTurn, 0);
+}
+
+TEST_F(MainWindowModelTest, MoneyIsWrittenOneWay) {
+    struct Case {
+        long long amount;
+        const char* text;
+    };
+    const Case cases[] = {{0, "$0"},
+                          {4, "$4"},
+                          {-3, "-$3"},
+                          {1000000, "$1000000"},
+                          {std::numeric_limits<long long>::min(), "-$9223372036854775808"}};
+    for (const Case& c : cases) EXPECT_EQ(money(c.amount), c.text) << c.amount;
+}
+
 TEST_F(MainWindowModelTest, RulesGivePricesAndCosts) {
     Rules r = defaultConfig().rules;
     r.price = {1, 2, 2, 3};
@@ -359,7 +457,7 @@ TEST_F(MainWindowModelTest, QueuedDuringAGameWatchesWithoutASeat) {
         EXPECT_EQ(d.hints[static_cast<std::size_t>(b)], "You are watching: you have no seat in this game");
     }
     for (const PlayerRow& row : playersPanel(state)) EXPECT_FALSE(row.own) << row.name;
-    EXPECT_EQ(playerDisplay(state).valuesTitle, "Values and Prices (Cash: 0$)");
+    EXPECT_EQ(playerDisplay(state).valuesTitle, "Values and Prices (Cash: $0)");
     EXPECT_EQ(turnBanner(state), "Watching: you will be seated when this game ends");
 
     // No dialog opens for a deal the watcher is no part of.

@@ -28,12 +28,12 @@ TEST_F(PlayersPanelTest, RowsShowCashHoldingsAndTheOwnPlayer) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].name, "Ann (you)");
     EXPECT_TRUE(rows[0].own);
-    EXPECT_EQ(rows[0].cash, "5$");
+    EXPECT_EQ(rows[0].cash, "$5");
     EXPECT_EQ(rows[0].resources, "Wood 3, Stone 2, Clay 1, Iron 0");
     EXPECT_EQ(rows[0].buildings, "Guild (1)");
     // Another player's stock is not shown until a peek.
     EXPECT_EQ(rows[1].name, "Bob");
-    EXPECT_EQ(rows[1].cash, "2$");
+    EXPECT_EQ(rows[1].cash, "$2");
     EXPECT_EQ(rows[1].resources, "");
     EXPECT_FALSE(rows[1].peeked);
 }
@@ -173,11 +173,11 @@ TEST_F(PlayersPanelTest, DisabledButtonsSayWhyDuringTheOwnTurn) {
     const Case cases[] = {
         {ButtonBuy, {}, 3, "You have no cash"},
         {ButtonAuction, {}, 3, "You hold no resources to offer"},
-        {ButtonBuild, {}, 3, "You cannot afford any building you may build"},
+        {ButtonBuild, {}, 3, "You cannot afford any building you may build; a Guild is missing 1 Iron"},
         {ButtonSteal, {}, 3, "Stealing needs a Guild"},
         {ButtonSteal, {1}, 3, "No steals left this turn"},
         {ButtonPeek, {}, 3, "Peeking needs a Tower"},
-        {ButtonPeek, {0, 0, 0, 1}, 3, "The rules allow no peeking"},
+        {ButtonPeek, {0, 0, 0, 1}, 3, "Peeking is not allowed now"},
         {ButtonTrade, {}, 3, "Trading needs a Harbor"},
         {ButtonTrade, {0, 1}, 3, "Trading is not allowed now"},
         {ButtonBail, {}, 3, "Nobody else is in jail"},

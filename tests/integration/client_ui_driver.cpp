@@ -246,7 +246,7 @@ private:
             {"auction over", [this] { return shownDialog("Auction") == nullptr && logHas("accepted your offer: "); },
              [] {}},
             // The lot is paid in cash to the winner.
-            {"paid", [this] { return !shows<wxStaticBox>(frame_, "Values and Prices (Cash: 0$)"); },
+            {"paid", [this] { return !shows<wxStaticBox>(frame_, "Values and Prices (Cash: $0)"); },
              [this] { snapshot("bidder.txt"); }},
         };
     }
@@ -405,12 +405,22 @@ private:
              [this] { click(findButton(frame_, "Trade")); }},
             {"trade dialog", [] { return shownDialog("Trade") != nullptr; },
              [this] { clickToFocus(shownDialog("Trade")->FindWindow(TradeModel::sellField(Wood))); }},
-            // Sell three Wood: one more than the shipping charge.
+            // Sell three Wood for one Stone: worth as much as the Stone and
+            // the shipping charge, with no tax.
             {"sell field focused",
              [this] { return focused(shownDialog("Trade")->FindWindow(TradeModel::sellField(Wood))); },
              [this] {
                  for (int i = 0; i < 3; ++i) sim_.Char(WXK_UP);
              }},
+            {"sold",
+             [] {
+                 return static_cast<wxSpinCtrl*>(shownDialog("Trade")->FindWindow(TradeModel::sellField(Wood)))
+                            ->GetValue() == 3;
+             },
+             [this] { clickToFocus(shownDialog("Trade")->FindWindow(TradeModel::buyField(Stone))); }},
+            {"buy field focused",
+             [this] { return focused(shownDialog("Trade")->FindWindow(TradeModel::buyField(Stone))); },
+             [this] { sim_.Char(WXK_UP); }},
             {"trade fair", [] { return shownDialog("Trade")->FindWindow(kTradeButtonId)->IsEnabled(); },
              [this, dialogTo] {
                  dialogTo("Trade", "trade.txt");

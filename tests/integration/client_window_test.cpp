@@ -150,7 +150,7 @@ TEST(ClientWindowTest, PersonRenamesGetsReadyAndPlaysATurnAgainstABot) {
     // After the build: the Guild stands in the own row of the players panel,
     // marked as the current player's, with the own cash and stock; one
     // action is left.
-    EXPECT_TRUE(std::regex_search(midgame, std::regex("label: \u25B6\nlabel: Alice \\(you\\)\nlabel: [0-9]+\\$\n"
+    EXPECT_TRUE(std::regex_search(midgame, std::regex("label: \u25B6\nlabel: Alice \\(you\\)\nlabel: \\$[0-9]+\n"
                                                       "label: Wood [0-9]+, Stone [0-9]+, Clay [0-9]+, Iron [0-9]+\n"
                                                       "label: Guild \\(1\\)\n")))
         << midgame;
@@ -269,7 +269,7 @@ TEST_F(ScriptedTableTest, PersonBidsInAnotherPlayersAuction) {
               std::string::npos)
         << after;
     // The winner is paid the lot's value in cash.
-    EXPECT_NE(after.find("group: Values and Prices (Cash: 2$)\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("group: Values and Prices (Cash: $2)\n"), std::string::npos) << after;
     EXPECT_TRUE(waitUntil([&] { return !window->running(); }, 15s)) << report();
 }
 
@@ -359,7 +359,7 @@ TEST_F(ScriptedTableTest, PersonPledgesToAnotherPlayersConspiracy) {
     EXPECT_NE(after.find("Uli's Guild was destroyed by Tess, Alice\n"), std::string::npos) << after;
     // Uli has no building left: the panel's last row has his name and cash
     // only, and the turn banner follows it.
-    EXPECT_TRUE(std::regex_search(after, std::regex("label: Uli\nlabel: [0-9]+\\$\nlabel: Tess's turn\n"))) << after;
+    EXPECT_TRUE(std::regex_search(after, std::regex("label: Uli\nlabel: \\$[0-9]+\nlabel: Tess's turn\n"))) << after;
     EXPECT_TRUE(waitUntil([&] { return !window->running(); }, 15s)) << report();
 }
 
@@ -399,10 +399,11 @@ TEST_F(ScriptedTableTest, PersonBailsOutAJailedPlayer) {
 
 TEST_F(ScriptedTableTest, PersonBuildsPeeksStealsAndTrades) {
     // Five actions a turn; Tower, Harbor and Guild are free; a blind steal
-    // from a player without Towers always succeeds and is never caught.
+    // from a player without Towers always succeeds and is never caught; the
+    // bank takes no tax and $1 of shipping.
     start("actor", 2,
           "ActionsPerTurn 5\nCostGuild 0 0 0 0\nCostMarket 0 0 0 0\nCostTower 0 0 0 0\n"
-          "BlindStealChance 100\nBustedChance 0\n");
+          "BlindStealChance 100\nBustedChance 0\nTradeTax 0\nShippingCost 1\n");
     if (HasFatalFailure()) return;
     for (int turn = 0; turn < 2; ++turn) {
         ASSERT_TRUE(waitForTurn(tess, 0)) << report();
@@ -417,22 +418,20 @@ TEST_F(ScriptedTableTest, PersonBuildsPeeksStealsAndTrades) {
     const std::string steal = readAll(client / "steal.txt");
     EXPECT_NE(steal.find("label: Success: 100.0 %\nlabel: Busted: 0.0 %\n"), std::string::npos) << steal;
     const std::string trade = readAll(client / "trade.txt");
-    EXPECT_NE(trade.find("label: Balance: 1\nlabel: Shipping: 2\nlabel: Tax: 0 (100 times what you take)\n"),
-              std::string::npos)
-        << trade;
+    EXPECT_NE(trade.find("label: Balance: $0\nlabel: Shipping: $1\nlabel: Tax: $0 (0%)\n"), std::string::npos) << trade;
     const std::string after = readAll(client / "actor.txt");
-    EXPECT_TRUE(std::regex_search(after, std::regex("label: Alice \\(you\\)\nlabel: 0\\$\nlabel: Wood 1, Stone 0, "
+    EXPECT_TRUE(std::regex_search(after, std::regex("label: Alice \\(you\\)\nlabel: \\$0\nlabel: Wood 1, Stone 1, "
                                                     "Clay 0, Iron 0\nlabel: Guild \\(1\\), Harbor \\(1\\), "
                                                     "Tower \\(1\\)\n")))
         << after;
     EXPECT_NE(after.find("You successfully stole Wood from Tess\n"), std::string::npos) << after;
-    EXPECT_NE(after.find("You traded 3 Wood to the bank for nothing\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("You traded 3 Wood to the bank for 1 Stone\n"), std::string::npos) << after;
     // What the peek showed of Tess stays in the panel, marked as a peek's.
-    EXPECT_NE(after.find("label: Tess\nlabel: 0$\nlabel: Wood 3, Stone 0, Clay 0, Iron 0 (peeked)\n"),
+    EXPECT_NE(after.find("label: Tess\nlabel: $0\nlabel: Wood 3, Stone 0, Clay 0, Iron 0 (peeked)\n"),
               std::string::npos)
         << after;
-    // Three Wood dealt, one stolen, three sold.
-    EXPECT_NE(after.find("label: Iron $3\nlabel: 1\nlabel: 0\nlabel: 0\nlabel: 0\n"), std::string::npos) << after;
+    // Three Wood dealt, one stolen, three sold for a Stone.
+    EXPECT_NE(after.find("label: Iron $3\nlabel: 1\nlabel: 1\nlabel: 0\nlabel: 0\n"), std::string::npos) << after;
     EXPECT_TRUE(waitUntil([&] { return !window->running(); }, 15s)) << report();
 }
 
@@ -511,7 +510,7 @@ TEST_F(PracticeGameTest, PracticeGameFromTheMenuIsPlayedToTheEndAgainstABot) {
     const std::string first = readAll(client / "first-game.txt");
     EXPECT_NE(first.find("label: Alice (you)\n"), std::string::npos) << first;
     // Four rows with cash in the panel: the person and three bots.
-    const std::regex cash("label: [0-9]+\\$\n");
+    const std::regex cash("label: \\$[0-9]+\n");
     EXPECT_EQ(std::distance(std::sregex_iterator(first.begin(), first.end(), cash), std::sregex_iterator()), 4)
         << first;
     const std::string lobby2 = readAll(client / "lobby2.txt");
@@ -780,7 +779,7 @@ TEST_F(FakeServerTest, QueuedDuringAGameWatchesItAndIsSeatedAtTheNextLobby) {
         << watching;
     EXPECT_NE(watching.find("Tess's turn!\nTess is auctioning resources (2 Wood)\n"), std::string::npos) << watching;
     EXPECT_EQ(watching.find("(you)"), std::string::npos) << watching;
-    EXPECT_NE(watching.find("label: Tess\nlabel: 10$\n"), std::string::npos) << watching;
+    EXPECT_NE(watching.find("label: Tess\nlabel: $10\n"), std::string::npos) << watching;
     for (const char* button : {"Buy", "Auction", "Build", "Steal", "Peek", "Trade", "Bail out", "Conspire", "Done"})
         EXPECT_NE(watching.find(std::string("button: ") + button + " (disabled)\n"), std::string::npos) << button;
     EXPECT_EQ(readAll(client / "dialogs.txt"), "");
