@@ -14,11 +14,13 @@
 #include "bot.h"
 #include "character_folder.h"
 #include "console_screen.h"
+#include "hall_messages.h"
 #include "hosts_file.h"
 #include "log_lines.h"
 #include "program.h"
 #include "socket_transport.h"
 #include "table_log.h"
+#include "text.h"
 
 namespace {
 
@@ -148,6 +150,14 @@ std::string findCharacter(const fs::path& bots, const std::string& name, std::op
     return {};
 }
 
+// Why `name` cannot be asked of a hall, or nothing.
+std::string tableNameProblem(const std::string& name) {
+    if (name.empty()) return "a table has a name of 1 to 19 bytes";
+    if (name.size() + 1 > static_cast<std::size_t>(kNameFieldSize))
+        return "\"" + printableText(name) + "\" is longer than a hall takes (19 bytes)";
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,7 +182,18 @@ int main(int argc, char** argv) {
     std::string tracePath;
     app.add_option("--trace", tracePath, "Write the affect trace (JSON Lines: appraisals and emotion updates) to FILE")
         ->type_name("FILE");
+    std::string table;
+    app.add_option("--table", table,
+                   "On a hall, sit at the table of this name; refused, the bot exits with status 1. A server of one "
+                   "table plays as without it")
+        ->type_name("NAME");
     if (const std::optional<int> status = cli.parse(argc, argv)) return *status;
+    if (cli.app().count("--table") > 0) {
+        if (std::string problem = tableNameProblem(table); !problem.empty()) {
+            cli.fail("--table: " + problem);
+            return kExitBadUsage;
+        }
+    }
     // A bad address is a bad option, or a bad line of the file that stands for one.
     if (!host.empty() || cli.app().count("--host") > 0) {
         if (const AddressParse parsed = parseServerAddress(host, "--host"); !parsed.address) {
@@ -199,6 +220,7 @@ int main(int argc, char** argv) {
     setup.files = files;
     setup.delaySeed = static_cast<std::uint32_t>(std::time(nullptr));
     setup.reconnectMinutes = reconnectMinutes;
+    setup.table = table;
     std::ofstream trace;
     if (!tracePath.empty()) {
         trace.open(tracePath, std::ios::binary | std::ios::trunc);
@@ -232,6 +254,10 @@ int main(int argc, char** argv) {
     while (stopSignal() == 0) {
         bot.tick();
         log.summarise();
+        if (const std::optional<std::uint8_t> refusal = bot.hallRefusal()) {
+            log.summarise(true);
+            return cli.fail("--table \"" + printableText(table) + "\": " + std::string(hallRefusalText(*refusal)));
+        }
         if (bot.gaveUp()) {
             tell(bot.saveNotice(), saveNotice);
             const std::string minutes =
