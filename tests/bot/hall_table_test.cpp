@@ -38,8 +38,7 @@ Message hallGreeting(int tables = 3) {
 // A connected bot with Cleo in its folder that asks for `table` (none: empty).
 struct TableBot : BotFixture {
     explicit TableBot(std::string table)
-        : BotFixture({{"bots/cleo.xml", kCleo}}, kDefaultReconnectMinutes,
-                     [table](BotSetup& s) { s.table = table; }) {
+        : BotFixture({{"bots/cleo.xml", kCleo}}, kDefaultReconnectMinutes, [table](BotSetup& s) { s.table = table; }) {
         bot->addObserver(events);
     }
 
