@@ -9,6 +9,7 @@
 
 #include "affect_trace_writer.h"
 #include "frames.h"
+#include "hall_messages.h"
 #include "text.h"
 
 namespace tolvane::bot {
@@ -26,6 +27,7 @@ Bot::Bot(Transport& transport, Clock& clock, BotSetup setup)
 Bot::~Bot() = default;
 
 void Bot::tick() {
+    if (hallRefusal_) return;
     if (State* s = currentState()) s->update();
     if (State* s = currentState()) s->receive();
     if (State* s = currentState()) s->afterReceive();
@@ -96,6 +98,7 @@ bool Bot::tryHosts() {
 void Bot::connect() {
     if (!tryHosts()) return;
     openOwnLog();
+    hallGreetingDue_ = !setup_.table.empty();
     changeState(stateLobby);
 }
 
@@ -122,6 +125,10 @@ void Bot::connectionLost() {
 bool Bot::reconnect() {
     if (!tryHosts()) return false;
     changeState(stateLobby);
+    tableAsked_ = false;
+    // A bot asking for its held seat does not ask for a table as well: the
+    // seat is at the table it sat at.
+    hallGreetingDue_ = !setup_.table.empty() && !rejoinToken_;
     if (rejoinToken_) {
         send(FrameBuilder(MsgRejoin).bytes(*rejoinToken_));
         rejoinToken_.reset();
@@ -129,6 +136,21 @@ bool Bot::reconnect() {
         notify([](BotObserver& o) { o.rejoinAsked(); });
     }
     return true;
+}
+
+bool Bot::answerHallGreeting(const Message& m) {
+    hallGreetingDue_ = false;
+    if (m.type() == MsgHall) {
+        send(tableRequest(MsgJoinTable, setup_.table));
+        tableAsked_ = true;
+        notify([&](BotObserver& o) { o.tableAsked(setup_.table); });
+        return true;
+    }
+    if (!toldNotAHall_) {
+        toldNotAHall_ = true;
+        notify([&](BotObserver& o) { o.notAHall(setup_.table); });
+    }
+    return false;
 }
 
 void Bot::giveUp() {
@@ -164,7 +186,7 @@ void Bot::closeLog() {
 
 void Bot::saveCharacter() {
     const Character& c = engine.character();
-    if (!setup_.saveCharacter || !c.loaded() || c.path.empty()) return;
+    if (!setup_.saveCharacter || sharedCharacter_ || !c.loaded() || c.path.empty()) return;
     const std::string file = printableText(c.path);
     if (!c.wholeFile) {
         saveNotice_ = file + ": holds more than its character, which a rewrite would lose; it is not rewritten";

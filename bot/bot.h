@@ -73,6 +73,16 @@ struct BotSetup {
     // Minutes without a connection after which a bot that lost its server
     // gives up (gaveUp()); 0: it never does.
     std::uint32_t reconnectMinutes = kDefaultReconnectMinutes;
+    // When set, the table of a hall to sit at: a hall greets every connection
+    // with MsgHall, which the bot answers by asking for this table
+    // (MsgJoinTable). A server whose first frame is anything else runs one
+    // table; the bot plays there as if no table had been named and tells its
+    // observers so once. At most kNameFieldSize - 1 bytes travel.
+    std::string table;
+    // When every character of bots/ is played by another bot, play a copy of
+    // one that no other player at the table bears and never save it, rather
+    // than playing without a character (many bots sharing a small folder).
+    bool shareCharacters = false;
 };
 
 class AffectTraceWriter;
@@ -114,6 +124,10 @@ public:
     // Why the bot has no seat yet (waitingForASeat), for the console; empty
     // once it is seated.
     const std::string& waitingNotice() const { return waitingNotice_; }
+    // The reason (HallRefusal, as received) the hall gave for not seating the
+    // bot at the table of the setup; the bot then does nothing more and its
+    // driver ends it.
+    std::optional<std::uint8_t> hallRefusal() const { return hallRefusal_; }
     // Milliseconds until the next tick has timed work to do (the end of a
     // waiting period; 0 when it would act at once), or nothing when only
     // arriving frames can move the bot on. A driver on a manual clock uses it
@@ -150,10 +164,11 @@ public:
     // when the handler changes the state in the middle of the batch, except a
     // frame whose payload is shorter than its type needs: that one is dropped
     // here, the one place the bot reads a frame against the catalogue. The
-    // frame handed over is valid until the handler returns.
+    // frame handed over is valid until the handler returns. Nothing is taken
+    // after a refusal of the hall.
     template <typename Handler>
     void pump(Handler handler) {
-        while (receiveMessage(inbox_))
+        while (!hallRefusal_ && receiveMessage(inbox_))
             if (!payloadTooShort(inbox_, Direction::ToPlayer)) handler(inbox_);
     }
 
@@ -230,6 +245,9 @@ private:
     void connectionLost();
     // Names the bot after its character, when it has one, and declares it ready.
     void introduce();
+    // The first frame on a connection of a bot that names a table: true when
+    // it was the hall's greeting, now answered with the table asked for.
+    bool answerHallGreeting(const Message& m);
     // The server answered MsgRejoin: the seat given back, or a newcomer's welcome.
     void answerRejoin(bool seated);
     void closeLog();
@@ -303,6 +321,14 @@ private:
     // The seat was given back in the lobby's current batch of frames.
     bool resumedInBatch_ = false;
     bool gaveUp_ = false;
+    // The connection is new and the setup names a table: its first frame
+    // tells a hall (MsgHall) from a server of one table.
+    bool hallGreetingDue_ = false;
+    bool toldNotAHall_ = false;  // observers heard once that the server is no hall
+    bool tableAsked_ = false;    // MsgJoinTable went out on this connection
+    std::optional<std::uint8_t> hallRefusal_;
+    // The character is a copy of one another bot plays: it is never saved.
+    bool sharedCharacter_ = false;
     // The last rejoin token the server gave, kept only in memory and void
     // once sent.
     std::optional<RejoinToken> rejoinToken_;

@@ -4,6 +4,7 @@
 // affect trace subscribe here, and tests record the calls.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,14 @@ public:
     virtual void rejoinAsked() {}
     // The server gave the held seat back (`seated`), or took the bot as a newcomer.
     virtual void rejoinAnswered(bool /*seated*/) {}
+    // The hall greeted the bot, which asks to sit at `table`.
+    virtual void tableAsked(std::string_view /*table*/) {}
+    // The hall would not seat the bot at the table it asked for, for `reason`
+    // (HallRefusal, as received: hallRefusalText words it).
+    virtual void hallRefused(std::string_view /*table*/, std::uint8_t /*reason*/) {}
+    // The bot was to ask for `table`, but the server is no hall: it plays at
+    // the server's one table. Told once in the bot's life.
+    virtual void notAHall(std::string_view /*table*/) {}
 };
 
 }  // namespace tolvane::bot

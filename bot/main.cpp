@@ -1,6 +1,7 @@
 // The bot program: reads its command line and its files, then owns the
 // connection, the clock, the 50 ms main loop, the signals that end it and the
 // console: the character's screen on a terminal, plain log lines otherwise.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,13 +13,16 @@
 #include <vector>
 
 #include "bot.h"
+#include "bot_farm.h"
 #include "character_folder.h"
 #include "console_screen.h"
+#include "hall_messages.h"
 #include "hosts_file.h"
 #include "log_lines.h"
 #include "program.h"
 #include "socket_transport.h"
 #include "table_log.h"
+#include "text.h"
 
 namespace {
 
@@ -148,6 +152,68 @@ std::string findCharacter(const fs::path& bots, const std::string& name, std::op
     return {};
 }
 
+// As many open files as the system lets this process have: a farm holds a
+// socket and a character's lock file for each bot.
+void raiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// How often the farm writes where its bots stand.
+constexpr std::uint32_t kFarmReportMs = 10'000;
+
+std::string farmLine(const BotFarm& farm) {
+    const FarmCounts& c = farm.counts();
+    return "farm: " + std::to_string(farm.running()) + " of " + std::to_string(farm.size()) + " bots running, " +
+           std::to_string(c.connected) + " connected, " + std::to_string(c.seated) + " seated, " +
+           std::to_string(c.gamesOver) + " games over, " + std::to_string(c.lostConnections) + " connections lost, " +
+           std::to_string(c.refused) + " refused";
+}
+
+// --count: the bots on one loop until a signal ends them (status 0) or none
+// is left (status 1, with why the last one left).
+int runFarm(const CommandLine& cli, LogLines& lines, int count, BotSetup setup) {
+    raiseOpenFileLimit();
+    catchStopSignals();
+    SystemClock clock;
+    const std::string table = setup.table;
+    BotFarm farm(clock, count, std::move(setup));
+    std::string error;
+    const int connected = farm.start(error);
+    if (connected < 0) return cli.fail(error);
+    if (connected == 0) return cli.fail(farm.lastEnd());
+    lines.line(farmLine(farm));
+    bool toldNotAHall = false;
+    std::uint32_t reported = clock.nowMs();
+    while (stopSignal() == 0 && farm.running() > 0) {
+        farm.runOnce(50);
+        if (farm.counts().notAHall && !toldNotAHall) {
+            toldNotAHall = true;
+            lines.line("--table \"" + printableText(table) +
+                       "\": the server is not a hall and has one table; the bots play there");
+        }
+        if (elapsedMs(reported, clock.nowMs()) >= kFarmReportMs) {
+            reported = clock.nowMs();
+            lines.line(farmLine(farm));
+        }
+    }
+    lines.line(farmLine(farm));
+    if (farm.running() == 0) return cli.fail("every bot has stopped; the last: " + farm.lastEnd());
+    farm.stop();
+    clock.sleepMs(100);
+    return 0;
+}
+
+// Why `name` cannot be asked of a hall, or nothing.
+std::string tableNameProblem(const std::string& name) {
+    if (name.empty()) return "a table has a name of 1 to 19 bytes";
+    if (name.size() + 1 > static_cast<std::size_t>(kNameFieldSize))
+        return "\"" + printableText(name) + "\" is longer than a hall takes (19 bytes)";
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,7 +238,29 @@ int main(int argc, char** argv) {
     std::string tracePath;
     app.add_option("--trace", tracePath, "Write the affect trace (JSON Lines: appraisals and emotion updates) to FILE")
         ->type_name("FILE");
+    std::string table;
+    app.add_option("--table", table,
+                   "On a hall, sit at the table of this name; refused, the bot exits with status 1. A server of one "
+                   "table plays as without it")
+        ->type_name("NAME");
+    int count = 1;
+    app.add_option("--count", count,
+                   "Run N bots in this one process on one event loop (a load test), each with a character of its "
+                   "own while there are enough; they take no pauses and write no decision logs")
+        ->type_name("N")
+        ->check(CLI::Range(1, 20'000).description(""));
     if (const std::optional<int> status = cli.parse(argc, argv)) return *status;
+    if (count > 1 && (!character.empty() || !tracePath.empty())) {
+        cli.fail(std::string(character.empty() ? "--trace" : "--character") + ": plays one bot, not --count " +
+                 std::to_string(count));
+        return kExitBadUsage;
+    }
+    if (cli.app().count("--table") > 0) {
+        if (std::string problem = tableNameProblem(table); !problem.empty()) {
+            cli.fail("--table: " + problem);
+            return kExitBadUsage;
+        }
+    }
     // A bad address is a bad option, or a bad line of the file that stands for one.
     if (!host.empty() || cli.app().count("--host") > 0) {
         if (const AddressParse parsed = parseServerAddress(host, "--host"); !parsed.address) {
@@ -199,6 +287,8 @@ int main(int argc, char** argv) {
     setup.files = files;
     setup.delaySeed = static_cast<std::uint32_t>(std::time(nullptr));
     setup.reconnectMinutes = reconnectMinutes;
+    setup.table = table;
+    if (count > 1) return runFarm(cli, lines, count, std::move(setup));
     std::ofstream trace;
     if (!tracePath.empty()) {
         trace.open(tracePath, std::ios::binary | std::ios::trunc);
@@ -232,6 +322,10 @@ int main(int argc, char** argv) {
     while (stopSignal() == 0) {
         bot.tick();
         log.summarise();
+        if (const std::optional<std::uint8_t> refusal = bot.hallRefusal()) {
+            log.summarise(true);
+            return cli.fail("--table \"" + printableText(table) + "\": " + std::string(hallRefusalText(*refusal)));
+        }
         if (bot.gaveUp()) {
             tell(bot.saveNotice(), saveNotice);
             const std::string minutes =

@@ -46,6 +46,13 @@ void Bot::handleCommonMessage(const Message& m) {
                 rejoinToken_ = token;
             return;
         }
+        case MsgHallRefused:
+            // Only the answer to the bot's own request ends it.
+            if (!tableAsked_ || hallRefusal_) return;
+            hallRefusal_ = m.at(0);
+            notify([&](BotObserver& o) { o.hallRefused(setup_.table, m.at(0)); });
+            closeLog();
+            return;
         default:
             return;
     }
@@ -85,6 +92,7 @@ void Bot::handlePlayMessage(const Message& m) {
 }
 
 void Bot::handleLobbyMessage(const Message& m) {
+    if (hallGreetingDue_ && answerHallGreeting(m)) return;
     if (resumedInBatch_) return handlePlayMessage(m);
     handleCommonMessage(m);
 }
@@ -127,6 +135,11 @@ void Bot::settleCharacter() {
         const auto players = std::span<const PlayerRecord>(g.players.data(), g.count());
         name = engine.chooseCharacter(players, g.ownIndex, bots, setup_.saveCharacter);
         shortage = engine.shortage();
+        if (!name && shortage == CharacterShortage::AllHeld && setup_.shareCharacters) {
+            name = engine.chooseCharacter(players, g.ownIndex, bots, false);
+            shortage = engine.shortage();
+            sharedCharacter_ = name.has_value();
+        }
     }
     if (name) {
         notify([&](BotObserver& o) { o.characterChosen(*name); });

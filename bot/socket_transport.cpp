@@ -15,6 +15,7 @@ bool SocketTransport::connect(const HostEntry& host) {
     }
     lastFailure_.clear();
     connection_ = std::move(*c);
+    ++connections_;
     return true;
 }
 

@@ -4,6 +4,7 @@
 // failed send closes the socket at once and is told by closed().
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "net.h"
@@ -20,6 +21,13 @@ public:
     bool receive(Message& out) override;
     bool closed() const override { return closed_; }
 
+    // The socket of the current connection, -1 when there is none; a
+    // driver waiting on many sockets watches it.
+    int fd() const { return connection_.fd(); }
+    // Connections made so far: a new value means a new socket, also when the
+    // system gave it the number of the one before.
+    std::uint64_t connections() const { return connections_; }
+
     // Why the last connect() failed, naming the entry and where it came from.
     const std::string& lastFailure() const { return lastFailure_; }
 
@@ -29,6 +37,7 @@ private:
     Connection connection_;
     FrameReader reader_;
     bool closed_ = false;
+    std::uint64_t connections_ = 0;
 };
 
 }  // namespace tolvane::bot

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "hall_messages.h"
 #include "text.h"
 
 namespace tolvane::bot {
@@ -44,6 +45,19 @@ void TableLog::rejoinAsked() { lines_.line("rejoin: asking for the seat held for
 
 void TableLog::rejoinAnswered(bool seated) {
     lines_.line(seated ? "rejoin: seat given back, the game goes on" : "rejoin: refused, joining as a newcomer");
+}
+
+void TableLog::tableAsked(std::string_view table) {
+    write("table", "hall: asking for table \"" + printableText(table) + "\"");
+}
+
+void TableLog::hallRefused(std::string_view table, std::uint8_t reason) {
+    lines_.line("hall: table \"" + printableText(table) + "\" refused: " + std::string(hallRefusalText(reason)));
+}
+
+void TableLog::notAHall(std::string_view table) {
+    lines_.line("--table \"" + printableText(table) +
+                "\": the server is not a hall and has one table; the bot plays there");
 }
 
 void TableLog::summarise(bool all) {

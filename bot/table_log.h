@@ -1,7 +1,8 @@
 // The bot program's log lines, told by the bot as it goes (bot_observer.h):
 // the server it reached, the character it plays, who joins, leaves or takes
 // a new name, the start of each game, every turn, the end of each game
-// with its winner, and a lost connection and what came of it.
+// with its winner, a lost connection and what came of it, and the table
+// asked of a hall and its answer.
 #pragma once
 
 #include <array>
@@ -48,6 +49,9 @@ public:
     void connectionLost() override;
     void rejoinAsked() override;
     void rejoinAnswered(bool seated) override;
+    void tableAsked(std::string_view table) override;
+    void hallRefused(std::string_view table, std::uint8_t reason) override;
+    void notAHall(std::string_view table) override;
 
     // Writes the summary of every window of folded lines that is over (all
     // of them with `all`); the program calls it on every pass of its loop.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -77,7 +78,8 @@ inline PlayerRecord player(const char* name, std::array<std::uint8_t, 4> res = {
 // `files` (name, text) are written to its folder before it reads them.
 struct BotFixture {
     explicit BotFixture(std::initializer_list<std::pair<const char*, std::string>> files = {},
-                        std::uint32_t reconnectMinutes = kDefaultReconnectMinutes) {
+                        std::uint32_t reconnectMinutes = kDefaultReconnectMinutes,
+                        const std::function<void(BotSetup&)>& adjust = {}) {
         dir.write("hosts.cfg", "127.0.0.1:9000\n");
         for (const auto& [name, text] : files) dir.write(name, text);
         BotSetup setup;
@@ -85,6 +87,7 @@ struct BotFixture {
         setup.delaySeed = 7;
         setup.log = &log;
         setup.reconnectMinutes = reconnectMinutes;
+        if (adjust) adjust(setup);
         bot = std::make_unique<Bot>(net, clock, setup);
         bot->tick();
     }

@@ -1,0 +1,201 @@
+// The bot farm's loop: epoll over the bots' sockets and their timed work.
+#include "bot_farm.h"
+
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "hall_messages.h"
+#include "text.h"
+
+namespace tolvane::bot {
+
+namespace {
+
+// Sums what one bot does into the farm's counts.
+class MemberObserver final : public BotObserver {
+public:
+    explicit MemberObserver(FarmCounts& counts) : counts_(counts) {}
+    void connectAttempted(const HostEntry&, bool connected) override {
+        if (!connected) return;
+        ++counts_.connected;
+        connected_ = true;
+    }
+    void seated(int) override {
+        if (!seated_) ++counts_.seated;
+        seated_ = true;
+    }
+    void gameOver(int) override { ++counts_.gamesOver; }
+    void connectionLost() override {
+        ++counts_.lostConnections;
+        left();
+    }
+    void hallRefused(std::string_view, std::uint8_t) override { ++counts_.refused; }
+    void notAHall(std::string_view) override { counts_.notAHall = true; }
+    // The bot has no connection (or leaves the loop): it counts no more as connected or seated.
+    void left() {
+        if (connected_) --counts_.connected;
+        if (seated_) --counts_.seated;
+        connected_ = seated_ = false;
+    }
+
+private:
+    FarmCounts& counts_;
+    bool connected_ = false;
+    bool seated_ = false;
+};
+
+}  // namespace
+
+struct BotFarm::Member {
+    SocketTransport socket;
+    std::unique_ptr<Bot> bot;
+    std::unique_ptr<MemberObserver> observer;
+    int fd = -1;                       // the socket epoll watches for it, -1: none
+    std::uint64_t connection = 0;      // socket.connections() when fd was added
+    std::optional<std::uint64_t> due;  // its next timed work, in farm milliseconds
+    bool ended = false;
+};
+
+BotFarm::BotFarm(Clock& clock, int count, BotSetup setup) : clock_(clock) {
+    auto files = std::make_shared<BotFiles>(setup.files ? *setup.files : BotFiles{});
+    if (!setup.files) files->hosts = readHostsFile(setup.folder / "hosts.cfg");
+    files->delays = Delays{};
+    setup.files = files;
+    setup.log = &noLog_;
+    setup.shareCharacters = true;
+    setup.trace = nullptr;
+    for (int i = 0; i < count; ++i) {
+        auto m = std::make_unique<Member>();
+        BotSetup own = setup;
+        own.delaySeed = setup.delaySeed + static_cast<std::uint32_t>(i);
+        m->bot = std::make_unique<Bot>(m->socket, clock_, std::move(own));
+        m->observer = std::make_unique<MemberObserver>(counts_);
+        m->bot->addObserver(*m->observer);
+        members_.push_back(std::move(m));
+    }
+    tickedThisPass_.assign(members_.size(), 0);
+    lastMs_ = clock_.nowMs();
+}
+
+BotFarm::~BotFarm() {
+    members_.clear();  // the sockets close before the epoll that watches them
+    if (epoll_ >= 0) ::close(epoll_);
+}
+
+void BotFarm::addObserver(BotObserver& observer) {
+    for (auto& m : members_) m->bot->addObserver(observer);
+}
+
+std::uint64_t BotFarm::now() {
+    const std::uint32_t ms = clock_.nowMs();
+    farmMs_ += elapsedMs(lastMs_, ms);
+    lastMs_ = ms;
+    return farmMs_;
+}
+
+int BotFarm::start(std::string& error) {
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epoll_ < 0) {
+        error = std::string("cannot make the event loop: ") + std::strerror(errno);
+        return -1;
+    }
+    running_ = size();
+    int connected = 0;
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        Member& m = *members_[i];
+        m.bot->tick();  // start-up: the files, then one attempt on every server listed
+        if (m.bot->isCurrentState(m.bot->stateConnect)) {
+            end(i, "no server answered: " + m.socket.lastFailure());
+            continue;
+        }
+        ++connected;
+        refresh(i);
+    }
+    return connected;
+}
+
+void BotFarm::runOnce(int maxWaitMs) {
+    std::uint64_t at = now();
+    int waitMs = std::max(maxWaitMs, 0);
+    if (!dues_.empty()) {
+        const std::uint64_t first = dues_.begin()->first;
+        waitMs = first <= at ? 0 : static_cast<int>(std::min<std::uint64_t>(first - at, waitMs));
+    }
+    std::array<epoll_event, 256> events{};
+    const int ready = epoll_ < 0 ? 0 : ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), waitMs);
+    toTick_.clear();
+    const auto take = [&](std::size_t i) {
+        if (tickedThisPass_[i] || members_[i]->ended) return;
+        tickedThisPass_[i] = 1;
+        toTick_.push_back(i);
+    };
+    for (int e = 0; e < ready; ++e) take(static_cast<std::size_t>(events[static_cast<std::size_t>(e)].data.u64));
+    at = now();
+    while (!dues_.empty() && dues_.begin()->first <= at) {
+        const std::size_t i = dues_.begin()->second;
+        dues_.erase(dues_.begin());
+        members_[i]->due.reset();
+        take(i);
+    }
+    for (const std::size_t i : toTick_) tickMember(i);
+    for (const std::size_t i : toTick_) tickedThisPass_[i] = 0;
+}
+
+void BotFarm::tickMember(std::size_t i) {
+    members_[i]->bot->tick();
+    refresh(i);
+}
+
+void BotFarm::refresh(std::size_t i) {
+    Member& m = *members_[i];
+    if (m.ended) return;
+    if (const std::optional<std::uint8_t> refusal = m.bot->hallRefusal())
+        return end(i, "table \"" + printableText(m.bot->setup().table) +
+                          "\" refused: " + std::string(hallRefusalText(*refusal)));
+    if (m.bot->gaveUp()) return end(i, "no server answered again after the connection was lost");
+    // A closed socket has left the epoll with its last descriptor; only a
+    // new connection is added.
+    const int fd = m.socket.fd();
+    if (m.socket.connections() != m.connection || fd != m.fd) {
+        m.fd = -1;
+        m.connection = m.socket.connections();
+        if (fd >= 0) {
+            epoll_event event{};
+            event.events = EPOLLIN | EPOLLRDHUP;
+            event.data.u64 = i;
+            if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) == 0) m.fd = fd;
+        }
+    }
+    if (m.due) dues_.erase({*m.due, i});
+    m.due.reset();
+    if (const std::optional<std::uint32_t> due = m.bot->msUntilDue()) {
+        m.due = now() + *due;
+        dues_.insert({*m.due, i});
+    }
+}
+
+void BotFarm::end(std::size_t i, std::string why) {
+    Member& m = *members_[i];
+    if (m.ended) return;
+    m.ended = true;
+    --running_;
+    lastEnd_ = std::move(why);
+    if (m.fd >= 0) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, m.fd, nullptr);
+    m.fd = -1;
+    if (m.due) dues_.erase({*m.due, i});
+    m.due.reset();
+    m.observer->left();
+}
+
+void BotFarm::stop() {
+    for (auto& m : members_)
+        if (!m->ended) m->bot->exitHandler();
+}
+
+}  // namespace tolvane::bot
