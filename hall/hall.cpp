@@ -247,9 +247,9 @@ HallTable* Hall::openTable(const TableTemplate& from) {
                                           setup_.config.characters, setup_.seed + tablesOpened_ * 1000u);
     ++tablesOpened_;
     if (setup_.store) {
-        o.recorder = std::make_unique<server::GameRecorder>(
-            o.table->server(), *setup_.store, setup_.wallClock,
-            [this](const std::string& what) { note("state file: " + what); });
+        o.recorder =
+            std::make_unique<server::GameRecorder>(o.table->server(), *setup_.store, setup_.wallClock,
+                                                   [this](const std::string& what) { note("state file: " + what); });
         o.recorder->setTable(o.table->name());
         o.table->addObserver(o.recorder.get());
     }

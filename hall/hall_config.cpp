@@ -66,8 +66,7 @@ ConfigReport loadHallConfig(HallConfig& config, std::istream& in, const std::fil
         } else if (key == "ChooseMs") {
             if (number(words, key, 0, 600000, v, problems, line)) config.chooseMs = static_cast<std::uint32_t>(v);
         } else if (key == "ChoosingSeconds") {
-            if (number(words, key, 1, 86400, v, problems, line))
-                config.choosingSeconds = static_cast<std::uint32_t>(v);
+            if (number(words, key, 1, 86400, v, problems, line)) config.choosingSeconds = static_cast<std::uint32_t>(v);
         } else if (key == "BotsAfterSeconds") {
             if (number(words, key, 0, 86400, v, problems, line))
                 config.botsAfterSeconds = static_cast<std::uint32_t>(v);
@@ -91,8 +90,8 @@ ConfigReport loadHallConfig(HallConfig& config, std::istream& in, const std::fil
                 !number(words, key, 1, kMaxPlayers, fewest, problems, line))
                 continue;
             if (name.size() + 1 >= static_cast<std::size_t>(kNameFieldSize)) {
-                problems.push_back("line " + std::to_string(line) + ": template name \"" + name +
-                                   "\" is longer than " + std::to_string(kNameFieldSize - 1) + " bytes");
+                problems.push_back("line " + std::to_string(line) + ": template name \"" + name + "\" is longer than " +
+                                   std::to_string(kNameFieldSize - 1) + " bytes");
                 continue;
             }
             if (config.findTemplate(name)) {

@@ -106,9 +106,7 @@ bool HallTable::freeSeat() const {
            server_->count + static_cast<int>(host_.arriving()) + botsWanted_ < server_->maxPlayers();
 }
 
-bool HallTable::queueRoom() const {
-    return server_->queue.size() + host_.arriving() < server_->limits.queueSize;
-}
+bool HallTable::queueRoom() const { return server_->queue.size() + host_.arriving() < server_->limits.queueSize; }
 
 void HallTable::addBotIfDue() {
     if (botsWanted_ <= 0 || !botFiles_) return;

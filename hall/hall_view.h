@@ -12,21 +12,21 @@ namespace tolvane::hall {
 
 struct SeatView {
     std::string name;
-    bool bot = false;   // a bot the hall runs itself
-    bool away = false;  // the seat is held for a player whose connection dropped
+    bool bot = false;    // a bot the hall runs itself
+    bool away = false;   // the seat is held for a player whose connection dropped
     int cash = 0;
-    int buildings = 0;  // every building, Walls and Palace included
+    int buildings = 0;   // every building, Walls and Palace included
     bool palace = false;
 };
 
 struct TableView {
     std::string name;
     std::string templateName;
-    std::string rules;  // the rules in short, as in MsgTableInfo
-    std::string state;  // "lobby", "playing" or "result"
-    int seats = 0;      // the most players the table takes
+    std::string rules;   // the rules in short, as in MsgTableInfo
+    std::string state;   // "lobby", "playing" or "result"
+    int seats = 0;       // the most players the table takes
     int watchers = 0;
-    int turn = -1;  // the seat whose turn it is; -1 outside a game
+    int turn = -1;       // the seat whose turn it is; -1 outside a game
     std::vector<SeatView> players;
 };
 

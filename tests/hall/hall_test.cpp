@@ -293,8 +293,7 @@ TEST_F(HallTest, BotsThatKnowNothingOfHallsPlayToTheEndAndTheGameIsRecorded) {
     ASSERT_TRUE(passUntil(
         [&] {
             return hall->tableCount() == 1 && first.characterChosen() &&
-                   hall->tables()[0]->server().slots[0].record.nameView() ==
-                       first.emotionEngine().character().name;
+                   hall->tables()[0]->server().slots[0].record.nameView() == first.emotionEngine().character().name;
         },
         500));
     outsideBot();

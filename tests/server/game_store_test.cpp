@@ -313,8 +313,8 @@ TEST_F(GameStoreTest, NameRecordsAndRecentGames) {
         if (winner >= 0) g.winner = names[static_cast<std::size_t>(winner)];
         g.rules = defaultConfig().rules;
         for (std::size_t i = 0; i < names.size(); ++i)
-            g.players.push_back({names[i], static_cast<int>(i), static_cast<int>(i) == winner ? Finish::Won
-                                                                                            : Finish::Played,
+            g.players.push_back({names[i], static_cast<int>(i),
+                                 static_cast<int>(i) == winner ? Finish::Won : Finish::Played,
                                  player(names[i].c_str(), 1, 1, 0)});
         g.table = std::move(table);
         return g;
@@ -353,8 +353,7 @@ TEST_F(GameStoreTest, AVersionOneFileIsMigrated) {
         store.recordGame(g);
     }
     // What version 1 was: no table column, no index by name.
-    runSql(file(),
-           "DROP INDEX game_player_by_name; ALTER TABLE game DROP COLUMN table_name; PRAGMA user_version = 1");
+    runSql(file(), "DROP INDEX game_player_by_name; ALTER TABLE game DROP COLUMN table_name; PRAGMA user_version = 1");
     GameStore store(file());
     EXPECT_EQ(store.schemaVersion(), GameStore::kSchemaVersion);
     const std::vector<FinishedGame> games = store.finishedGames();
