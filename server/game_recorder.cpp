@@ -77,6 +77,7 @@ void GameRecorder::finish(int winner) {
     FinishedGame g;
     g.progress = progress_;
     g.endedAtMs = wall_();
+    g.table = table_;
     g.rules = server_.rules;
     g.config = configText(GameConfig{server_.rules, server_.port, server_.limits});
     g.winnerSeat = winner >= 0 && winner < server_.count ? winner : -1;

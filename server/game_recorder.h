@@ -34,6 +34,8 @@ public:
     // The program stops: the game in progress is written, else nothing is kept.
     void stopping();
     std::uint64_t checkpointsWritten() const { return written_; }
+    // The hall's table the games are played at, kept with each record.
+    void setTable(std::string name) { table_ = std::move(name); }
 
     void gameStarted() override;
     void gameResumed() override;
@@ -58,6 +60,7 @@ private:
     bool due_ = false;
     std::vector<FinishedPlayer> left_;  // who left the game so far
     std::uint64_t written_ = 0;
+    std::string table_;
 };
 
 }  // namespace tolvane::server

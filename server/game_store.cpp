@@ -83,6 +83,14 @@ CREATE TABLE game_player (
 CREATE INDEX game_player_by_game ON game_player (game_id);
 )sql";
 
+// Version 2: the hall's table a game was played at (NULL for a server's
+// single table, and for every game a version 1 file held), and an index for
+// the records of a name.
+constexpr const char* kSchemaV2 = R"sql(
+ALTER TABLE game ADD COLUMN table_name TEXT;
+CREATE INDEX game_player_by_name ON game_player (name);
+)sql";
+
 const char* stateName(TableState s) {
     switch (s) {
         case TableState::Game:
@@ -161,6 +169,7 @@ public:
     void run() { step(); }
 
     std::int64_t integer(int col) const { return sqlite3_column_int64(stmt_, col); }
+    sqlite3_stmt* raw() const { return stmt_; }
     bool isNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
     std::string text(int col) const {
         const auto* p = sqlite3_column_text(stmt_, col);
@@ -273,13 +282,18 @@ void GameStore::migrate() {
                          "; this one reads up to " + std::to_string(kSchemaVersion) + ")");
     if (version == kSchemaVersion) return;
     Transaction t(*this, &GameStore::exec);
-    // Version 0 is a new, empty file; one that already holds tables was
-    // written by something else, and is left alone.
-    Statement tables(*this, "SELECT count(*) FROM sqlite_schema");
-    if (tables.step() && tables.integer(0) > 0)
-        throw StoreError(file_.string() + ": not a Tolvane state file (it holds other tables and no schema version)");
-    exec(kSchemaV1);
-    // Later versions add their steps here, each from the one before.
+    if (version == 0) {
+        // Version 0 is a new, empty file; one that already holds tables was
+        // written by something else, and is left alone.
+        Statement tables(*this, "SELECT count(*) FROM sqlite_schema");
+        if (tables.step() && tables.integer(0) > 0)
+            throw StoreError(file_.string() +
+                             ": not a Tolvane state file (it holds other tables and no schema version)");
+        exec(kSchemaV1);
+    }
+    // Each later version's step, from the one before; a file of version 1
+    // keeps its games and gains what version 2 adds.
+    if (version < 2) exec(kSchemaV2);
     exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
     t.commit();
 }
@@ -427,7 +441,7 @@ std::int64_t GameStore::recordGame(const FinishedGame& g) {
     Transaction t(*this, &GameStore::exec);
     Statement game(*this,
                    "INSERT INTO game (started_at_ms, ended_at_ms, duration_ms, turns, ending, winner, "
-                   "winner_seat, rules, config) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                   "winner_seat, rules, config, table_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     game.bind(g.progress.startedAtMs)
         .bind(g.endedAtMs)
         .bind(g.endedAtMs - g.progress.startedAtMs)
@@ -437,7 +451,12 @@ std::int64_t GameStore::recordGame(const FinishedGame& g) {
         game.bindNull().bindNull();
     else
         game.bind(g.winner).bind(g.winnerSeat);
-    game.bind(bytesOf(g.rules)).bind(g.config).run();
+    game.bind(bytesOf(g.rules)).bind(g.config);
+    if (g.table.empty())
+        game.bindNull();
+    else
+        game.bind(g.table);
+    game.run();
     const std::int64_t id = sqlite3_last_insert_rowid(db_);
     for (const FinishedPlayer& p : g.players) {
         Statement player(*this, "INSERT INTO game_player VALUES (?, ?, ?, ?, ?)");
@@ -447,11 +466,19 @@ std::int64_t GameStore::recordGame(const FinishedGame& g) {
     return id;
 }
 
-std::vector<FinishedGame> GameStore::finishedGames() {
+std::vector<FinishedGame> GameStore::finishedGames() { return gamesWhere("ORDER BY id", -1); }
+
+std::vector<FinishedGame> GameStore::recentGames(int limit) { return gamesWhere("ORDER BY id DESC LIMIT ?", limit); }
+
+std::vector<FinishedGame> GameStore::gamesWhere(const char* order, std::int64_t limit) {
     std::vector<FinishedGame> games;
-    Statement game(*this,
-                   "SELECT id, started_at_ms, ended_at_ms, turns, ending, winner, winner_seat, rules, config "
-                   "FROM game ORDER BY id");
+    const std::string sql =
+        std::string(
+            "SELECT id, started_at_ms, ended_at_ms, turns, ending, winner, winner_seat, rules, config, "
+            "table_name FROM game ") +
+        order;
+    Statement game(*this, sql.c_str());
+    if (limit >= 0) game.bind(limit);
     while (game.step()) {
         FinishedGame g;
         g.progress.startedAtMs = game.integer(1);
@@ -462,6 +489,7 @@ std::vector<FinishedGame> GameStore::finishedGames() {
         g.winnerSeat = game.isNull(6) ? -1 : static_cast<int>(game.integer(6));
         g.rules = game.record<Rules>(7, "a game's rules");
         g.config = game.text(8);
+        g.table = game.text(9);
         Statement player(*this, "SELECT seat, name, finish, record FROM game_player WHERE game_id = ? ORDER BY rowid");
         player.bind(game.integer(0));
         while (player.step()) {
@@ -475,6 +503,26 @@ std::vector<FinishedGame> GameStore::finishedGames() {
         games.push_back(std::move(g));
     }
     return games;
+}
+
+std::vector<NameRecord> GameStore::nameRecords() {
+    std::vector<NameRecord> records;
+    // A name counts once per game, however often it sat there (a player who
+    // left and came back under the same name).
+    Statement st(*this,
+                 "SELECT name, count(*), sum(won), avg(turns) FROM ("
+                 "  SELECT p.name AS name, max(p.finish = 'won') AS won, g.turns AS turns"
+                 "  FROM game_player p JOIN game g ON g.id = p.game_id GROUP BY p.game_id, p.name) "
+                 "GROUP BY name ORDER BY sum(won) DESC, count(*) DESC, name");
+    while (st.step()) {
+        NameRecord r;
+        r.name = st.text(0);
+        r.games = static_cast<int>(st.integer(1));
+        r.wins = static_cast<int>(st.integer(2));
+        r.meanTurns = sqlite3_column_double(st.raw(), 3);
+        records.push_back(std::move(r));
+    }
+    return records;
 }
 
 }  // namespace tolvane::server

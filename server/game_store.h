@@ -67,13 +67,25 @@ struct FinishedGame {
     Rules rules;
     std::string config;  // the configuration in effect, as `--check` prints it
     std::vector<FinishedPlayer> players;
+    // The hall's table it was played at; empty for a server's single table.
+    std::string table;
 
     bool operator==(const FinishedGame&) const = default;
 };
 
+// What the finished games say of one player name.
+struct NameRecord {
+    std::string name;
+    int games = 0;
+    int wins = 0;
+    double meanTurns = 0;  // turns of those games, every player's counted
+
+    bool operator==(const NameRecord&) const = default;
+};
+
 class GameStore {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     // Opens the state file, creating it (and its tables) when it does not
     // exist. Throws StoreError when it cannot be opened or is no state file.
@@ -98,6 +110,11 @@ public:
     std::int64_t recordGame(const FinishedGame& game);
     // Every finished game, oldest first.
     std::vector<FinishedGame> finishedGames();
+    // The newest `limit` finished games, newest first.
+    std::vector<FinishedGame> recentGames(int limit);
+    // Games, wins and mean turns of every name that finished a game, most
+    // wins first (then most games, then by name).
+    std::vector<NameRecord> nameRecords();
 
     // Test door: called inside the checkpoint's transaction once every row
     // is written and before it commits, so a test can end the process there.
@@ -108,6 +125,9 @@ private:
     void exec(const char* sql);
     [[noreturn]] void fail(const std::string& what) const;
     void migrate();
+    // Finished games in the given ORDER BY (and LIMIT ?, bound to `limit`
+    // unless it is negative).
+    std::vector<FinishedGame> gamesWhere(const char* order, std::int64_t limit);
 
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;

@@ -301,5 +301,67 @@ TEST_F(GameStoreTest, FinishedGamesAreKeptWithTheirPlayers) {
     EXPECT_EQ(queryInt(file(), "SELECT duration_ms FROM game ORDER BY id LIMIT 1"), 600'000);
 }
 
+// Per name: games (a name counted once per game), wins and the mean turns of
+// its games; the newest games first; a hall's table kept with its game.
+TEST_F(GameStoreTest, NameRecordsAndRecentGames) {
+    const auto game = [](std::uint32_t turns, int winner, std::vector<std::string> names, std::string table) {
+        FinishedGame g;
+        g.progress = {1'000, turns};
+        g.endedAtMs = 2'000;
+        g.ending = winner >= 0 ? "palace" : "abandoned";
+        g.winnerSeat = winner;
+        if (winner >= 0) g.winner = names[static_cast<std::size_t>(winner)];
+        g.rules = defaultConfig().rules;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            g.players.push_back({names[i], static_cast<int>(i),
+                                 static_cast<int>(i) == winner ? Finish::Won : Finish::Played,
+                                 player(names[i].c_str(), 1, 1, 0)});
+        g.table = std::move(table);
+        return g;
+    };
+    GameStore store(file());
+    store.recordGame(game(40, 1, {"Greta", "Osk"}, "Table 1"));
+    store.recordGame(game(10, 0, {"Osk", "Ilse"}, ""));
+    // Greta left and came back under her name: one game, not two.
+    FinishedGame third = game(25, -1, {"Greta", "Ilse"}, "Table 2");
+    third.players.push_back({"Greta", 2, Finish::Left, player("Greta", 0, 0, 0)});
+    store.recordGame(third);
+    const std::vector<NameRecord> records = store.nameRecords();
+    const std::vector<NameRecord> expected = {
+        {"Osk", 2, 2, 25.0},    // (40 + 10) / 2
+        {"Greta", 2, 0, 32.5},  // (40 + 25) / 2
+        {"Ilse", 2, 0, 17.5},   // (10 + 25) / 2
+    };
+    EXPECT_EQ(records, expected);
+    const std::vector<FinishedGame> recent = store.recentGames(2);
+    ASSERT_EQ(recent.size(), 2u);
+    EXPECT_EQ(recent[0].table, "Table 2");
+    EXPECT_EQ(recent[1].table, "");
+    EXPECT_EQ(recent[1].progress.turns, 10u);
+}
+
+// A file of version 1 keeps its games and is brought to the current version.
+TEST_F(GameStoreTest, AVersionOneFileIsMigrated) {
+    {
+        GameStore store(file());
+        FinishedGame g;
+        g.progress = {1'000, 12};
+        g.endedAtMs = 5'000;
+        g.ending = "abandoned";
+        g.rules = defaultConfig().rules;
+        g.players = {{"Tobin", 0, Finish::Played, player("Tobin", 1, 1, 0)}};
+        store.recordGame(g);
+    }
+    // What version 1 was: no table column, no index by name.
+    runSql(file(), "DROP INDEX game_player_by_name; ALTER TABLE game DROP COLUMN table_name; PRAGMA user_version = 1");
+    GameStore store(file());
+    EXPECT_EQ(store.schemaVersion(), GameStore::kSchemaVersion);
+    const std::vector<FinishedGame> games = store.finishedGames();
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_EQ(games[0].players[0].name, "Tobin");
+    EXPECT_EQ(games[0].table, "");
+    EXPECT_EQ(store.nameRecords(), (std::vector<NameRecord>{{"Tobin", 1, 0, 12.0}}));
+}
+
 }  // namespace
 }  // namespace tolvane::server

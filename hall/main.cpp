@@ -1,0 +1,155 @@
+// The hall program: reads its configuration, opens its state file and its
+// listening socket, and runs every table on one epoll loop until a signal
+// stops it. A pass runs when a connection has something to say or when the
+// next timed work of a table is due, and at least every kMaxWaitMs, so that
+// a lobby's clocks keep running; log lines are plain and timestamped.
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "clock.h"
+#include "game_store.h"
+#include "hall.h"
+#include "log_lines.h"
+#include "program.h"
+#include "socket_host.h"
+
+namespace {
+
+using namespace tolvane;
+namespace fs = std::filesystem;
+
+// The longest the loop sleeps while tables are open, and while none is.
+constexpr int kMaxWaitMs = 50;
+constexpr int kIdleWaitMs = 1000;
+
+struct Options {
+    std::string config;  // empty: hall.cfg from the folder
+    int port = 0;
+    bool check = false;
+    std::string state;  // empty: hall.db in the folder; "none": no records
+};
+
+std::int64_t wallClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// --check: where the configuration comes from, its problems, its templates
+// and what their rules do to every game.
+int check(const fs::path& file, const hall::HallConfig& config, const ConfigReport& report,
+          const std::string& botProblem) {
+    std::printf("configuration: %s\n", file.c_str());
+    bool failed = !report.problems.empty();
+    for (const std::string& p : report.problems) std::printf("problem: %s\n", p.c_str());
+    if (config.botsAfterSeconds > 0 && !botProblem.empty()) {
+        std::printf("problem: bots after %u seconds, but %s\n", config.botsAfterSeconds, botProblem.c_str());
+        failed = true;
+    }
+    std::printf("port %u, at most %d tables, choosing time %u ms, bots %s\n", config.port, config.maxTables,
+                config.chooseMs,
+                config.botsAfterSeconds > 0 ? ("after " + std::to_string(config.botsAfterSeconds) + " s").c_str()
+                                            : "only on request");
+    for (const hall::TableTemplate& t : config.templates) {
+        std::printf("template %s: %s\n", hall::rulesInShort(t).c_str(), t.rulesFile.c_str());
+        const RulesWarnings warnings = rulesWarnings(t.config.rules);
+        for (const std::string& w : warnings.noWinner) {
+            std::printf("problem: %s: no one can ever win: %s\n", t.name.c_str(), w.c_str());
+            failed = true;
+        }
+        for (const std::string& w : warnings.ceiling) std::printf("warning: %s: %s\n", t.name.c_str(), w.c_str());
+    }
+    return failed ? kExitFailure : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine cli(argv[0], "Tolvane hall: many tables behind one port, found and joined from the client.");
+    CLI::App& app = cli.app();
+    Options o;
+    app.add_option("--config", o.config, "Hall configuration (default: hall.cfg in the folder, else the shipped one)")
+        ->type_name("FILE");
+    app.add_option("--port", o.port, "Port to listen on (1 to 65535), in place of the configuration's Port")
+        ->type_name("N")
+        ->check(CLI::Validator(CLI::Range(1, 65535)).description(""));
+    app.add_flag("--check", o.check, "Read the configuration, print its problems and templates, and exit");
+    app.add_option("--state", o.state,
+                   "SQLite file of the finished games and the players' records (default: hall.db in the folder; "
+                   "\"none\" keeps none)")
+        ->type_name("FILE");
+    if (const std::optional<int> status = cli.parse(argc, argv)) return *status;
+
+    fs::path file;
+    if (!o.config.empty()) {
+        file = o.config;
+    } else if (const std::optional<fs::path> found = cli.folder().find("hall.cfg")) {
+        file = *found;
+    } else {
+        return cli.fail("hall.cfg: not found in " + cli.folder().dir().string() + " or in the shipped data");
+    }
+    hall::HallSetup setup;
+    const ConfigReport report = hall::loadHallConfig(setup.config, file);
+    if (!report.opened) return cli.fail(file.string() + ": cannot be read");
+    if (o.port != 0) setup.config.port = static_cast<std::uint16_t>(o.port);
+    std::string botProblem;
+    setup.botFiles = hall::loadBotFiles(setup.config.characters, botProblem);
+    if (o.check) return check(file, setup.config, report, botProblem);
+    if (!report.problems.empty()) return cli.fail(file.string() + ": " + report.problems.front());
+
+    LogLines lines(stdout);
+    std::unique_ptr<server::GameStore> store;
+    if (o.state != "none") {
+        try {
+            store = std::make_unique<server::GameStore>(o.state.empty() ? cli.folder().dir() / "hall.db"
+                                                                        : fs::path(o.state));
+        } catch (const server::StoreError& e) {
+            return cli.fail(e.what());
+        }
+    }
+    setup.store = store.get();
+    setup.wallClock = wallClockMs;
+    setup.seed = static_cast<std::uint32_t>(wallClockMs());
+
+    catchStopSignals();
+    std::optional<Listener> listener = Listener::listenOn(setup.config.port, 128, false);
+    if (!listener) return cli.fail("cannot listen on port " + std::to_string(setup.config.port));
+    const int epoll = epoll_create1(EPOLL_CLOEXEC);
+    if (epoll < 0) return cli.fail("cannot create the event loop");
+    const auto watch = [&](int fd) {
+        epoll_event e{};
+        e.events = EPOLLIN;
+        e.data.fd = fd;
+        epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &e);
+    };
+    watch(listener->fd());
+
+    SystemClock clock;
+    hall::Hall hall(setup, clock);
+    hall.log = [&](const std::string& what) { lines.line(what); };
+    lines.line("hall listening on port " + std::to_string(setup.config.port) + ", " +
+               std::to_string(setup.config.templates.size()) + " templates");
+    std::array<epoll_event, 256> events{};
+    while (stopSignal() == 0) {
+        int waitMs = hall.tableCount() > 0 || hall.choosing() > 0 ? kMaxWaitMs : kIdleWaitMs;
+        if (const std::optional<std::uint32_t> due = hall.msUntilDue())
+            waitMs = std::min<int>(waitMs, static_cast<int>(*due));
+        // Readable sockets wake the loop; a closed one leaves the set by
+        // itself when its peer, the last holder of its descriptor, goes.
+        const int n = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), waitMs);
+        for (int k = 0; k < n; ++k) {
+            if (events[static_cast<std::size_t>(k)].data.fd != listener->fd()) continue;
+            while (std::optional<Connection> c = listener->accept()) {
+                watch(c->fd());
+                hall.connect(std::make_unique<server::SocketPeer>(std::move(*c)));
+            }
+        }
+        hall.step();
+    }
+    lines.line("stopped by signal " + std::to_string(stopSignal()));
+    close(epoll);
+    return 0;
+}

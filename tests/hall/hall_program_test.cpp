@@ -1,0 +1,57 @@
+// The hall program over loopback: a real bot that knows nothing of halls
+// connects, asks for no table, is seated at the first one and plays a game
+// to its end beside a bot of the hall's own; the game lands in the state file.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+
+#include "bot_table.h"
+#include "game_store.h"
+#include "test_support.h"
+
+namespace tolvane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(HallProgram, ABotThatChoosesNothingIsSeatedAndPlaysToTheEnd) {
+    TempDir dir("tolvane_hall");
+    const std::uint16_t port = freePort();
+    ASSERT_NE(port, 0);
+    prepareShortGameFolder(dir, port);
+    dir.write("hall.cfg", "Port " + std::to_string(port) +
+                              "\nChooseMs 300\nBotsAfterSeconds 1\nCharacters .\nTemplate quick config.cfg 4 2\n");
+    ChildProcess checked(binDir() / "hall", dir.path(), "check", {"--config", "hall.cfg", "--check"});
+    const std::optional<int> checkStatus = checked.stop(0, 10s);
+    ASSERT_TRUE(checkStatus && WIFEXITED(*checkStatus));
+    EXPECT_EQ(WEXITSTATUS(*checkStatus), 0) << dir.read("check.out");
+
+    ChildProcess hall(binDir() / "hall", dir.path(), "hall", {"--config", "hall.cfg", "--state", "hall.db"});
+    ASSERT_TRUE(waitUntil([&] { return dir.read("hall.out").find("listening") != std::string::npos; }, 10s))
+        << dir.read("hall.out");
+    ChildProcess bot(binDir() / "bot", dir.path(), "bot");
+
+    std::vector<server::FinishedGame> games;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            server::GameStore store(dir.path() / "hall.db");
+            games = store.finishedGames();
+            return !games.empty();
+        },
+        90s))
+        << dir.read("hall.out");
+    const std::string log = dir.read("hall.out");
+    EXPECT_NE(log.find("opened Table 1 from quick"), std::string::npos) << log;
+    EXPECT_NE(log.find("filling Table 1 with bots"), std::string::npos) << log;
+    EXPECT_EQ(games[0].table, "Table 1");
+    ASSERT_EQ(games[0].players.size(), 2u);
+    EXPECT_GE(games[0].winnerSeat, 0);
+    EXPECT_TRUE(bot.running());
+    const std::optional<int> status = hall.stop(SIGTERM, 10s);
+    ASSERT_TRUE(status && WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+}  // namespace
+}  // namespace tolvane::testing
