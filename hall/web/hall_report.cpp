@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
-#include <numeric>
 #include <nlohmann/json.hpp>
+#include <numeric>
 
 namespace tolvane::hall {
 
@@ -35,9 +35,9 @@ nlohmann::json tableJson(const TableView& t) {
                            {"buildings", s.buildings},
                            {"palace", s.palace}});
     }
-    return {{"name", t.name},         {"template", t.templateName}, {"rules", t.rules},
-            {"state", t.state},       {"seats", t.seats},           {"watchers", t.watchers},
-            {"turn", t.turn},         {"players", players},         {"standings", standings(t)}};
+    return {{"name", t.name},   {"template", t.templateName}, {"rules", t.rules},
+            {"state", t.state}, {"seats", t.seats},           {"watchers", t.watchers},
+            {"turn", t.turn},   {"players", players},         {"standings", standings(t)}};
 }
 
 // Sample values: counts exactly, however large; other numbers with enough
@@ -54,10 +54,19 @@ std::string value(double v) {
 std::string labelValue(const std::string& v) {
     std::string out;
     for (char c : v) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '"') out += "\\\"";
-        else if (c == '\n') out += "\\n";
-        else out += c;
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            default:
+                out += c;
+        }
     }
     return out;
 }

@@ -105,7 +105,8 @@ std::string between(const std::string& text, const std::string& from, const std:
 std::vector<std::string> standingNames(const std::string& dom) {
     std::vector<std::string> names;
     std::string table = between(dom, "<table class=\"standings\">", "</table>");
-    for (const std::string& name : {std::string("Ann"), std::string("Bo (bot)"), std::string("&lt;b&gt;Cy&lt;/b&gt;")}) {
+    for (const std::string& name :
+         {std::string("Ann"), std::string("Bo (bot)"), std::string("&lt;b&gt;Cy&lt;/b&gt;")}) {
         if (table.find("<td>" + name + "</td>") != std::string::npos) names.push_back(name);
     }
     std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {

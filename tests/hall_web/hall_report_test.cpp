@@ -72,8 +72,9 @@ TEST(HallJson, CarriesEveryFieldOfTheView) {
     EXPECT_EQ(oak["watchers"], 2);
     EXPECT_EQ(oak["turn"], 1);
     ASSERT_EQ(oak["players"].size(), 3u);
-    EXPECT_EQ(oak["players"][1], (nlohmann::json{{"name", "Bo"}, {"bot", true}, {"away", false}, {"cash", 40},
-                                                  {"buildings", 5}, {"palace", false}}));
+    EXPECT_EQ(oak["players"][1],
+              (nlohmann::json{
+                  {"name", "Bo"}, {"bot", true}, {"away", false}, {"cash", 40}, {"buildings", 5}, {"palace", false}}));
     EXPECT_EQ(oak["players"][2]["away"], true);
     // Bo leads on buildings; Cy's cash puts Cy before Ann.
     EXPECT_EQ(oak["standings"], (nlohmann::json{1, 2, 0}));
@@ -116,7 +117,10 @@ TEST(HallJson, HostileAndBrokenNamesStayText) {
         {"Åsa Ølstrøm", "Åsa Ølstrøm"},
         // A name cut inside a multi-byte letter, and a lone byte: replaced.
         {"cut \xC3", "cut \xEF\xBF\xBD"},
-        {"\xFF" "x", "\xEF\xBF\xBD" "x"},
+        {"\xFF"
+         "x",
+         "\xEF\xBF\xBD"
+         "x"},
     };
     for (const Case& c : cases) {
         HallView v;

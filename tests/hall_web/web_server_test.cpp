@@ -143,15 +143,27 @@ TEST_F(WebServerTest, AViewThatCannotBeReadIsAServerErrorNotACrash) {
     EXPECT_EQ(res->status, 200);
 }
 
-TEST(WebServer, TakenPortIsOneLineOfError) {
+TEST(WebServer, AddressItCannotTakeIsOneLineOfError) {
     WebServer first("127.0.0.1", 0, [] { return HallView{}; });
     std::string error;
     ASSERT_TRUE(first.start(error)) << error;
-    WebServer second("127.0.0.1", first.port(), [] { return HallView{}; });
-    EXPECT_FALSE(second.start(error));
-    EXPECT_NE(error.find("127.0.0.1:" + std::to_string(first.port())), std::string::npos) << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-    EXPECT_EQ(second.port(), 0);
+    struct Case {
+        const char* what;
+        std::string address;
+        std::uint16_t port;
+    };
+    const Case cases[] = {
+        {"a port taken by another server", "127.0.0.1", first.port()},
+        {"an address of no interface here (TEST-NET-1)", "192.0.2.1", 0},
+    };
+    for (const Case& c : cases) {
+        WebServer second(c.address, c.port, [] { return HallView{}; });
+        error.clear();
+        EXPECT_FALSE(second.start(error)) << c.what;
+        EXPECT_NE(error.find(c.address + ":" + std::to_string(c.port)), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(second.port(), 0) << c.what;
+    }
 }
 
 TEST(WebServer, StopsOnceAndServesOnce) {
