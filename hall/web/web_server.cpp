@@ -17,9 +17,11 @@ namespace tolvane::hall {
 
 namespace {
 
-// Few workers: the page polls every two seconds and scrapers come rarely;
-// a client that holds a worker gives up after the read timeout.
-constexpr std::size_t kWorkers = 2;
+// Few workers: the page polls every two seconds and scrapers come rarely.
+// A kept-alive connection holds a worker while it idles, so it is let go
+// after a second; a client that stops mid-request, after the read timeout.
+constexpr std::size_t kWorkers = 4;
+constexpr time_t kKeepAliveSeconds = 1;
 constexpr std::size_t kMostRequestBody = 4096;
 constexpr auto kStartWait = std::chrono::seconds(5);
 
@@ -72,6 +74,7 @@ bool WebServer::start(std::string& error) {
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     http.set_payload_max_length(kMostRequestBody);
+    http.set_keep_alive_timeout(kKeepAliveSeconds);
     http.set_read_timeout(5, 0);
     http.set_write_timeout(5, 0);
     http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {

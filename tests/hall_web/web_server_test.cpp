@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -140,6 +143,29 @@ TEST_F(WebServerTest, AViewThatCannotBeReadIsAServerErrorNotACrash) {
     hall.failing = false;
     auto res = client->Get("/metrics");
     ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+}
+
+TEST_F(WebServerTest, IdleConnectionsDoNotHoldItHostage) {
+    // Six silent connections, more than the server's four workers: each is
+    // let go after a second of silence, so a real request is answered within
+    // about a second, well inside its three (the library's default of five
+    // seconds would miss it).
+    std::vector<int> sockets;
+    for (int i = 0; i < 6; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(server.port());
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        sockets.push_back(fd);
+    }
+    client->set_read_timeout(3, 0);
+    auto res = client->Get("/hall.json");
+    for (int fd : sockets) ::close(fd);
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
     EXPECT_EQ(res->status, 200);
 }
 
