@@ -24,5 +24,4 @@ std::vector<HelpSection> howToPlay(const Rules& rules, bool rulesKnown);
 // paragraphs, a blank line between sections.
 std::string helpText(const std::vector<HelpSection>& sections);
 
-
 }  // namespace tolvane::client

@@ -70,6 +70,15 @@ ConfigReport loadHallConfig(HallConfig& config, std::istream& in, const std::fil
         } else if (key == "BotsAfterSeconds") {
             if (number(words, key, 0, 86400, v, problems, line))
                 config.botsAfterSeconds = static_cast<std::uint32_t>(v);
+        } else if (key == "WebPort") {
+            if (number(words, key, 0, 65535, v, problems, line)) config.webPort = static_cast<std::uint16_t>(v);
+        } else if (key == "WebAddress") {
+            std::string address;
+            words >> address;
+            if (address.empty())
+                problems.push_back("line " + std::to_string(line) + ": WebAddress names no address");
+            else
+                config.webAddress = address;
         } else if (key == "Characters") {
             std::string folder;
             words >> folder;

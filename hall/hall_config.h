@@ -8,6 +8,8 @@
 //   ChooseMs 1500          # a connection that asks for nothing is seated after this
 //   BotsAfterSeconds 30    # 0: never fill a table with bots
 //   Characters .           # folder of bots/*.xml, emoConfig.xml, delays.xml, chat.xml
+//   WebPort 8091           # the web page, JSON and metrics; 0: none
+//   WebAddress 127.0.0.1   # where the web page listens
 //   Template quick config.cfg 4 2   # name, rules file, seats, minimum players
 //
 // Paths are taken from the folder of the configuration file. The first
@@ -41,6 +43,8 @@ struct HallConfig {
     std::uint32_t choosingSeconds = 300;
     std::uint32_t botsAfterSeconds = 0;
     std::filesystem::path characters = ".";
+    std::uint16_t webPort = 0;  // 0: no web page
+    std::string webAddress = "127.0.0.1";
     std::vector<TableTemplate> templates;
 
     const TableTemplate* findTemplate(const std::string& name) const;

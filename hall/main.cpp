@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 #include "clock.h"
 #include "game_store.h"
@@ -16,6 +17,7 @@
 #include "log_lines.h"
 #include "program.h"
 #include "socket_host.h"
+#include "web_server.h"
 
 namespace {
 
@@ -25,10 +27,31 @@ namespace fs = std::filesystem;
 // The longest the loop sleeps while tables are open, and while none is.
 constexpr int kMaxWaitMs = 50;
 constexpr int kIdleWaitMs = 1000;
+// How often the web page's copy of the hall is taken.
+constexpr std::int64_t kViewEveryMs = 1000;
+
+// The copy of the hall the web server reads from its own threads: taken on
+// the loop, handed over under a lock.
+class ViewBoard {
+public:
+    void publish(hall::HallView view) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        view_ = std::move(view);
+    }
+    hall::HallView latest() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return view_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    hall::HallView view_;
+};
 
 struct Options {
     std::string config;  // empty: hall.cfg from the folder
     int port = 0;
+    int webPort = -1;  // -1: the configuration's WebPort
     bool check = false;
     std::string state;  // empty: hall.db in the folder; "none": no records
 };
@@ -53,6 +76,10 @@ int check(const fs::path& file, const hall::HallConfig& config, const ConfigRepo
                 config.chooseMs,
                 config.botsAfterSeconds > 0 ? ("after " + std::to_string(config.botsAfterSeconds) + " s").c_str()
                                             : "only on request");
+    if (config.webPort != 0)
+        std::printf("web page on http://%s:%u/\n", config.webAddress.c_str(), config.webPort);
+    else
+        std::printf("no web page (WebPort 0)\n");
     for (const hall::TableTemplate& t : config.templates) {
         std::printf("template %s: %s\n", hall::rulesInShort(t).c_str(), t.rulesFile.c_str());
         const RulesWarnings warnings = rulesWarnings(t.config.rules);
@@ -76,6 +103,10 @@ int main(int argc, char** argv) {
     app.add_option("--port", o.port, "Port to listen on (1 to 65535), in place of the configuration's Port")
         ->type_name("N")
         ->check(CLI::Validator(CLI::Range(1, 65535)).description(""));
+    app.add_option("--web-port", o.webPort,
+                   "Port of the web page, JSON and metrics (0: none), in place of the configuration's WebPort")
+        ->type_name("N")
+        ->check(CLI::Validator(CLI::Range(0, 65535)).description(""));
     app.add_flag("--check", o.check, "Read the configuration, print its problems and templates, and exit");
     app.add_option("--state", o.state,
                    "SQLite file of the finished games and the players' records (default: hall.db in the folder; "
@@ -95,6 +126,7 @@ int main(int argc, char** argv) {
     const ConfigReport report = hall::loadHallConfig(setup.config, file);
     if (!report.opened) return cli.fail(file.string() + ": cannot be read");
     if (o.port != 0) setup.config.port = static_cast<std::uint16_t>(o.port);
+    if (o.webPort >= 0) setup.config.webPort = static_cast<std::uint16_t>(o.webPort);
     std::string botProblem;
     setup.botFiles = hall::loadBotFiles(setup.config.characters, botProblem);
     if (o.check) return check(file, setup.config, report, botProblem);
@@ -132,6 +164,18 @@ int main(int argc, char** argv) {
     hall.log = [&](const std::string& what) { lines.line(what); };
     lines.line("hall listening on port " + std::to_string(setup.config.port) + ", " +
                std::to_string(setup.config.templates.size()) + " templates");
+
+    ViewBoard board;
+    board.publish(hall.view());
+    std::int64_t viewTaken = wallClockMs();
+    std::unique_ptr<hall::WebServer> web;
+    if (setup.config.webPort != 0) {
+        web = std::make_unique<hall::WebServer>(setup.config.webAddress, setup.config.webPort,
+                                                [&board] { return board.latest(); });
+        std::string error;
+        if (!web->start(error)) return cli.fail("web page: " + error);
+        lines.line("web page on http://" + setup.config.webAddress + ":" + std::to_string(web->port()) + "/");
+    }
     std::array<epoll_event, 256> events{};
     while (stopSignal() == 0) {
         int waitMs = hall.tableCount() > 0 || hall.choosing() > 0 ? kMaxWaitMs : kIdleWaitMs;
@@ -148,7 +192,12 @@ int main(int argc, char** argv) {
             }
         }
         hall.step();
+        if (web && wallClockMs() - viewTaken >= kViewEveryMs) {
+            board.publish(hall.view());
+            viewTaken = wallClockMs();
+        }
     }
+    if (web) web->stop();
     lines.line("stopped by signal " + std::to_string(stopSignal()));
     close(epoll);
     return 0;

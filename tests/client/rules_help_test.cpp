@@ -1,11 +1,11 @@
 #include "rules_help.h"
-#include "text_format.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "rules.h"
+#include "text_format.h"
 
 namespace tolvane::testing {
 
