@@ -151,13 +151,16 @@ int main(int argc, char** argv) {
     if (!listener) return cli.fail("cannot listen on port " + std::to_string(setup.config.port));
     const int epoll = epoll_create1(EPOLL_CLOEXEC);
     if (epoll < 0) return cli.fail("cannot create the event loop");
-    const auto watch = [&](int fd) {
+    // Connections are watched edge-triggered: bytes a table leaves unread
+    // (its frame budget is spent) do not wake the loop again and again; the
+    // table reads them at its next pass, which comes within kMaxWaitMs.
+    const auto watch = [&](int fd, std::uint32_t how) {
         epoll_event e{};
-        e.events = EPOLLIN;
+        e.events = how;
         e.data.fd = fd;
         epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &e);
     };
-    watch(listener->fd());
+    watch(listener->fd(), EPOLLIN);
 
     SystemClock clock;
     hall::Hall hall(setup, clock);
@@ -187,7 +190,7 @@ int main(int argc, char** argv) {
         for (int k = 0; k < n; ++k) {
             if (events[static_cast<std::size_t>(k)].data.fd != listener->fd()) continue;
             while (std::optional<Connection> c = listener->accept()) {
-                watch(c->fd());
+                watch(c->fd(), EPOLLIN | EPOLLET);
                 hall.connect(std::make_unique<server::SocketPeer>(std::move(*c)));
             }
         }
