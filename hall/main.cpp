@@ -15,8 +15,8 @@
 #include "game_store.h"
 #include "hall.h"
 #include "log_lines.h"
+#include "outbox_peer.h"
 #include "program.h"
-#include "socket_host.h"
 #include "web_server.h"
 
 namespace {
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
             if (events[static_cast<std::size_t>(k)].data.fd != listener->fd()) continue;
             while (std::optional<Connection> c = listener->accept()) {
                 watch(c->fd(), EPOLLIN | EPOLLET);
-                hall.connect(std::make_unique<server::SocketPeer>(std::move(*c)));
+                hall.connect(std::make_unique<hall::OutboxPeer>(std::move(*c)));
             }
         }
         hall.step();

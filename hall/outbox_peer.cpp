@@ -1,0 +1,46 @@
+#include "outbox_peer.h"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+
+namespace tolvane::hall {
+
+bool OutboxPeer::flush() {
+    while (!failed_ && sent_ < outbox_.size()) {
+        const ssize_t n =
+            ::send(connection_.fd(), outbox_.data() + sent_, outbox_.size() - sent_, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent_ += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        } else {
+            failed_ = true;
+        }
+    }
+    if (sent_ == outbox_.size()) {
+        outbox_.clear();
+        sent_ = 0;
+    }
+    return !failed_;
+}
+
+bool OutboxPeer::receive(FrameReader& reader) {
+    if (!flush()) return false;
+    const std::size_t room =
+        reader.buffered() >= server::kReadBufferBytes ? 0 : server::kReadBufferBytes - reader.buffered();
+    if (room == 0) return true;
+    return connection_.receive(reader, room) == Connection::ReadResult::Open;
+}
+
+bool OutboxPeer::send(const Message& m) {
+    if (failed_) return false;
+    outbox_.insert(outbox_.end(), m.bytes.begin(), m.bytes.begin() + static_cast<std::ptrdiff_t>(m.size()));
+    if (!flush()) return false;
+    if (waiting() > kOutboxLimit) failed_ = true;
+    return !failed_;
+}
+
+}  // namespace tolvane::hall

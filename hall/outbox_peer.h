@@ -1,0 +1,42 @@
+// A player's TCP connection as the hall holds it: frames to send wait in an
+// outbox and go out as the socket takes them, so that one connection that
+// reads nothing never holds up the loop that runs every table. A connection
+// whose outbox grows past kOutboxLimit is taken for dropped: its send fails,
+// and the table treats it as any lost connection (its seat is held).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "net.h"
+#include "peer.h"
+
+namespace tolvane::hall {
+
+class OutboxPeer final : public server::Peer {
+public:
+    // About 500 frames of the longest kind: far more than a game sends a
+    // player between two of its reads.
+    static constexpr std::size_t kOutboxLimit = 64 * 1024;
+
+    explicit OutboxPeer(Connection connection) : connection_(std::move(connection)) {}
+    // Sends what waits in the outbox first, then reads as the server's own
+    // socket peers do: at most what the reader has room for.
+    bool receive(FrameReader& reader) override;
+    // Queues the frame and sends what the socket takes now; never waits.
+    bool send(const Message& m) override;
+    // Bytes queued and not yet taken by the socket.
+    std::size_t waiting() const { return outbox_.size() - sent_; }
+
+private:
+    // Writes what the socket takes without blocking; false once it failed.
+    bool flush();
+
+    Connection connection_;
+    std::vector<std::uint8_t> outbox_;
+    std::size_t sent_ = 0;  // bytes at the front of outbox_ already written
+    bool failed_ = false;
+};
+
+}  // namespace tolvane::hall
