@@ -18,8 +18,7 @@ FindTableDialog::FindTableDialog(MyFrame1* frame, const std::string& server)
     : ClientDialog(frame, "Find a table", wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(label(this, "Tables at " + server), 0, wxALL, 8);
-    list_ = new wxListCtrl(this, kFindTableListId, wxDefaultPosition, wxSize(840, 220),
-                           wxLC_REPORT | wxLC_SINGLE_SEL);
+    list_ = new wxListCtrl(this, kFindTableListId, wxDefaultPosition, wxSize(840, 220), wxLC_REPORT | wxLC_SINGLE_SEL);
     for (std::size_t c = 0; c < std::size(kColumns); ++c)
         list_->AppendColumn(kColumns[c], wxLIST_FORMAT_LEFT, kColumnWidths[c]);
     list_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { refreshButtons(); });
@@ -91,7 +90,8 @@ void FindTableDialog::showList() {
         const TableRow& r = rows[i];
         const long item = list_->InsertItem(static_cast<long>(i), ui(r.name));
         const std::string* cells[] = {&r.players, &r.state, &r.rules, &r.watchers, &r.records};
-        for (std::size_t c = 0; c < std::size(cells); ++c) list_->SetItem(item, static_cast<long>(c + 1), ui(*cells[c]));
+        for (std::size_t c = 0; c < std::size(cells); ++c)
+            list_->SetItem(item, static_cast<long>(c + 1), ui(*cells[c]));
         if (r.name == chosenName) list_->SetItemState(item, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     }
 }

@@ -12,9 +12,7 @@ bool fromHall(std::uint8_t type) {
     return type == MsgHall || type == MsgTableInfo || type == MsgPlayerStats || type == MsgHallRefused;
 }
 
-std::string plural(int n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
+std::string plural(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 std::string stateText(TableState s) {
     switch (s) {
@@ -87,7 +85,8 @@ std::vector<Message> FindTableModel::receive(const Message& m) {
         }
         case MsgPlayerStats: {
             const std::optional<PlayerStats> stats = PlayerStats::decode(m);
-            if (stage_ != Stage::Listing || !stats || stats->table >= rows_.size() || !rowSeen_[stats->table]) return {};
+            if (stage_ != Stage::Listing || !stats || stats->table >= rows_.size() || !rowSeen_[stats->table])
+                return {};
             std::string& records = rows_[stats->table].records;
             records += (records.empty() ? "" : "; ") + recordText(*stats);
             --statsLeft_;
@@ -122,7 +121,8 @@ std::string FindTableModel::statusText() const {
             return refused_.empty() ? "Reading the list of tables..." : refused_;
         case Stage::Listed:
             if (!refused_.empty()) return refused_;
-            return rows_.empty() ? "No table is open: open a new one." : plural(static_cast<int>(rows_.size()), "table", "tables") + " open.";
+            return rows_.empty() ? "No table is open: open a new one."
+                                 : plural(static_cast<int>(rows_.size()), "table", "tables") + " open.";
         case Stage::Asked:
             return "Asked the hall for " + asked_ + "...";
         case Stage::Seated:
@@ -139,9 +139,7 @@ bool FindTableModel::mayJoin(std::optional<std::size_t> row) const {
     return stage_ == Stage::Listed && row && *row < rows_.size();
 }
 
-bool FindTableModel::mayWatch(std::optional<std::size_t> row) const {
-    return mayJoin(row) && rows_[*row].playing;
-}
+bool FindTableModel::mayWatch(std::optional<std::size_t> row) const { return mayJoin(row) && rows_[*row].playing; }
 
 std::optional<Message> FindTableModel::ask(Message request, std::string what) {
     asked_ = std::move(what);

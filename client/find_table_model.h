@@ -19,11 +19,11 @@ namespace tolvane::client {
 
 struct TableRow {
     std::string name;
-    std::string players;   // "2 of 4, 1 bot"
-    std::string state;     // "lobby", "playing", "results"
-    std::string rules;     // as the hall words them: "quick: 2-4 players"
-    std::string watchers;  // "0"
-    std::string records;   // "Ann 3 games, 1 win; Bot 1 new"
+    std::string players;       // "2 of 4, 1 bot"
+    std::string state;         // "lobby", "playing", "results"
+    std::string rules;         // as the hall words them: "quick: 2-4 players"
+    std::string watchers;      // "0"
+    std::string records;       // "Ann 3 games, 1 win; Bot 1 new"
     std::string templateName;  // the rules' part before ':'
     bool playing = false;
     bool operator==(const TableRow&) const = default;
@@ -76,7 +76,7 @@ private:
     std::vector<bool> rowSeen_;
     int tables_ = -1;  // tables in the list being read; -1 before its first row
     int statsLeft_ = 0;
-    std::string asked_;   // "joining Table 2", for the status line
+    std::string asked_;  // "joining Table 2", for the status line
     std::string refused_;
     std::vector<Message> tableMessages_;
 };

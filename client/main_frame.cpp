@@ -136,8 +136,8 @@ void MyFrame1::buildMenu() {
     auto* menuBar = new wxMenuBar;
     auto* fileMenu = new wxMenu;
     fileMenu->Append(kConnectMenuId, "Connect to server...", "Connect to a server by its host name or address");
-    fileMenu->Append(kFindTableMenuId, "Find a table...", "See the tables of a hall, then join, watch or open one");
     fileMenu->Append(kPracticeMenuId, kPracticeTitle + "...", "Start a server and bots on this computer and join them");
+    fileMenu->Append(kFindTableMenuId, "Find a table...", "See the tables of a hall, then join, watch or open one");
     fileMenu->AppendSeparator();
     fileMenu->Append(kExitMenuId, "Exit");
     menuBar->Append(fileMenu, "File");

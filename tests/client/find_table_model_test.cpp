@@ -15,9 +15,7 @@ namespace {
 
 using Stage = FindTableModel::Stage;
 
-Message greeting(int tables) {
-    return makeMessage(MsgHall, {kHallProtocolVersion, static_cast<std::uint8_t>(tables)});
-}
+Message greeting(int tables) { return makeMessage(MsgHall, {kHallProtocolVersion, static_cast<std::uint8_t>(tables)}); }
 
 Message info(int tables, int place, TableState state, int players, int seats, int bots, int watchers, std::string name,
              std::string rules) {
@@ -87,10 +85,13 @@ TEST_F(FindTableModelTest, TheGreetingAsksForTheListAndTheListEndsWithItsLastRec
     EXPECT_EQ(model.stage(), Stage::Listed);
 
     ASSERT_EQ(model.rows().size(), 2u);
-    const TableRow lobby{"Table 1", "2 of 4, 1 bot", "lobby", "quick: 2-4 players", "0",
-                         "Ann 3 games, 1 win; Bot 1 new", "quick", false};
-    const TableRow playing{"Table 2", "3 of 3, 2 bots", "playing", "duel: 2-3 players", "1",
-                           "Bea 1 game, 1 win; Bot 2 12 games, 0 wins; Bot 3 2 games, 2 wins", "duel", true};
+    const TableRow lobby{
+        "Table 1", "2 of 4, 1 bot", "lobby", "quick: 2-4 players", "0", "Ann 3 games, 1 win; Bot 1 new", "quick",
+        false};
+    const TableRow playing{"Table 2", "3 of 3, 2 bots",
+                           "playing", "duel: 2-3 players",
+                           "1",       "Bea 1 game, 1 win; Bot 2 12 games, 0 wins; Bot 3 2 games, 2 wins",
+                           "duel",    true};
     EXPECT_EQ(model.rows()[0], lobby);
     EXPECT_EQ(model.rows()[1], playing);
     EXPECT_EQ(model.statusText(), "2 tables open.");
