@@ -13,6 +13,7 @@
 #include "connect_dialog.h"
 #include "dialogs.h"
 #include "event_lines.h"
+#include "find_table_dialog.h"
 #include "game_over_dialog.h"
 #include "hosts_file.h"
 #include "messages.h"
@@ -136,6 +137,7 @@ void MyFrame1::buildMenu() {
     auto* fileMenu = new wxMenu;
     fileMenu->Append(kConnectMenuId, "Connect to server...", "Connect to a server by its host name or address");
     fileMenu->Append(kPracticeMenuId, kPracticeTitle + "...", "Start a server and bots on this computer and join them");
+    fileMenu->Append(kFindTableMenuId, "Find a table...", "See the tables of a hall, then join, watch or open one");
     fileMenu->AppendSeparator();
     fileMenu->Append(kExitMenuId, "Exit");
     menuBar->Append(fileMenu, "File");
@@ -148,6 +150,7 @@ void MyFrame1::buildMenu() {
     Bind(wxEVT_MENU, &MyFrame1::onExit, this, kExitMenuId);
     Bind(wxEVT_MENU, &MyFrame1::onPracticeMenu, this, kPracticeMenuId);
     Bind(wxEVT_MENU, &MyFrame1::onConnectMenu, this, kConnectMenuId);
+    Bind(wxEVT_MENU, &MyFrame1::onFindTableMenu, this, kFindTableMenuId);
 }
 
 void MyFrame1::buildLayout() {
@@ -382,6 +385,7 @@ void MyFrame1::onHandshakeTimeout(wxTimerEvent&) {
 
 void MyFrame1::giveUpOnServer(const std::string& why) {
     handshake_.Stop();
+    if (finder_ != nullptr && finder_->IsModal()) finder_->EndModal(kCancelId);
     socket_->Close();
     appendLog(server_ + " " + why + ": it is not a Tolvane server\n", LogColour::Red);
     attempts_.failed(server_ + " " + why);
@@ -468,17 +472,45 @@ void MyFrame1::leaveTable() {
     practice_.reset();
 }
 
-void MyFrame1::onConnectMenu(wxCommandEvent&) {
-    if (!mayLeaveGame()) return;
+bool MyFrame1::connectToTyped(const std::string& doing) {
+    if (!mayLeaveGame()) return false;
     ConnectDialog dialog(this, recent_);
-    if (dialog.ShowModal() != wxID_OK || !dialog.address()) return;
+    if (dialog.ShowModal() != wxID_OK || !dialog.address()) return false;
     leaveTable();
     state_ = ClientState{};
     refreshPlayers();
     refreshActions();
-    appendLog("Connecting to " + dialog.address()->text() + "\n");
+    appendLog(doing + " " + dialog.address()->text() + "\n");
     attempts_ = ConnectAttempts(ConnectAttempts::Source::Typed, {*dialog.address()});
-    if (!connectNextHost()) messageBox(this, ui(attempts_.boxText()), "Connection error", wxOK | wxICON_ERROR);
+    if (connectNextHost()) return true;
+    messageBox(this, ui(attempts_.boxText()), "Connection error", wxOK | wxICON_ERROR);
+    return false;
+}
+
+void MyFrame1::onConnectMenu(wxCommandEvent&) { connectToTyped("Connecting to"); }
+
+void MyFrame1::onFindTableMenu(wxCommandEvent&) {
+    if (!connectToTyped("Looking for tables at")) return;
+    FindTableDialog finder(this, server_);
+    finder_ = &finder;
+    activeDialog_ = &finder;
+    dispatchLater();
+    const int ended = finder.ShowModal();
+    finder_ = nullptr;
+    activeDialog_ = nullptr;
+    if (ended != wxID_OK) {
+        if (socket_->IsConnected()) appendLog("Left the hall at " + server_ + "\n");
+        disconnect();
+        return;
+    }
+    // The table's first messages go back before the bytes still unread, so
+    // that the window and the dialogs they open read them in order.
+    std::vector<std::uint8_t> bytes;
+    for (const Message& m : finder.takeTableMessages()) bytes.insert(bytes.end(), m.data(), m.data() + m.size());
+    bytes.insert(bytes.end(), reader_.unread().begin(), reader_.unread().end());
+    reader_.clear();
+    reader_.append(bytes);
+    dispatchPending();
 }
 
 void MyFrame1::loadRecentServers() {
@@ -693,6 +725,11 @@ void MyFrame1::dispatchPending() {
 void MyFrame1::dispatch(const Message& m) {
     // A frame too short for its type reaches neither a dialog nor the window.
     if (payloadTooShort(m, Direction::ToPlayer)) return;
+    // Choosing a table at a hall: the hall's conversation is the dialog's alone.
+    if (finder_ != nullptr) {
+        finder_->handleMessage(m);
+        return;
+    }
     if (activeHandler_ != nullptr) activeHandler_->handleMessage(m);
     const WindowUpdate update = applyMessage(state_, m, activeHandler_ != nullptr, chat_.lines);
     // The server answered the rejoin: the seat is back, or this is a

@@ -24,6 +24,7 @@
 namespace tolvane::client {
 
 class PracticeGame;
+class FindTableDialog;
 class GameOverDialog;
 class RacePanel;
 
@@ -97,6 +98,15 @@ private:
     void leaveTable();
     // File > Connect to server...: the dialog, then that server alone.
     void onConnectMenu(wxCommandEvent& event);
+    // Asks for a server's address and connects to it; false when the person
+    // cancelled or it could not be reached (a box said why). `doing` opens
+    // the log line: "Connecting to".
+    bool connectToTyped(const std::string& doing);
+    // File > Find a table...: a server's address, then the tables of the
+    // hall there; the connection plays at the table chosen.
+    void onFindTableMenu(wxCommandEvent& event);
+    // The dialog that chooses a table, while it runs; it takes every message.
+    FindTableDialog* finder_ = nullptr;
     // The recent servers, kept with the window's settings.
     void loadRecentServers();
     void rememberServer(const ServerAddress& server);

@@ -80,4 +80,13 @@ inline constexpr int kGameOverPlayAgainId = 1120;
 inline constexpr int kGameOverLeaveId = 1121;
 inline constexpr int kTurnSoundMenuId = 1122;
 
+// File > "Find a table..." and its dialog.
+inline constexpr int kFindTableMenuId = 1130;
+inline constexpr int kFindTableListId = 1131;
+inline constexpr int kJoinTableId = 1132;
+inline constexpr int kWatchTableId = 1133;
+inline constexpr int kRefreshTablesId = 1134;
+inline constexpr int kOpenTableBotsId = 1135;
+inline constexpr int kOpenTableId = 1136;
+
 }  // namespace tolvane::client

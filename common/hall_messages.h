@@ -6,7 +6,8 @@
 //                         MsgPlayerStats for every seated player;
 //   MsgJoinTable NAME  -> seated at that table (or queued while it plays);
 //   MsgWatchTable NAME -> queued at that table and watching its game;
-//   MsgOpenTable N T   -> a new table from template T, N bots seated, and
+//   MsgOpenTable N T   -> a new table from template T (the first one when
+//                         T is empty), N bots seated, and
 //                         the requester seated at it.
 // A request that cannot be met is answered with MsgHallRefused. Peers that
 // never send a request play as at a single table.

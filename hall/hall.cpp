@@ -173,7 +173,11 @@ Hall::Outcome Hall::request(Arrival& a, const Message& m) {
             return Outcome::Seated;
         }
         case MsgOpenTable: {
-            const TableTemplate* from = setup_.config.findTemplate(requestedName(m));
+            // No name: the first template, for a hall whose templates the
+            // requester cannot know (no table lists one).
+            const std::string name = requestedName(m);
+            const TableTemplate* from =
+                name.empty() ? &setup_.config.templates.front() : setup_.config.findTemplate(name);
             if (!from) {
                 refuse(a, HallRefusal::NoSuchTemplate);
                 return Outcome::Stays;

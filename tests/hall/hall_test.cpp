@@ -246,6 +246,16 @@ TEST_F(HallTest, AListNamesEveryTableAndItsPlayersRecords) {
     EXPECT_EQ(stats[1].table, 1);
 }
 
+TEST_F(HallTest, ATableAskedForWithoutATemplateOpensFromTheFirst) {
+    // The first template is "quick" (4 seats), listed before "duel".
+    startHall();
+    RawPeer p = rawPeer();
+    p.send(openTableRequest(1, ""));
+    ASSERT_TRUE(passUntil([&] { return hall->tableCount() == 1 && hall->tables()[0]->server().count == 2; }, 500));
+    EXPECT_EQ(hall->tables()[0]->from().name, "quick");
+    EXPECT_EQ(p.count(MsgHallRefused), 0);
+}
+
 TEST_F(HallTest, ATableOpensWithBotsAndClosesWhenItsPlayerLeaves) {
     startHall();
     RawPeer p = rawPeer();

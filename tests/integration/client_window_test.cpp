@@ -598,12 +598,12 @@ TEST(ClientWindowTest, ExitInTheFileMenuClosesTheWindowAndSendsQuit) {
     const std::string find = "xdotool search --onlyvisible --name '^Tolvane$' >/dev/null 2>&1";
     ASSERT_TRUE(waitUntil([&] { return std::system(find.c_str()) == 0; }, 15s));
 
-    // F10 opens the menu bar; Down Down Down selects "Exit" in "File" (below
-    // "Connect to server...", "Play against bots..." and a separator); Enter
-    // takes it. Keys that arrive before the menu is open fall on the
+    // F10 opens the menu bar; Down Down Down Down selects "Exit" in "File"
+    // (below "Connect to server...", "Play against bots...", "Find a
+    // table..." and a separator); Enter takes it. Keys that arrive before the menu is open fall on the
     // read-only log.
     const std::string exitByMenu =
-        "xdotool search --onlyvisible --name '^Tolvane$' windowfocus --sync key --delay 250 F10 Down Down Down "
+        "xdotool search --onlyvisible --name '^Tolvane$' windowfocus --sync key --delay 250 F10 Down Down Down Down "
         "Return >/dev/null 2>&1";
     FrameReader reader;
     bool closed = false;
