@@ -60,7 +60,7 @@ inline constexpr int kBuildingChoiceId = 1051;
 inline constexpr int kConspireOkId = 1052;
 inline constexpr int kAuctionOpenId = 1053;
 // A conspiracy participant's "Decline".
-inline constexpr int kDeclineButtonId = 1064;
+inline constexpr int kDeclineButtonId = 1066;
 
 // Help > "How to play" and the text of its window.
 inline constexpr int kHowToPlayMenuId = 1100;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <regex>
 
 #include "bot_table.h"
 #include "game_store.h"
@@ -65,9 +66,9 @@ TEST(HallProgram, ABotThatChoosesNothingIsSeatedAndPlaysToTheEnd) {
     ASSERT_EQ(games[0].players.size(), 2u);
     EXPECT_GE(games[0].winnerSeat, 0);
     EXPECT_TRUE(bot.running());
-    EXPECT_TRUE(waitUntil(
-        [&] { return get("/metrics").find("\ntolvane_hall_games_finished_total 1\n") != std::string::npos; }, 10s))
-        << get("/metrics");
+    // The short games follow each other: one or more have ended by now.
+    const std::regex finished("\ntolvane_hall_games_finished_total [1-9][0-9]*\n");
+    EXPECT_TRUE(waitUntil([&] { return std::regex_search(get("/metrics"), finished); }, 10s)) << get("/metrics");
     EXPECT_NE(get("/hall.json").find("\"recentGames\":[{"), std::string::npos) << get("/hall.json");
     const std::optional<int> status = hall.stop(SIGTERM, 10s);
     ASSERT_TRUE(status && WIFEXITED(*status));
