@@ -26,6 +26,7 @@ namespace tolvane::client {
 class PracticeGame;
 class GameOverDialog;
 class RacePanel;
+class AuctionPanel;
 
 // `MyFrame1` is this game's fixed name for the main window; it keeps its spelling.
 class HowToPlayDialog;
@@ -210,6 +211,8 @@ private:
     // it lives as long as the window, its parent.
     void onHowToPlay(wxCommandEvent& event);
     HowToPlayDialog* howToPlay_ = nullptr;
+    // Another player's auction, shown while the own player may bid in it.
+    AuctionPanel* auctionPanel_ = nullptr;
 };
 
 }  // namespace tolvane::client
