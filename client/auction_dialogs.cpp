@@ -1,7 +1,5 @@
-// The auctioneer's dialog and the bidders' dialog. Both count down to the
-// server's limit on an auction; the bidder's Escape passes.
-#include <wx/statline.h>
-
+// The auctioneer's dialog. It counts down to the server's limit on an
+// auction; the bidders answer in the main window's auction panel.
 #include "dialogs.h"
 #include "main_frame.h"
 #include "wx_text.h"
@@ -27,7 +25,7 @@ auctionDialog::auctionDialog(MyFrame1* frame) : ClientDialog(frame, "Auction"), 
         main->Add(row, 0, wxALL, 8);
     }
     main->Add(label(this, "Resources you offer"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
-    auto* fields = resourceFields(amounts_, [this](int k) { return model_.spinMax(k); });
+    auto* fields = resourceFields(this, amounts_, [this](int k) { return model_.spinMax(k); });
     for (int k = 0; k < kResourceCount; ++k)
         onSpin(amounts_[static_cast<std::size_t>(k)], [this, k](int value) {
             model_.setAmount(k, value);
@@ -96,62 +94,6 @@ bool auctionDialog::handleMessage(const Message& m) {
     model_.handleMessage(m);
     if (m.type() == MsgAuctionBid) show();
     return false;
-}
-
-// ---- bidder
-
-auctionOfferDialog::auctionOfferDialog(MyFrame1* frame) : ClientDialog(frame, "Auction"), model_(frame->state()) {
-    auto* main = new wxBoxSizer(wxVERTICAL);
-    main->Add(label(this, model_.heading() + "\n" + model_.valueText()), 0, wxALL, 8);
-    countdown_ = label(this, countdownText(kAuctionLimitSeconds, 0));
-    main->Add(countdown_, 0, wxLEFT | wxRIGHT, 8);
-    if (model_.showsLot()) {
-        main->Add(resourceTable(model_.lotCells()), 0, wxALL, 8);
-        main->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
-    }
-    main->Add(playerTable("Bid", model_.rows(), &AuctionOfferModel::Row::bid, bids_), 0, wxALL, 8);
-    main->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
-    main->Add(label(this, "Your bid"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
-    auto* fields = resourceFields(amounts_, [this](int k) { return model_.spinMax(k); });
-    for (int k = 0; k < kResourceCount; ++k) {
-        amounts_[static_cast<std::size_t>(k)]->Enable(model_.fieldEnabled(k));
-        onSpin(amounts_[static_cast<std::size_t>(k)], [this, k](int value) {
-            model_.setAmount(k, value);
-            exchange_->SetLabel(ui(model_.exchange()));
-            refit();
-        });
-    }
-    main->Add(fields, 0, wxALL, 8);
-    exchange_ = label(this, model_.exchange());
-    main->Add(exchange_, 0, wxLEFT | wxRIGHT, 8);
-    wxButton* offer = button(this, kOfferButtonId, "Offer", [this] { send(model_.offer()); });
-    // Passing is what closing the dialog means: Escape and the title bar's
-    // close button pass too, so the auctioneer is never left waiting.
-    wxButton* passButton = button(this, kCancelId, "Pass", [this] { pass(); });
-    SetEscapeId(kCancelId);
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { pass(); });
-    main->Add(row({offer, passButton}), 0, wxALL, 8);
-    SetSizerAndFit(main);
-    opened_ = wxGetLocalTimeMillis();
-    clock_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-        countdown_->SetLabel(ui(countdownText(kAuctionLimitSeconds, (wxGetLocalTimeMillis() - opened_).GetValue())));
-    });
-    clock_.Start(kCountdownTickMs);
-}
-
-void auctionOfferDialog::pass() {
-    if (passed_) return;
-    passed_ = true;
-    send(AuctionOfferModel::cancel());
-    frame_->appendLog(model_.passLine());
-    close();
-}
-
-bool auctionOfferDialog::handleMessage(const Message& m) {
-    const DialogReaction r = model_.handleMessage(m);
-    for (std::size_t i = 0; i < bids_.size(); ++i) bids_[i]->SetLabel(ui(model_.rows()[i].bid));
-    refit();
-    return react(r);
 }
 
 }  // namespace tolvane::client

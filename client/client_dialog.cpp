@@ -88,7 +88,7 @@ void ClientDialog::close() {
     if (IsModal()) EndModal(kCancelId);
 }
 
-wxSpinCtrl* ClientDialog::spin(wxWindow* parent, int id, int max, int minWidth) {
+wxSpinCtrl* spin(wxWindow* parent, int id, int max, int minWidth) {
     auto* field = new wxSpinCtrl(parent, id, "0", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, max, 0);
     field->SetMinSize(wxSize(std::max(minWidth, field->GetBestSize().GetWidth()), -1));
     return field;
@@ -100,8 +100,7 @@ wxStaticText* label(wxWindow* parent, const std::string& text, int minWidth) {
     return l;
 }
 
-wxButton* ClientDialog::button(wxWindow* parent, int id, const char* text, std::function<void()> clicked,
-                               int minWidth) {
+wxButton* button(wxWindow* parent, int id, const char* text, std::function<void()> clicked, int minWidth) {
     auto* b = new wxButton(parent, id, text);
     if (minWidth > 0) b->SetMinSize(wxSize(std::max(minWidth, b->GetBestSize().GetWidth()), -1));
     b->Bind(wxEVT_BUTTON, [clicked](wxCommandEvent&) { clicked(); });
@@ -129,22 +128,24 @@ wxBoxSizer* ClientDialog::row(std::initializer_list<wxButton*> buttons) {
     return sizer;
 }
 
-wxFlexGridSizer* ClientDialog::resourceFields(std::array<wxSpinCtrl*, kResourceCount>& fields,
-                                              const std::function<int(int)>& max) {
-    auto* table = new wxFlexGridSizer(kResourceCount, 2, 4);
-    for (int k = 0; k < kResourceCount; ++k) table->Add(label(this, resourceName(k)));
+wxFlexGridSizer* resourceFields(wxWindow* parent, std::array<wxSpinCtrl*, kResourceCount>& fields,
+                                const std::function<int(int)>& max, int columns) {
+    auto* table = new wxFlexGridSizer(columns, 4, 8);
     for (int k = 0; k < kResourceCount; ++k) {
-        wxSpinCtrl* field = spin(this, resourceControlId(k), max(k), 40);
+        auto* cell = new wxBoxSizer(wxVERTICAL);
+        cell->Add(label(parent, resourceName(k)), 0, wxBOTTOM, 2);
+        wxSpinCtrl* field = spin(parent, resourceControlId(k), max(k), 40);
         fields[static_cast<std::size_t>(k)] = field;
-        table->Add(field);
+        cell->Add(field);
+        table->Add(cell);
     }
     return table;
 }
 
-wxFlexGridSizer* ClientDialog::resourceTable(const std::array<std::string, kResourceCount>& cells) {
+wxFlexGridSizer* resourceTable(wxWindow* parent, const std::array<std::string, kResourceCount>& cells) {
     auto* table = new wxFlexGridSizer(kResourceCount, 2, 12);
-    for (int k = 0; k < kResourceCount; ++k) table->Add(label(this, resourceName(k)));
-    for (const std::string& cell : cells) table->Add(label(this, cell), 0, wxALIGN_CENTER_HORIZONTAL);
+    for (int k = 0; k < kResourceCount; ++k) table->Add(label(parent, resourceName(k)));
+    for (const std::string& cell : cells) table->Add(label(parent, cell), 0, wxALIGN_CENTER_HORIZONTAL);
     return table;
 }
 
@@ -165,7 +166,7 @@ std::array<int, kResourceCount> ClientDialog::values(const std::array<wxSpinCtrl
     return a;
 }
 
-void ClientDialog::onSpin(wxSpinCtrl* field, std::function<void(int)> changed) {
+void onSpin(wxSpinCtrl* field, std::function<void(int)> changed) {
     field->Bind(wxEVT_SPINCTRL, [field, changed](wxSpinEvent&) { changed(field->GetValue()); });
     field->Bind(wxEVT_TEXT, [field, changed](wxCommandEvent&) { changed(field->GetValue()); });
 }

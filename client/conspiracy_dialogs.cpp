@@ -77,7 +77,7 @@ conspireDialog::conspireDialog(MyFrame1* frame) : ClientDialog(frame, "Conspire"
     main->Add(label(this, model_.heading()), 0, wxALL, 8);
     countdown_ = label(this, countdownText(kOfferLimitSeconds, 0));
     main->Add(countdown_, 0, wxLEFT | wxRIGHT, 8);
-    main->Add(playerTable("Pledge", model_.rows(), &ConspireModel::Row::pledge, pledges_), 0, wxALL, 8);
+    main->Add(playerTable(this, "Pledge", model_.rows(), &ConspireModel::Row::pledge, pledges_), 0, wxALL, 8);
     main->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     auto* missing = new wxFlexGridSizer(2, 4, 12);
     missing->Add(label(this, "Missing"));
@@ -85,7 +85,7 @@ conspireDialog::conspireDialog(MyFrame1* frame) : ClientDialog(frame, "Conspire"
     missing->Add(missing_);
     main->Add(missing, 0, wxALL, 8);
     auto* fields = new wxBoxSizer(wxHORIZONTAL);
-    fields->Add(resourceFields(amounts_, [this](int k) { return model_.spinMax(k); }), 0, wxRIGHT, 8);
+    fields->Add(resourceFields(this, amounts_, [this](int k) { return model_.spinMax(k); }), 0, wxRIGHT, 8);
     fields->Add(button(this, kOfferButtonId, "Offer", [this] { send(ConspireModel::pledge(values(amounts_))); }), 0,
                 wxALIGN_BOTTOM);
     main->Add(fields, 0, wxALL, 8);

@@ -24,6 +24,37 @@ class MyFrame1;
 
 wxStaticText* label(wxWindow* parent, const std::string& text, int minWidth = -1);
 
+// The controls the deal windows are built from, dialogs and the main
+// window's auction panel alike.
+// A whole-number field from 0 to `max`, starting at 0; at least `minWidth`
+// pixels wide.
+wxSpinCtrl* spin(wxWindow* parent, int id, int max, int minWidth);
+// Calls `changed` whenever the field's value changes, by arrows or typing.
+void onSpin(wxSpinCtrl* field, std::function<void(int)> changed);
+wxButton* button(wxWindow* parent, int id, const char* text, std::function<void()> clicked, int minWidth = -1);
+// One whole-number field per resource under the resource's name, in rows
+// of `columns`; field k runs from 0 to `max(k)` and has the resource's
+// control id.
+wxFlexGridSizer* resourceFields(wxWindow* parent, std::array<wxSpinCtrl*, kResourceCount>& fields,
+                                const std::function<int(int)>& max, int columns = kResourceCount);
+// The names of the four resources over a row of cells.
+wxFlexGridSizer* resourceTable(wxWindow* parent, const std::array<std::string, kResourceCount>& cells);
+// A header row, then each player's name and a text that changes later; the
+// labels of those texts are appended to `texts`, in row order.
+template <typename Row>
+wxFlexGridSizer* playerTable(wxWindow* parent, const char* textHeader, const std::vector<Row>& rows,
+                             std::string Row::*text, std::vector<wxStaticText*>& texts) {
+    auto* table = new wxFlexGridSizer(2, 4, 12);
+    table->Add(label(parent, "Player"));
+    table->Add(label(parent, textHeader));
+    for (const auto& r : rows) {
+        table->Add(label(parent, r.player.name));
+        texts.push_back(label(parent, r.*text));
+        table->Add(texts.back());
+    }
+    return table;
+}
+
 // Marks the button, check box or choice that has the keyboard focus within
 // `top` in the selection colours: the desktop's theme may draw no focus
 // ring at all (none shows on a bare X server).
@@ -39,48 +70,21 @@ public:
     // Makes the dialog's confirming button (kConfirmIds in the source) its
     // default, unless it has chosen one: Enter presses it.
     int ShowModal() override;
+    static wxBoxSizer* row(std::initializer_list<wxButton*> buttons);
 
 protected:
     ClientState& state();
     void send(const Message& m);
     // Ends the modal loop if it runs (a message may ask for it before).
     void close();
-    // A whole-number field from 0 to `max`, starting at 0; at least
-    // `minWidth` pixels wide.
-    wxSpinCtrl* spin(wxWindow* parent, int id, int max, int minWidth);
-    // Calls `changed` whenever the field's value changes, by arrows or typing.
-    void onSpin(wxSpinCtrl* field, std::function<void(int)> changed);
-    wxButton* button(wxWindow* parent, int id, const char* text, std::function<void()> clicked, int minWidth = -1);
     // A button that sends its request and closes the dialog.
     wxButton* sendButton(int id, const char* text, std::function<Message()> request, int minWidth = -1);
     // "Cancel" that closes the dialog without sending anything.
     wxButton* cancelButton(int minWidth = -1);
-    static wxBoxSizer* row(std::initializer_list<wxButton*> buttons);
-    // One whole-number field per resource, side by side under the resource's
-    // name; field k runs from 0 to `max(k)` and has the resource's control id.
-    wxFlexGridSizer* resourceFields(std::array<wxSpinCtrl*, kResourceCount>& fields,
-                                    const std::function<int(int)>& max);
-    // The names of the four resources over a row of cells.
-    wxFlexGridSizer* resourceTable(const std::array<std::string, kResourceCount>& cells);
     // Sizes the dialog to its contents after a text changed, so that no text
     // is cut.
     void refit();
     static std::array<int, kResourceCount> values(const std::array<wxSpinCtrl*, kResourceCount>& fields);
-    // A header row, then each player's name and a text that changes later;
-    // the labels of those texts are appended to `texts`, in row order.
-    template <typename Row>
-    wxFlexGridSizer* playerTable(const char* textHeader, const std::vector<Row>& rows, std::string Row::*text,
-                                 std::vector<wxStaticText*>& texts) {
-        auto* table = new wxFlexGridSizer(2, 4, 12);
-        table->Add(label(this, "Player"));
-        table->Add(label(this, textHeader));
-        for (const auto& r : rows) {
-            table->Add(label(this, r.player.name));
-            texts.push_back(label(this, r.*text));
-            table->Add(texts.back());
-        }
-        return table;
-    }
     // Carries out a model's reaction to a message: its line goes to the main
     // window's event log, then the dialog closes if asked. True if it closed.
     bool react(const DialogReaction& r);
@@ -186,24 +190,6 @@ private:
 
 // How often the deal dialogs' countdowns are redrawn.
 inline constexpr int kCountdownTickMs = 500;
-
-class auctionOfferDialog : public ClientDialog {
-public:
-    explicit auctionOfferDialog(MyFrame1* frame);
-    bool handleMessage(const Message& m) override;
-
-private:
-    // Sends the pass once, logs it and closes.
-    void pass();
-    AuctionOfferModel model_;
-    std::vector<wxStaticText*> bids_;
-    std::array<wxSpinCtrl*, kResourceCount> amounts_{};
-    wxStaticText* exchange_ = nullptr;
-    wxStaticText* countdown_ = nullptr;
-    wxTimer clock_;
-    wxLongLong opened_;
-    bool passed_ = false;
-};
 
 class bailDialog : public ClientDialog {
 public:

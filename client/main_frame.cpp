@@ -10,6 +10,7 @@
 
 #include <chrono>
 
+#include "auction_panel.h"
 #include "connect_dialog.h"
 #include "dialogs.h"
 #include "event_lines.h"
@@ -170,6 +171,8 @@ void MyFrame1::buildLayout() {
     main->Add(players, 0, wxEXPAND | wxALL, 4);
     main->Add(buildRace(), 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
     main->Add(banner_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
+    auctionPanel_ = new AuctionPanel(this);
+    main->Add(auctionPanel_, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
     main->Add(bottom, 1, wxEXPAND);
     SetSizerAndFit(main);
 }
@@ -731,6 +734,7 @@ void MyFrame1::dispatch(const Message& m) {
         return;
     }
     if (activeHandler_ != nullptr) activeHandler_->handleMessage(m);
+    auctionPanel_->handleMessage(m);
     const WindowUpdate update = applyMessage(state_, m, activeHandler_ != nullptr, chat_.lines);
     // The server answered the rejoin: the seat is back, or this is a
     // newcomer. Before the update is carried out, which may open the lobby.
@@ -745,15 +749,16 @@ void MyFrame1::carryOut(const WindowUpdate& u, const Message* m) {
     if (u.clearLog) log_->Clear();
     for (const LogLine& line : u.lines) appendLog(line.text, line.colour);
     if (u.chat) showChat(*u.chat);
+    // Another player's auction shows while it can be bid in: a new turn, the
+    // end of the game or of the connection take it away.
+    if (u.disableActions || !mayBid(state_)) auctionPanel_->withdraw();
+    if (u.auctionOffered) auctionPanel_->offer();
     refreshPlayers();
     if (u.pricesChanged) refreshPrices();
     refreshActions();
     switch (u.dialog) {
         case DialogToOpen::Lobby:
             runModal<lobbyDialog>();
-            break;
-        case DialogToOpen::AuctionOffer:
-            runModal<auctionOfferDialog>();
             break;
         case DialogToOpen::Bail:
             runModal<bailDialog>(m);

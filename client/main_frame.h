@@ -27,6 +27,7 @@ class PracticeGame;
 class FindTableDialog;
 class GameOverDialog;
 class RacePanel;
+class AuctionPanel;
 
 // `MyFrame1` is this game's fixed name for the main window; it keeps its spelling.
 class HowToPlayDialog;
@@ -220,6 +221,8 @@ private:
     // it lives as long as the window, its parent.
     void onHowToPlay(wxCommandEvent& event);
     HowToPlayDialog* howToPlay_ = nullptr;
+    // Another player's auction, shown while the own player may bid in it.
+    AuctionPanel* auctionPanel_ = nullptr;
 };
 
 }  // namespace tolvane::client

@@ -218,19 +218,20 @@ void onYourIndex(Incoming& in) { in.state.ownIndex = in.m.at(0); }
 void onBuild(Incoming& in) { in.log(actorText(in.state) + " built " + buildingWithArticle(in.m.at(0)) + "\n"); }
 
 void onAuctionOpen(Incoming& in) {
-    // A watcher or a jailed player sees the lot offered but cannot bid.
-    if (in.state.watching || (!in.state.isOwnTurn() && in.state.own().jailed != 0)) {
-        in.state.storeAuction(in.m);
-        const int seller = in.state.auction.auctioneer;
-        const Amounts lot =
-            in.state.isPlayer(seller) ? in.state.auction.offers[static_cast<std::size_t>(seller)] : Amounts{};
-        std::string line = actorText(in.state) + " is auctioning resources (" + lotText(lot) + ")";
-        if (!in.state.watching) line += "; you cannot bid from jail";
-        return in.log(line + "\n");
-    }
-    if (in.dialogOpen) return;
+    // The own auction's lot is kept by the auctioneer's dialog.
+    if (in.state.isOwnTurn()) return;
     in.state.storeAuction(in.m);
-    in.update.dialog = DialogToOpen::AuctionOffer;
+    if (mayBid(in.state)) {
+        in.update.auctionOffered = true;
+        return;
+    }
+    // A watcher or a jailed player sees the lot offered but cannot bid.
+    const int seller = in.state.auction.auctioneer;
+    const Amounts lot =
+        in.state.isPlayer(seller) ? in.state.auction.offers[static_cast<std::size_t>(seller)] : Amounts{};
+    std::string line = actorText(in.state) + " is auctioning resources (" + lotText(lot) + ")";
+    if (!in.state.watching && in.state.own().jailed != 0) line += "; you cannot bid from jail";
+    in.log(line + "\n");
 }
 
 // The bids are kept for the line that closes the auction; the open dialog

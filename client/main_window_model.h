@@ -26,7 +26,7 @@ struct LogLine {
     bool operator==(const LogLine&) const = default;
 };
 
-enum class DialogToOpen { None, Lobby, AuctionOffer, Bail, Conspiracy };
+enum class DialogToOpen { None, Lobby, Bail, Conspiracy };
 
 // The consequences of one message for the main window, in the order the
 // window carries them out: clear the log, disable the buttons, append the
@@ -41,6 +41,9 @@ struct WindowUpdate {
     bool pricesChanged = false;
     bool actionsChanged = false;
     DialogToOpen dialog = DialogToOpen::None;
+    // Another player's auction the own player may bid in: the window's
+    // auction panel shows it, whether a dialog runs or not.
+    bool auctionOffered = false;
     std::optional<std::string> gameOverText;
     // Messages the window sends back at once (MsgWatch to a queue's offer).
     std::vector<Message> replies;
@@ -56,8 +59,8 @@ struct WindowUpdate {
 
 // Applies a received message to the state. `dialogOpen` tells whether a
 // dialog is registered: the messages that open negotiation dialogs are
-// dropped then. A message whose payload is shorter than its type needs
-// (common/messages.h) changes nothing. MsgChat carries an index into `chatLines` (the lines of chat.xml);
+// dropped then (another player's auction goes to a panel, not a dialog). A message whose payload is shorter than its
+// type needs (common/messages.h) changes nothing. MsgChat carries an index into `chatLines` (the lines of chat.xml);
 // one past the end shows as an empty text.
 WindowUpdate applyMessage(ClientState& state, const Message& m, bool dialogOpen,
                           const std::vector<std::string>& chatLines);

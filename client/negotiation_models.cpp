@@ -158,6 +158,11 @@ std::optional<Message> AuctionModel::cancel() const {
 
 // ---- bidder
 
+bool mayBid(const ClientState& state) {
+    return state.phase == ClientState::Phase::Playing && !state.watching && state.isPlayer(state.ownIndex) &&
+           !state.isOwnTurn() && state.own().jailed == 0;
+}
+
 AuctionOfferModel::AuctionOfferModel(ClientState& state) : state_(state) {
     const int auctioneer = state.auction.auctioneer;
     const std::string seller = state.name(auctioneer);

@@ -105,7 +105,13 @@ private:
     std::vector<Row> rows_;
 };
 
-// A bidder's dialog, run after MsgAuctionOpen has been stored.
+// Whether the own player may bid in the current player's auction now: it
+// holds a seat in a running game, is not the auctioneer and is not in jail.
+// The main window shows another player's auction only then.
+bool mayBid(const ClientState& state);
+
+// A bidder's side of another player's auction (the main window's auction
+// panel), made after MsgAuctionOpen has been stored.
 class AuctionOfferModel {
 public:
     struct Row {

@@ -172,21 +172,40 @@ TEST_F(MainWindowModelTest, AuctionCloseTellsEachSideTheExchangeOrWhyNot) {
     EXPECT_EQ(logOf(makeMessage(MsgAuctionClose, {0xFF})), "Your auction ended without a sale: every bidder passed\n");
 }
 
-// A jailed player sees another's auction in the log and gets no dialog:
-// there is nothing to bid from jail.
+// A jailed player sees another's auction in the log and gets no panel:
+// there is nothing to bid from jail. Nor does the auctioneer, whose own
+// dialog shows the auction, nor a window outside a running game.
 TEST_F(MainWindowModelTest, JailedPlayerIsNotAskedToBid) {
     AuctionRecord a;
     a.auctioneer = 1;
     a.offers[1] = {1, 1, 0, -1};
+    state.phase = ClientState::Phase::Playing;
     state.currentPlayer = 1;
     own().jailed = 1;
+    EXPECT_FALSE(mayBid(state));
     WindowUpdate u = applyMessage(state, FrameBuilder(MsgAuctionOpen).record(a), false, {});
-    EXPECT_EQ(u.dialog, DialogToOpen::None);
+    EXPECT_FALSE(u.auctionOffered);
     EXPECT_EQ(u.lines,
               (std::vector<LogLine>{{"Bob is auctioning resources (1 Wood + 1 Stone); you cannot bid from jail\n"}}));
     own().jailed = 0;
-    EXPECT_EQ(applyMessage(state, FrameBuilder(MsgAuctionOpen).record(a), false, {}).dialog,
-              DialogToOpen::AuctionOffer);
+    EXPECT_TRUE(mayBid(state));
+    u = applyMessage(state, FrameBuilder(MsgAuctionOpen).record(a), false, {});
+    EXPECT_TRUE(u.auctionOffered);
+    EXPECT_TRUE(u.lines.empty());
+
+    state.phase = ClientState::Phase::GameOver;
+    EXPECT_FALSE(mayBid(state));
+    state.phase = ClientState::Phase::Playing;
+    // The own auction: the record is the auctioneer's dialog's.
+    state.currentPlayer = static_cast<std::uint8_t>(state.ownIndex);
+    EXPECT_FALSE(mayBid(state));
+    const AuctionRecord before = state.auction;
+    AuctionRecord ownLot = a;
+    ownLot.auctioneer = static_cast<std::int8_t>(state.ownIndex);
+    u = applyMessage(state, FrameBuilder(MsgAuctionOpen).record(ownLot), false, {});
+    EXPECT_FALSE(u.auctionOffered);
+    EXPECT_TRUE(u.lines.empty());
+    EXPECT_EQ(state.auction, before);
 }
 
 // A bail refusal reaches the two sides only; each one's dialog names who
@@ -240,11 +259,17 @@ TEST_F(MainWindowModelTest, NegotiationDialogsOpenOnlyWhenNoDialogIsRegistered) 
     AuctionRecord a;
     a.auctioneer = 1;
     a.offers[1] = {2, 0, 0, -1};
+    // Another player's auction goes to the window's panel, a dialog or not.
     const Message auction = FrameBuilder(MsgAuctionOpen).record(a);
-    EXPECT_EQ(apply(auction, true).dialog, DialogToOpen::None);
-    EXPECT_NE(state.auction, a);
-    EXPECT_EQ(apply(auction, false).dialog, DialogToOpen::AuctionOffer);
-    EXPECT_EQ(state.auction, a);
+    state.phase = ClientState::Phase::Playing;
+    state.currentPlayer = 1;
+    for (const bool dialogOpen : {true, false}) {
+        state.auction.clear();
+        const WindowUpdate u = apply(auction, dialogOpen);
+        EXPECT_EQ(u.dialog, DialogToOpen::None);
+        EXPECT_TRUE(u.auctionOffered);
+        EXPECT_EQ(state.auction, a);
+    }
 
     EXPECT_EQ(apply(makeMessage(MsgBailOffer, {1, 1, 0, 0, 0}), true).dialog, DialogToOpen::None);
     EXPECT_EQ(apply(makeMessage(MsgBailOffer, {1, 1, 0, 0, 0}), false).dialog, DialogToOpen::Bail);
@@ -466,7 +491,7 @@ TEST_F(MainWindowModelTest, QueuedDuringAGameWatchesWithoutASeat) {
     a.offers[1] = {2, 0, 0, -1};
     state.currentPlayer = 1;
     u = apply(FrameBuilder(MsgAuctionOpen).record(a));
-    EXPECT_EQ(u.dialog, DialogToOpen::None);
+    EXPECT_FALSE(u.auctionOffered);
     EXPECT_EQ(u.lines, (std::vector<LogLine>{{"Bob is auctioning resources (2 Wood)\n", LogColour::Black}}));
     EXPECT_EQ(apply(makeMessage(MsgBailOffer, {1, 1, 0, 0, 0})).dialog, DialogToOpen::None);
     EXPECT_EQ(apply(FrameBuilder(MsgConspiracyOpen).record(ConspiracyRecord{})).dialog, DialogToOpen::None);

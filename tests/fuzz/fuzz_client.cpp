@@ -208,12 +208,11 @@ private:
                 checkText(ChatLog::lineOf(chat_.entries().back()), "chat line");
                 if (chat_.entries().size() > ChatLog::kMaxEntries) fail("chat pane unbounded");
             }
+            // The window's auction panel, modelled as a dialog while none runs.
+            if (u.auctionOffered && !dialog_) open<AuctionOffer>();
             switch (u.dialog) {
                 case DialogToOpen::Lobby:
                     open<Lobby>();
-                    break;
-                case DialogToOpen::AuctionOffer:
-                    open<AuctionOffer>();
                     break;
                 case DialogToOpen::Bail:
                     open<Bail>();

@@ -3,7 +3,8 @@
 // test build, whose driver only writes down what the window shows and
 // presses nothing). Enter takes the offered practice game and the name, Tab
 // reaches "Ready", Alt+U opens Build, Shift+Tab picks a building, Escape
-// passes on every offer the bots make, Alt+D ends a turn, and Enter
+// passes on every offer the bots make (a bot's auction, in its panel of the
+// main window, is left alone: that passes too), Alt+D ends a turn, and Enter
 // acknowledges the end of the game.
 #include <gtest/gtest.h>
 
@@ -39,8 +40,9 @@ bool press(const std::string& title, const std::string& keys) {
 }
 
 // The dialogs other players' deals open for the person: each is answered
-// with Escape, which passes or declines.
-constexpr const char* kOfferTitles[] = {"Auction", "Bail", "Conspire"};
+// with Escape, which passes or declines. Another player's auction opens no
+// dialog.
+constexpr const char* kOfferTitles[] = {"Bail", "Conspire"};
 // The main window's title, which names the own turn while it lasts.
 constexpr const char* kMainWindow = "(Your turn - )?Tolvane";
 

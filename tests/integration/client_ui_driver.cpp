@@ -68,11 +68,12 @@ bool shows(wxWindow* root, const wxString& text) {
 }
 
 // Every text the window shows, in window order: group titles, labels,
-// buttons (with their state) and the event log.
+// buttons (with their state) and the event log. Hidden windows show nothing.
 void describe(wxWindow* root, std::ostream& out) {
     if (auto* box = dynamic_cast<wxGenericMessageDialog*>(root))
         out << "message: " << box->GetMessage().utf8_string() << "\n";
     for (wxWindow* child : root->GetChildren()) {
+        if (!child->IsShown()) continue;
         if (dynamic_cast<wxStaticBox*>(child) != nullptr)
             out << "group: " << child->GetLabel().utf8_string() << "\n";
         else if (dynamic_cast<wxStaticText*>(child) != nullptr && !child->GetLabel().empty())
@@ -106,6 +107,16 @@ private:
     }
     bool logHas(const std::string& text) const { return log().find(text) != std::string::npos; }
 
+    // Another player's auction, in its panel of the main window; nullptr
+    // while the panel is hidden.
+    wxWindow* auctionPanel() const {
+        wxWindow* panel = wxWindow::FindWindowByName("auction", frame_);
+        return panel != nullptr && panel->IsShown() ? panel : nullptr;
+    }
+    wxSpinCtrl* bidField() const {
+        return dynamic_cast<wxSpinCtrl*>(auctionPanel()->FindWindow(resourceControlId(Wood)));
+    }
+
     void click(wxWindow* w) {
         const wxRect r = w->GetScreenRect();
         sim_.MouseMove(r.GetPosition() + r.GetSize() / 2);
@@ -126,6 +137,16 @@ private:
             if (auto* b = dynamic_cast<wxButton*>(child); b != nullptr && b->GetLabel() == "Accept" && b->IsEnabled())
                 return b;
         return nullptr;
+    }
+
+    // A click into a field of the main window's auction panel does not move
+    // the keyboard focus on the bare X server, and Tab does not leave the
+    // read-only chat pane that keeps it; the field is given the focus the
+    // click would give it on a desktop.
+    bool panelFieldFocused(wxWindow* field) {
+        if (field->HasFocus()) return true;
+        if (waited_ % 5 == 4) field->SetFocus();
+        return false;
     }
 
     // Clicks near the left end of a text field, where its text is.
@@ -228,41 +249,40 @@ private:
         };
     }
 
+    // The auction shows in the main window's panel; the person chooses a bid
+    // there, the test takes its picture, and the bid goes out.
     std::vector<Stage> bidderStages() {
-        const auto bidField = [] {
-            return dynamic_cast<wxSpinCtrl*>(shownDialog("Auction")->FindWindow(resourceControlId(Wood)));
-        };
         return {
-            {"auction offered", [] { return shownDialog("Auction") != nullptr; },
-             [this, bidField] {
+            {"auction offered", [this] { return auctionPanel() != nullptr; },
+             [this] {
                  std::ofstream out("offer.txt");
-                 describe(shownDialog("Auction"), out);
+                 describe(auctionPanel(), out);
+                 // The main window stays free: no dialog comes with the auction.
+                 if (wxDialog* d = anyShownDialog()) out << "dialog: " << d->GetTitle().utf8_string() << "\n";
                  out.close();
                  clickToFocus(bidField());
              }},
-            {"bid field focused", [this, bidField] { return focused(bidField()); }, [this] { sim_.Char(WXK_UP); }},
-            {"bid chosen", [bidField] { return bidField()->GetValue() == 1; },
-             [this] { click(shownDialog("Auction")->FindWindow(kOfferButtonId)); }},
-            {"auction over", [this] { return shownDialog("Auction") == nullptr && logHas("accepted your offer: "); },
-             [] {}},
+            {"bid field focused", [this] { return panelFieldFocused(bidField()); }, [this] { sim_.Char(WXK_UP); }},
+            {"bid chosen", [this] { return bidField()->GetValue() == 1; },
+             // The test takes the window's picture once this file is there.
+             [this] { snapshot("bid.txt"); }},
+            {"bid screenshot taken", [] { return std::filesystem::exists("bidshot.done"); },
+             [this] { click(auctionPanel()->FindWindow(kOfferButtonId)); }},
+            {"auction over", [this] { return auctionPanel() == nullptr && logHas("accepted your offer: "); }, [] {}},
             // The lot is paid in cash to the winner.
             {"paid", [this] { return !shows<wxStaticBox>(frame_, "Values and Prices (Cash: $0)"); },
              [this] { snapshot("bidder.txt"); }},
         };
     }
 
-    // Another player's auction answered with the Escape key: a pass.
+    // Another player's auction answered with the Escape key in its panel: a pass.
     std::vector<Stage> escaperStages() {
-        const auto bidField = [] {
-            return dynamic_cast<wxSpinCtrl*>(shownDialog("Auction")->FindWindow(resourceControlId(Wood)));
-        };
         return {
-            {"auction offered", [] { return shownDialog("Auction") != nullptr; },
-             [this, bidField] { clickToFocus(bidField()); }},
-            {"bid field focused", [this, bidField] { return focused(bidField()); }, [this] { sim_.Char(WXK_ESCAPE); }},
+            {"auction offered", [this] { return auctionPanel() != nullptr; }, [this] { clickToFocus(bidField()); }},
+            {"bid field focused", [this] { return panelFieldFocused(bidField()); }, [this] { sim_.Char(WXK_ESCAPE); }},
             {"passed",
              [this] {
-                 return shownDialog("Auction") == nullptr && logHas("You passed on Tess's auction\n") &&
+                 return auctionPanel() == nullptr && logHas("You passed on Tess's auction\n") &&
                         logHas("Tess's auction ended without a sale\n");
              },
              [this] { snapshot("escaped.txt"); }},
@@ -663,7 +683,25 @@ private:
              [this] { click(findButton(shownDialog("Build"), "Guild")); }},
             {"built", [this] { return logHas("You built a Guild\n") && shownDialog("Build") == nullptr; },
              [this] { snapshot("midgame.txt"); }},
+            // Help > "How to play", for its picture: the menu item's event, as
+            // the menu sends it (a menu of the bare X server is no sure target
+            // for the pointer).
             {"screenshot taken", [] { return std::filesystem::exists("screenshot.done"); },
+             [this] {
+                 wxCommandEvent open(wxEVT_MENU, kHowToPlayMenuId);
+                 frame_->GetEventHandler()->ProcessEvent(open);
+             }},
+            {"help shown", [] { return shownDialog("How to play") != nullptr; },
+             [] {
+                 auto* text = dynamic_cast<wxTextCtrl*>(shownDialog("How to play")->FindWindow(kHowToPlayTextId));
+                 std::ofstream out("help.txt.tmp");
+                 out << text->GetValue().utf8_string();
+                 out.close();
+                 std::filesystem::rename("help.txt.tmp", "help.txt");
+             }},
+            {"help screenshot taken", [] { return std::filesystem::exists("helpshot.done"); },
+             [this] { click(findButton(shownDialog("How to play"), "Close")); }},
+            {"help closed", [] { return shownDialog("How to play") == nullptr; },
              [this] { click(findButton(frame_, "Auction")); }},
             // Put one of a resource we hold up for auction: focus its field
             // and raise it with the arrow key.

@@ -57,6 +57,16 @@ bool listening(std::uint16_t port) {
     return false;
 }
 
+// Takes a picture of the first shown window whose title matches `title`
+// (a regular expression) into `shot`; when the environment variable `keep`
+// names a file, the picture is copied there too (for the README's pictures).
+void grabWindow(const std::string& title, const fs::path& shot, const char* keep) {
+    const std::string grab = "xdotool search --onlyvisible --name '" + title +
+                             "' | head -n 1 | xargs -I{} import -window {} '" + shot.string() + "' >/dev/null 2>&1";
+    if (std::system(grab.c_str()) != 0) return;
+    if (const char* to = std::getenv(keep)) fs::copy_file(shot, to, fs::copy_options::overwrite_existing);
+}
+
 TEST(ClientWindowTest, PersonRenamesGetsReadyAndPlaysATurnAgainstABot) {
     for (const fs::path& needed : {binDir() / "client_uitest", binDir() / "server", binDir() / "bot", fs::path(kXvfb)})
         if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing";
@@ -96,25 +106,21 @@ TEST(ClientWindowTest, PersonRenamesGetsReadyAndPlaysATurnAgainstABot) {
     ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "midgame.txt"); }, 30s))
         << readAll(client / "ui-report.txt");
     // The picture of the window in the middle of a game, for the README.
-    const fs::path shot = dir.path() / "screenshot.png";
-    const std::string grab =
-        "xdotool search --onlyvisible --name 'Tolvane$' | head -n 1 | xargs -I{} import -window {} '" + shot.string() +
-        "' >/dev/null 2>&1";
-    if (std::system(grab.c_str()) == 0)
-        if (const char* keep = std::getenv("TOLVANE_SCREENSHOT"))
-            fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
+    grabWindow("Tolvane$", dir.path() / "screenshot.png", "TOLVANE_SCREENSHOT");
     dir.write("client/screenshot.done", "");
+
+    // The picture of Help > "How to play", with this server's numbers.
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "help.txt"); }, 30s)) << readAll(client / "ui-report.txt");
+    grabWindow("^How to play$", dir.path() / "help.png", "TOLVANE_SCREENSHOT_HELP");
+    dir.write("client/helpshot.done", "");
+    const std::string help = readAll(client / "help.txt");
+    EXPECT_NE(help.find("The aim\nBuild the Palace to win."), std::string::npos) << help;
+    EXPECT_NE(help.find("List prices: Wood $1, Stone $2, Clay $2, Iron $3."), std::string::npos) << help;
 
     // The picture of a negotiation: the auctioneer's dialog with the bot's answer.
     ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "auction.txt"); }, 30s))
         << readAll(client / "ui-report.txt");
-    const fs::path dialogShot = dir.path() / "dialog.png";
-    const std::string grabDialog =
-        "xdotool search --onlyvisible --name '^Auction$' | head -n 1 | xargs -I{} import -window {} '" +
-        dialogShot.string() + "' >/dev/null 2>&1";
-    if (std::system(grabDialog.c_str()) == 0)
-        if (const char* keep = std::getenv("TOLVANE_SCREENSHOT_DIALOG"))
-            fs::copy_file(dialogShot, keep, fs::copy_options::overwrite_existing);
+    grabWindow("^Auction$", dir.path() / "dialog.png", "TOLVANE_SCREENSHOT_DIALOG");
     dir.write("client/dialogshot.done", "");
 
     ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "final.txt"); }, 30s)) << readAll(client / "ui-report.txt");
@@ -239,6 +245,11 @@ TEST_F(ScriptedTableTest, PersonBidsInAnotherPlayersAuction) {
     ASSERT_TRUE(tess.receiveType(MsgActions, 30s).has_value()) << report();
     tess.send(makeMessage(MsgAuctionOpen, {2, 0, 0, 0}));
 
+    // The picture of the panel with a bid chosen, before it goes out.
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(client / "bid.txt"); }, 30s)) << report();
+    grabWindow("Tolvane$", dir.path() / "auction.png", "TOLVANE_SCREENSHOT_AUCTION");
+    dir.write("client/bidshot.done", "");
+
     std::optional<AuctionRecord> bids;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -264,7 +275,15 @@ TEST_F(ScriptedTableTest, PersonBidsInAnotherPlayersAuction) {
     EXPECT_NE(offer.find("label: Player\nlabel: Bid\nlabel: Alice\nlabel: No bid yet\n"), std::string::npos) << offer;
     EXPECT_NE(offer.find("label: Choose your bid, or Pass\n"), std::string::npos) << offer;
     EXPECT_NE(offer.find("button: Pass (enabled)\n"), std::string::npos) << offer;
+    EXPECT_EQ(offer.find("dialog: "), std::string::npos) << offer;
+    // The chosen bid, in the panel of the main window, beside the log.
+    const std::string bid = readAll(client / "bid.txt");
+    EXPECT_NE(bid.find("group: Auction\nlabel: Tess auctions 2 Wood (worth $2)\n"), std::string::npos) << bid;
+    EXPECT_NE(bid.find("label: If Tess takes your bid: you give 1 Wood, you get $2\n"), std::string::npos) << bid;
+    EXPECT_NE(bid.find("log:\nTess's turn!\n"), std::string::npos) << bid;
     const std::string after = readAll(client / "bidder.txt");
+    // The panel went with the auction.
+    EXPECT_EQ(after.find("group: Auction\n"), std::string::npos) << after;
     EXPECT_NE(after.find("log:\nTess's turn!\nTess accepted your offer: you give 1 Wood, you get $2\n"),
               std::string::npos)
         << after;
@@ -273,8 +292,9 @@ TEST_F(ScriptedTableTest, PersonBidsInAnotherPlayersAuction) {
     EXPECT_TRUE(waitUntil([&] { return !window->running(); }, 15s)) << report();
 }
 
-// Escape on another player's auction passes: the auctioneer hears "no
-// interest" at once, and the log says so and how the auction ended.
+// Escape in another player's auction panel passes: the auctioneer hears
+// "no interest" at once, the panel goes, and the log says so and how the
+// auction ended.
 TEST_F(ScriptedTableTest, AuctionAnsweredWithEscapePasses) {
     start("escaper", 2);
     if (HasFatalFailure()) return;
@@ -300,6 +320,7 @@ TEST_F(ScriptedTableTest, AuctionAnsweredWithEscapePasses) {
     const std::string after = readAll(client / "escaped.txt");
     EXPECT_NE(after.find("You passed on Tess's auction\nTess's auction ended without a sale\n"), std::string::npos)
         << after;
+    EXPECT_EQ(after.find("group: Auction\n"), std::string::npos) << after;
     EXPECT_TRUE(waitUntil([&] { return !window->running(); }, 15s)) << report();
 }
 
