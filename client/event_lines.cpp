@@ -34,8 +34,15 @@ std::vector<std::string> recordChangeLines(ClientState& state, int index, const 
     const std::string who = subject(state, index);
     if (state.announcedWinner == index) {
         state.announcedWinner = -1;
-        // Only a Palace built or everybody else leaving ends a game.
-        if (after.bld[Palace] > before.bld[Palace]) return {who + " built the Palace and won the game\n"};
+        // Only a Palace built or everybody else leaving ends a game. The
+        // record that shows the Palace may come just before the game-over
+        // message or just after it, so the Palace is looked for since the
+        // turn began as well.
+        const bool palaceThisTurn =
+            state.buildingsAtTurnStart &&
+            after.bld[Palace] > (*state.buildingsAtTurnStart)[static_cast<std::size_t>(index)][Palace];
+        if (after.bld[Palace] > before.bld[Palace] || palaceThisTurn)
+            return {who + " built the Palace and won the game\n"};
         return {who + " won the game\n"};
     }
     if (state.phase != ClientState::Phase::Playing || !state.turnBegun || index != state.currentPlayer) return {};

@@ -118,6 +118,16 @@ TEST_F(EventLinesTest, TheWinnersRecordTellsWhetherAPalaceWonTheGame) {
     }
 }
 
+// The record that shows the Palace may come before the game-over message;
+// the winner's next record still tells that a Palace won.
+TEST_F(EventLinesTest, APalaceShownBeforeTheGameOverStillWonIt) {
+    apply(makeMessage(MsgGameStart));
+    apply(makeMessage(MsgTurnStart, {2}));
+    EXPECT_EQ(log(changed(2, [](PlayerRecord& p) { p.bld[Palace] = 1; })), "");
+    EXPECT_EQ(log(makeMessage(MsgGameOver, {2})), "");
+    EXPECT_EQ(log(changed(2, [](PlayerRecord& p) { p.ready = 1; })), "Cyd built the Palace and won the game\n");
+}
+
 TEST_F(EventLinesTest, APlayerPassedOverInJailIsTold) {
     struct Case {
         int players;

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -497,7 +498,13 @@ private:
         std::vector<Stage> rest = {
             {"game over",
              [this] {
-                 if (shownDialog("Game over") != nullptr) return true;
+                 // The winner's record, with its Palace, follows the game-over
+                 // message; the summary is read once it has come.
+                 if (wxDialog* over = shownDialog("Game over")) {
+                     std::ostringstream text;
+                     describe(over, text);
+                     return text.str().find("Palace (1)") != std::string::npos;
+                 }
                  wxButton* done = findButton(frame_, "Done");
                  if (done->IsEnabled() && waited_ % 10 == 0) {
                      if (!midgame_) {
