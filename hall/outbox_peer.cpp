@@ -29,8 +29,7 @@ bool OutboxPeer::flush() {
 
 bool OutboxPeer::receive(FrameReader& reader) {
     if (!flush()) return false;
-    const std::size_t room =
-        reader.buffered() >= server::kReadBufferBytes ? 0 : server::kReadBufferBytes - reader.buffered();
+    const std::size_t room = server::readRoom(reader);
     if (room == 0) return true;
     return connection_.receive(reader, room) == Connection::ReadResult::Open;
 }

@@ -16,6 +16,10 @@ namespace tolvane::server {
 // The most bytes of a connection the server holds before it has handled them:
 // a few dozen frames. A peer moves no more than this into its reader.
 inline constexpr std::size_t kReadBufferBytes = 4096;
+// How many more bytes a peer may move into `reader` now.
+inline std::size_t readRoom(const FrameReader& reader) {
+    return reader.buffered() >= kReadBufferBytes ? 0 : kReadBufferBytes - reader.buffered();
+}
 
 class Peer {
 public:

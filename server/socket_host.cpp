@@ -21,7 +21,7 @@ ConfigReport readConfig(const ConfigOrigin& source, GameConfig& config) {
 bool SocketPeer::receive(FrameReader& reader) {
     // What a connection may have waiting in the server is bounded: beyond it
     // the bytes stay in the kernel, whose full buffers stop the sender.
-    const std::size_t room = reader.buffered() >= kReadBufferBytes ? 0 : kReadBufferBytes - reader.buffered();
+    const std::size_t room = readRoom(reader);
     if (room == 0) return true;
     return connection_.receive(reader, room) == Connection::ReadResult::Open;
 }
