@@ -13,7 +13,7 @@
 // the latency file of each size (LatencyRecord's format) and a summary in
 // --out, and at the end the most tables whose p99 stayed within --bound-ms.
 //
-//   build/bin/hall_load --tables 100,250,500,1000 --seconds 20
+//   build/bin/hall_load --tables 100,250,500,1000 --seconds 20 --ramp-seconds 30
 //   build/bin/hall_load --tables 3 --short-games --until-every-game --out DIR   (the test's run)
 //
 // Exit status 1 when a size could not be run whole: the hall did not start,
@@ -48,6 +48,7 @@ struct Options {
     std::string tables = "100,250,500,1000";
     double seconds = 20;
     double settleSeconds = 180;
+    double rampSeconds = 0;
     double boundMs = 50;
     fs::path hall;
     fs::path data = TOLVANE_DATA_DIR;
@@ -151,10 +152,12 @@ std::string runLine(const Run& r) {
     char line[512];
     std::snprintf(line, sizeof line,
                   "%5d tables %5d bots: %5d seated, %6zu requests in %.1f s, p50 %.2f ms p90 %.2f ms p99 %.2f ms "
-                  "max %.1f ms; %d games ended; hall CPU %.0f%% (waited for a CPU %.0f%%), farm CPU %.0f%%; hall RSS %.1f MiB idle, %.1f MiB "
+                  "max %.1f ms; %d games ended; hall CPU %.0f%% (waited for a CPU %.0f%%), farm CPU %.0f%%; hall RSS "
+                  "%.1f MiB idle, %.1f MiB "
                   "loaded, %.1f KiB per table",
                   r.tables, r.bots, r.seated, r.samples, r.measuredSeconds, r.p50Ms, r.p90Ms, r.p99Ms, r.maxMs,
-                  r.gamesOver / 4, r.hallCpu * 100, r.hallWaitedForCpu * 100, r.farmCpu * 100, r.idleRssKiB / 1024.0, r.loadedRssKiB / 1024.0,
+                  r.gamesOver / 4, r.hallCpu * 100, r.hallWaitedForCpu * 100, r.farmCpu * 100, r.idleRssKiB / 1024.0,
+                  r.loadedRssKiB / 1024.0,
                   r.tables > 0 ? static_cast<double>(r.loadedRssKiB - r.idleRssKiB) / r.tables : 0.0);
     return line;
 }
@@ -166,7 +169,8 @@ Run runSize(const Options& o, int tables) {
     TempDir dir("tolvane_hall_load");
     const std::uint16_t port = freePort();
     prepare(dir, o, tables, port);
-    ChildProcess hall(o.hall, dir.path(), "hall", {"--config", "hall.cfg", "--state", o.noRecords ? "none" : "hall.db"});
+    ChildProcess hall(o.hall, dir.path(), "hall",
+                      {"--config", "hall.cfg", "--state", o.noRecords ? "none" : "hall.db"});
     if (!waitUntil([&] { return dir.read("hall.out").find("listening") != std::string::npos; },
                    std::chrono::seconds(20))) {
         std::fprintf(stderr, "hall_load: the hall did not start: %s\n", dir.read("hall.out").c_str());
@@ -187,18 +191,30 @@ Run runSize(const Options& o, int tables) {
     setup.delaySeed = 1;
     SystemClock clock;
     bot::BotFarm farm(clock, r.bots, std::move(setup));
-    std::string error;
-    if (farm.start(error) < 0) {
-        std::fprintf(stderr, "hall_load: %s\n", error.c_str());
-        return r;
-    }
     using Steady = std::chrono::steady_clock;
+    // The tables' four bots arrive together, table after table over the ramp.
+    const auto step = std::chrono::duration_cast<Steady::duration>(Seconds(o.rampSeconds / tables));
+    Steady::time_point nextTable = Steady::now();
+    std::string error;
+    while (farm.waiting() > 0) {
+        if (Steady::now() >= nextTable) {
+            if (farm.startSome(4, error) < 0) {
+                std::fprintf(stderr, "hall_load: %s\n", error.c_str());
+                return r;
+            }
+            nextTable += step;
+            continue;
+        }
+        farm.runOnce(
+            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(nextTable - Steady::now()).count()));
+    }
     const auto runUntil = [&](const std::function<bool()>& done, Steady::time_point deadline) {
         while (!done() && farm.running() > 0 && Steady::now() < deadline) farm.runOnce(50);
         return done();
     };
-    const bool seated = runUntil([&] { return farm.counts().seated == r.bots; },
-                                 Steady::now() + std::chrono::duration_cast<Steady::duration>(Seconds(o.settleSeconds)));
+    const bool seated =
+        runUntil([&] { return farm.counts().seated == r.bots; },
+                 Steady::now() + std::chrono::duration_cast<Steady::duration>(Seconds(o.settleSeconds)));
     r.seated = farm.counts().seated;
     if (!seated) {
         std::fprintf(stderr, "hall_load: %d of %d bots seated in %.0f s (%s)\n", r.seated, r.bots, o.settleSeconds,
@@ -249,10 +265,13 @@ Run runSize(const Options& o, int tables) {
 int main(int argc, char** argv) {
     CLI::App app("The hall under load: one hall process, four farm bots per table, requests timed.");
     Options o;
-    app.add_option("--tables", o.tables, "Sizes to run, in tables of four bots, comma-separated (default " +
-                                             o.tables + ")");
+    app.add_option("--tables", o.tables,
+                   "Sizes to run, in tables of four bots, comma-separated (default " + o.tables + ")");
     app.add_option("--seconds", o.seconds, "Seconds to time requests at each size, once every bot is seated");
     app.add_option("--settle-seconds", o.settleSeconds, "Most seconds to wait for every bot to be seated");
+    app.add_option("--ramp-seconds", o.rampSeconds,
+                   "Seconds over which the tables arrive one after another (default 0: all at once; tables that "
+                   "start together keep their timed work in step)");
     app.add_option("--bound-ms", o.boundMs, "The p99 a size must keep to count as held (default 50)");
     app.add_option("--hall", o.hall, "The hall program (default: hall beside this one)");
     app.add_option("--data", o.data, "The shipped data: bots/, emoConfig.xml, chat.xml, config.cfg");
@@ -284,10 +303,10 @@ int main(int argc, char** argv) {
         const Run r = runSize(o, tables);
         std::printf("%s\n", runLine(r).c_str());
         std::fflush(stdout);
-        summary << r.tables << ' ' << r.bots << ' ' << r.seated << ' ' << r.sawAGameEnd << ' ' << r.gamesOver / 4
-                << ' ' << r.samples << ' ' << r.measuredSeconds << ' ' << r.p50Ms << ' ' << r.p90Ms << ' '
-                << r.p99Ms << ' ' << r.maxMs << ' ' << r.hallCpu << ' ' << r.farmCpu << ' ' << r.idleRssKiB << ' '
-                << r.loadedRssKiB << ' ' << (r.complete ? 1 : 0) << ' ' << r.hallWaitedForCpu << '\n';
+        summary << r.tables << ' ' << r.bots << ' ' << r.seated << ' ' << r.sawAGameEnd << ' ' << r.gamesOver / 4 << ' '
+                << r.samples << ' ' << r.measuredSeconds << ' ' << r.p50Ms << ' ' << r.p90Ms << ' ' << r.p99Ms << ' '
+                << r.maxMs << ' ' << r.hallCpu << ' ' << r.farmCpu << ' ' << r.idleRssKiB << ' ' << r.loadedRssKiB
+                << ' ' << (r.complete ? 1 : 0) << ' ' << r.hallWaitedForCpu << '\n';
         summary.flush();
         allComplete = allComplete && r.complete;
         if (r.complete && r.p99Ms <= o.boundMs && tables > held) held = tables;

@@ -216,16 +216,18 @@ std::uint64_t BotFarm::now() {
     return farmMs_;
 }
 
-int BotFarm::start(std::string& error) {
-    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+int BotFarm::startSome(int n, std::string& error) {
+    if (epoll_ < 0) epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     if (epoll_ < 0) {
         error = std::string("cannot make the event loop: ") + std::strerror(errno);
         return -1;
     }
-    running_ = size();
+    const int from = started_;
+    started_ = std::min(size(), started_ + std::max(n, 0));
+    running_ += started_ - from;
     wokeAt_ = std::chrono::steady_clock::now();
     int connected = 0;
-    for (std::size_t i = 0; i < members_.size(); ++i) {
+    for (auto i = static_cast<std::size_t>(from); i < static_cast<std::size_t>(started_); ++i) {
         Member& m = *members_[i];
         m.bot->tick();  // start-up: the files, then one attempt on every server listed
         if (m.bot->isCurrentState(m.bot->stateConnect)) {

@@ -84,7 +84,14 @@ public:
     // Runs every bot's start-up: one attempt on the servers each. Bots that
     // found none leave the loop. Returns how many are connected, or -1 with
     // `error` set when the event loop could not be made.
-    int start(std::string& error);
+    int start(std::string& error) { return startSome(size(), error); }
+    // The same for the next `n` bots not started yet, so that a load can
+    // arrive in steps: tables that start together keep in step, their
+    // timed work due at the same moments. Returns how many of these are
+    // connected, or -1 with `error` set.
+    int startSome(int n, std::string& error);
+    // Bots not started yet.
+    int waiting() const { return size() - started_; }
     // Waits up to `maxWaitMs` for a socket with something to read or a
     // bot's timed work, then ticks the bots concerned.
     void runOnce(int maxWaitMs);
@@ -117,6 +124,7 @@ private:
     std::vector<std::unique_ptr<Member>> members_;
     int epoll_ = -1;
     int running_ = 0;
+    int started_ = 0;  // bots started so far, the first in the farm first
     std::string lastEnd_;
     // The clock's milliseconds, carried past the wrap of 32 bits.
     std::uint32_t lastMs_ = 0;
