@@ -102,7 +102,8 @@ private:
 
 std::uint32_t quantileOf(const std::vector<std::uint32_t>& sorted, double q) {
     if (sorted.empty()) return 0;
-    const double rank = std::ceil(std::clamp(q, 0.0, 1.0) * static_cast<double>(sorted.size()));
+    // The smallest rank whose share reaches q (a hair under it for rounding).
+    const double rank = std::ceil(std::clamp(q, 0.0, 1.0) * static_cast<double>(sorted.size()) - 1e-9);
     const std::size_t at = rank < 1 ? 0 : static_cast<std::size_t>(rank) - 1;
     return sorted[std::min(at, sorted.size() - 1)];
 }

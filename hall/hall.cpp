@@ -276,7 +276,10 @@ void Hall::closeEmptyTables() {
             continue;
         }
         note("closed " + t.name());
-        if (tables_[k].recorder) tables_[k].recorder->tableClosing();
+        if (tables_[k].recorder) {
+            tables_[k].recorder->tableClosing();
+            recordsStale_ = true;  // a game under way is recorded now
+        }
         if (tableClosing) tableClosing(t);
         tables_.erase(tables_.begin() + static_cast<std::ptrdiff_t>(k));
     }

@@ -296,6 +296,9 @@ TEST_F(HallTest, ATableClosedUnderARunningGameRecordsItAsAbandoned) {
     EXPECT_EQ(games[0].winnerSeat, -1);
     EXPECT_EQ(games[0].table, "Table 1");
     EXPECT_EQ(games[0].players.size(), 3u);
+    // The abandoned game counts in the players' records once they are read again.
+    ASSERT_TRUE(passUntil([&] { return hall->view().players.size() == 3; }, 100));
+    EXPECT_EQ(hall->view().players[0].games, 1);
     // A table closed in its lobby has no game to record.
     p = rawPeer();
     p.send(openTableRequest(2, "quick"));
