@@ -1,10 +1,13 @@
 // Many bots in one process on one event loop, to load a server or a hall:
 // each bot has its own connection, and one epoll over their sockets with the
 // bots' own timed work (msUntilDue) decides which bots a pass ticks. A bot
-// refused by a hall or that gave up reconnecting leaves the loop.
+// refused by a hall or that gave up reconnecting leaves the loop. The farm
+// times its bots' requests against the server's answers (LatencyRecord).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -25,6 +28,44 @@ struct FarmCounts {
     int refused = 0;        // bots a hall would not seat at the table asked for
     int gaveUp = 0;         // bots that found no server again in time
     bool notAHall = false;  // a bot asked for a table of a server that is no hall
+    int sawAGameEnd = 0;    // bots that have seen at least one game end
+};
+
+// How long the server took to answer the farm's bots: for each bot, from a
+// frame it sends that the server always answers when it carries it out
+// (the end of its turn, an action, a hall request) to the next frame the
+// bot takes, in microseconds. A request sent while an earlier one waits
+// starts no second sample. The answer counts as arrived when the farm's
+// loop woke for it, so time the farm spends on other bots in that pass is
+// not added, but time it spent before it could wait again is: on a loaded
+// machine the figures are an upper bound on the server's own.
+class LatencyRecord {
+public:
+    // Whether a frame of this type, sent by a player, starts a sample.
+    static bool answered(std::uint8_t type);
+
+    void add(std::uint32_t us, std::uint8_t type) {
+        samples_.push_back(us);
+        types_.push_back(type);
+    }
+    void clear() {
+        samples_.clear();
+        types_.clear();
+    }
+    std::size_t size() const { return samples_.size(); }
+    // The q-quantile (0 to 1) of the samples, nearest rank; 0 when there are none.
+    std::uint32_t quantile(double q) const;
+    // "key value" lines: the samples, mean, p50, p90, p99, p99.9 and max in
+    // microseconds, then one line per power-of-two bucket that holds any
+    // ("le_us BOUND COUNT": samples of at most BOUND, above the bucket
+    // before), then per request type "type NAME SAMPLES P50 P99" (the type
+    // whose sending started the sample). False when the file cannot be
+    // written.
+    bool write(const std::filesystem::path& file) const;
+
+private:
+    std::vector<std::uint32_t> samples_;
+    std::vector<std::uint8_t> types_;  // of each sample's request
 };
 
 class BotFarm {
@@ -43,7 +84,14 @@ public:
     // Runs every bot's start-up: one attempt on the servers each. Bots that
     // found none leave the loop. Returns how many are connected, or -1 with
     // `error` set when the event loop could not be made.
-    int start(std::string& error);
+    int start(std::string& error) { return startSome(size(), error); }
+    // The same for the next `n` bots not started yet, so that a load can
+    // arrive in steps: tables that start together keep in step, their
+    // timed work due at the same moments. Returns how many of these are
+    // connected, or -1 with `error` set.
+    int startSome(int n, std::string& error);
+    // Bots not started yet.
+    int waiting() const { return size() - started_; }
     // Waits up to `maxWaitMs` for a socket with something to read or a
     // bot's timed work, then ticks the bots concerned.
     void runOnce(int maxWaitMs);
@@ -58,6 +106,9 @@ public:
     const std::string& lastEnd() const { return lastEnd_; }
     // Adds one who hears every bot (not owned; it must outlive the farm).
     void addObserver(BotObserver& observer);
+    // The requests timed so far; clearLatency() starts anew (after a warm-up).
+    const LatencyRecord& latency() const { return latency_; }
+    void clearLatency() { latency_.clear(); }
 
 private:
     struct Member;
@@ -73,6 +124,7 @@ private:
     std::vector<std::unique_ptr<Member>> members_;
     int epoll_ = -1;
     int running_ = 0;
+    int started_ = 0;  // bots started so far, the first in the farm first
     std::string lastEnd_;
     // The clock's milliseconds, carried past the wrap of 32 bits.
     std::uint32_t lastMs_ = 0;
@@ -81,6 +133,9 @@ private:
     std::set<std::pair<std::uint64_t, std::size_t>> dues_;
     std::vector<std::size_t> toTick_;
     std::vector<std::uint8_t> tickedThisPass_;
+    LatencyRecord latency_;
+    // When the loop last woke: the moment the frames it reads counted as arrived.
+    std::chrono::steady_clock::time_point wokeAt_;
 };
 
 }  // namespace tolvane::bot

@@ -13,6 +13,9 @@ namespace {
 
 // Games kept for the view's "recent games".
 constexpr std::size_t kRecentGames = 20;
+// The least time between two readings of the records: each reads every
+// finished game, and at a thousand tables games end many times a second.
+constexpr std::uint32_t kRecordsEveryMs = 1000;
 
 std::vector<std::uint8_t> bytesOf(const Message& m) { return std::vector<std::uint8_t>(m.data(), m.data() + m.size()); }
 
@@ -58,7 +61,7 @@ private:
 Hall::Hall(HallSetup setup, Clock& clock) : setup_(std::move(setup)), clock_(clock), startedMs_(clock.nowMs()) {
     if (setup_.botFiles)
         setup_.botFiles->hosts = {bot::HostEntry{"127.0.0.1", HallTable::kBotDoorPort, true, "the hall"}};
-    gameRecorded();
+    readRecords();
 }
 
 Hall::~Hall() {
@@ -273,6 +276,10 @@ void Hall::closeEmptyTables() {
             continue;
         }
         note("closed " + t.name());
+        if (tables_[k].recorder) {
+            tables_[k].recorder->tableClosing();
+            recordsStale_ = true;  // a game under way is recorded now
+        }
         if (tableClosing) tableClosing(t);
         tables_.erase(tables_.begin() + static_cast<std::ptrdiff_t>(k));
     }
@@ -298,12 +305,20 @@ void Hall::step() {
     }
     const std::uint64_t finishedBefore = traffic_.gamesFinished;
     for (Open& o : tables_) o.table->step();
-    if (traffic_.gamesFinished != finishedBefore) gameRecorded();
+    if (traffic_.gamesFinished != finishedBefore) recordsStale_ = true;
+    readRecordsIfDue();
     fillWithBots();
     closeEmptyTables();
 }
 
-void Hall::gameRecorded() {
+void Hall::readRecordsIfDue() {
+    if (!recordsStale_ || elapsedMs(recordsReadAt_, clock_.nowMs()) < kRecordsEveryMs) return;
+    readRecords();
+}
+
+void Hall::readRecords() {
+    recordsStale_ = false;
+    recordsReadAt_ = clock_.nowMs();
     if (!setup_.store) return;
     try {
         records_.clear();
@@ -323,6 +338,10 @@ std::optional<std::uint32_t> Hall::msUntilDue() {
         if (!due || ms < *due) due = ms;
     };
     const std::uint32_t now = clock_.nowMs();
+    if (recordsStale_) {
+        const std::uint32_t since = elapsedMs(recordsReadAt_, now);
+        sooner(since >= kRecordsEveryMs ? 0 : kRecordsEveryMs - since);
+    }
     for (const Arrival& a : arrivals_) {
         const std::uint32_t limit = a.asked ? setup_.config.choosingSeconds * 1000u : setup_.config.chooseMs;
         const std::uint32_t waited = elapsedMs(a.since, now);

@@ -100,7 +100,12 @@ private:
     void note(const std::string& what) {
         if (log) log(what);
     }
-    void gameRecorded();
+    // Reads the players' records and the recent games from the store again.
+    void readRecords();
+    // After games ended: the records are read again at once, or a second
+    // after they were last read, so that a busy hall reads them once a
+    // second and not once a game.
+    void readRecordsIfDue();
 
     HallSetup setup_;
     Clock& clock_;
@@ -113,6 +118,8 @@ private:
     std::vector<Open> tables_;
     std::vector<GameView> recent_;
     std::uint64_t gamesSeen_ = 0;
+    bool recordsStale_ = false;
+    std::uint32_t recordsReadAt_ = 0;
     std::map<std::string, PlayerRow> records_;  // from the store, by name
 };
 

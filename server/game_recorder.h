@@ -36,6 +36,11 @@ public:
     std::uint64_t checkpointsWritten() const { return written_; }
     // The hall's table the games are played at, kept with each record.
     void setTable(std::string name) { table_ = std::move(name); }
+    // The table closes under a game in progress (a hall's table whose last
+    // person left its bots playing): the game is recorded as abandoned.
+    void tableClosing() {
+        if (playing_) finish(-1);
+    }
 
     void gameStarted() override;
     void gameResumed() override;

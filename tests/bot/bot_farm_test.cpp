@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,8 @@ TEST(BotFarm, BotsTheHallRefusesLeaveTheLoop) {
     std::string error;
     ASSERT_EQ(farm.start(error), 3) << error;
     ASSERT_TRUE(f.runUntil(farm, [&] { return farm.running() == 0; }));
+    // Each bot's request for the table was timed to its refusal.
+    EXPECT_EQ(farm.latency().size(), 3u);
     EXPECT_EQ(farm.counts().refused, 3);
     EXPECT_EQ(farm.counts().connected, 0);
     EXPECT_EQ(farm.lastEnd(), "table \"Elm\" refused: no table of that name");
@@ -181,6 +185,72 @@ TEST(BotFarm, APlainServerSeatsTheBotsAsIfNoTableWereNamed) {
     EXPECT_TRUE(farm.counts().notAHall);
     const std::vector<std::string> names = f.names();
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 3u);
+}
+
+TEST(BotFarm, BotsStartedInStepsJoinTheLoopAsTheyStart) {
+    FarmFixture f(true, "Oak", 4);
+    BotFarm farm(f.clock, 4, f.setup);
+    std::string error;
+    ASSERT_EQ(farm.startSome(3, error), 3) << error;
+    EXPECT_EQ(farm.waiting(), 1);
+    EXPECT_EQ(farm.running(), 3);
+    ASSERT_TRUE(f.runUntil(farm, [&] { return farm.counts().seated == 3; }));
+    EXPECT_EQ(f.hall.received().size(), 3u) << "the fourth has not connected";
+    ASSERT_EQ(farm.startSome(5, error), 1) << "only one was left";
+    EXPECT_EQ(farm.waiting(), 0);
+    ASSERT_TRUE(f.runUntil(farm, [&] { return farm.counts().seated == 4; }));
+    EXPECT_EQ(farm.running(), 4);
+    // Four requests for the table, each answered by a seat.
+    EXPECT_EQ(farm.latency().size(), 4u);
+}
+
+// Quantiles by nearest rank, over the samples 1 to 100 us.
+TEST(LatencyRecord, QuantilesByNearestRankAndAFileThatAddsUp) {
+    LatencyRecord record;
+    EXPECT_EQ(record.quantile(0.99), 0u) << "no samples";
+    for (std::uint32_t us = 100; us >= 1; --us) record.add(us, us % 2 ? MsgBuild : MsgEndTurn);
+    struct Case {
+        double q;
+        std::uint32_t us;
+    };
+    for (const Case c :
+         {Case{0.0, 1}, Case{0.01, 1}, Case{0.5, 50}, Case{0.9, 90}, Case{0.99, 99}, Case{0.999, 100}, Case{1.0, 100}})
+        EXPECT_EQ(record.quantile(c.q), c.us) << c.q;
+
+    testing::TempDir dir("tolvane_latency");
+    ASSERT_TRUE(record.write(dir.path() / "latency.txt"));
+    std::istringstream in(dir.read("latency.txt"));
+    std::map<std::string, std::uint64_t> value;
+    std::uint64_t bucketed = 0;
+    std::vector<std::string> types;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "le_us") {
+            std::uint64_t bound = 0, n = 0;
+            words >> bound >> n;
+            bucketed += n;
+        } else if (key == "type") {
+            std::string name;
+            std::uint64_t n = 0, p50 = 0, p99 = 0;
+            words >> name >> n >> p50 >> p99;
+            types.push_back(name + " " + std::to_string(n) + " " + std::to_string(p50) + " " + std::to_string(p99));
+        } else if (!key.empty() && key[0] != '#') {
+            words >> value[key];
+        }
+    }
+    EXPECT_EQ(value["samples"], 100u);
+    EXPECT_EQ(value["mean_us"], 50u);  // 50.5, whole microseconds
+    EXPECT_EQ(value["p50_us"], 50u);
+    EXPECT_EQ(value["p99_us"], 99u);
+    EXPECT_EQ(value["max_us"], 100u);
+    EXPECT_EQ(bucketed, 100u);
+    // The even samples ended turns (2 to 100), the odd ones built (1 to 99).
+    EXPECT_EQ(types, (std::vector<std::string>{"MsgBuild 50 49 99", "MsgEndTurn 50 50 100"}));
+    record.clear();
+    EXPECT_EQ(record.size(), 0u);
 }
 
 TEST(BotFarm, NoServerNoBots) {

@@ -275,6 +275,39 @@ TEST_F(HallTest, ATableOpensWithBotsAndClosesWhenItsPlayerLeaves) {
     EXPECT_FALSE(p.link->open());
 }
 
+TEST_F(HallTest, ATableClosedUnderARunningGameRecordsItAsAbandoned) {
+    testing::TempDir dir("hall");
+    server::GameStore store(dir.path() / "hall.db");
+    setup.store = &store;
+    startHall();
+    RawPeer p = rawPeer();
+    p.send(openTableRequest(2, "quick"));
+    ASSERT_TRUE(passUntil([&] { return hall->tableCount() == 1 && hall->tables()[0]->server().count == 3; }, 500));
+    p.send(FrameBuilder(MsgReady).byte(1));
+    ASSERT_TRUE(passUntil([&] { return hall->tables()[0]->server().inGame(); }, 500));
+    // The one person quits and goes; the two bots alone would play on, but
+    // the table closes.
+    p.send(makeMessage(MsgQuit));
+    p.link->closeByBot();
+    ASSERT_TRUE(passUntil([&] { return hall->tableCount() == 0; }, 10));
+    const std::vector<server::FinishedGame> games = store.finishedGames();
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_EQ(games[0].ending, "abandoned");
+    EXPECT_EQ(games[0].winnerSeat, -1);
+    EXPECT_EQ(games[0].table, "Table 1");
+    EXPECT_EQ(games[0].players.size(), 3u);
+    // The abandoned game counts in the players' records once they are read again.
+    ASSERT_TRUE(passUntil([&] { return hall->view().players.size() == 3; }, 100));
+    EXPECT_EQ(hall->view().players[0].games, 1);
+    // A table closed in its lobby has no game to record.
+    p = rawPeer();
+    p.send(openTableRequest(2, "quick"));
+    ASSERT_TRUE(passUntil([&] { return hall->tableCount() == 1 && hall->tables()[0]->server().count == 3; }, 500));
+    p.send(makeMessage(MsgQuit));
+    ASSERT_TRUE(passUntil([&] { return hall->tableCount() == 0; }, 10));
+    EXPECT_EQ(store.finishedGames().size(), 1u);
+}
+
 TEST_F(HallTest, ALobbyWaitingTooLongIsFilledWithBotsAndPlays) {
     setup.config.botsAfterSeconds = 5;
     startHall();
