@@ -62,9 +62,11 @@ TEST_F(ClientHallTest, AWindowFindsATableWithABotAndPlaysItsGameToTheEnd) {
     ASSERT_TRUE(waitUntil([&] { return hallLog().find("listening") != std::string::npos; }, 10s)) << hallLog();
     ChildProcess window(binDir() / "client_uitest", client, "client");
 
-    // The window gives up on a stage after 20 s and says so.
-    waitUntil([&] { return reached("game over") || report().find("timed out: ") != std::string::npos; }, 120s);
-    ASSERT_TRUE(reached("game over")) << report() << hallLog() << readFile(client / "client.out");
+    // The window gives up on a stage after 20 s and says so. Its last
+    // picture is written after the stage is reported.
+    waitUntil([&] { return fs::exists(client / "hall-end.txt") || report().find("timed out: ") != std::string::npos; },
+              120s);
+    ASSERT_TRUE(fs::exists(client / "hall-end.txt")) << report() << hallLog() << readFile(client / "client.out");
 
     // The address offered is the hall's, taken from the start-up connection.
     EXPECT_EQ(readFile(client / "hall-address.txt"), "host: 127.0.0.1\nport: " + std::to_string(port) + "\n");

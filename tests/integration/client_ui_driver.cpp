@@ -612,6 +612,8 @@ private:
                            if (shownDialog("Game over") == nullptr) declineOffer();
                            return playedToSummary([] {});
                        },
+                       // The window's picture comes last, whole: the test
+                       // reads the files once it is there.
                        [this] {
                            std::ofstream out("hall-game-over.txt");
                            describe(shownDialog("Game over"), out);
