@@ -232,6 +232,9 @@ Hall::Outcome Hall::serveArrival(Arrival& a) {
             if (o != Outcome::Stays) return o;
             continue;
         }
+        // Leaving before sitting anywhere (a window that looked at the list
+        // and went): no table is opened for its goodbye.
+        if (m.type() == MsgQuit) return Outcome::Leaves;
         // The game's own language: a player who knows nothing of halls.
         std::vector<std::uint8_t> early = bytesOf(m);
         early.insert(early.end(), a.reader.unread().begin(), a.reader.unread().end());

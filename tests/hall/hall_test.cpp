@@ -179,6 +179,21 @@ TEST_F(HallTest, AGameFrameFirstSeatsAtOnceAndReachesTheTable) {
     EXPECT_EQ(hall->choosing(), 0);
 }
 
+// A window leaving the hall before it chose a table says goodbye in the
+// game's language: it goes, and no table opens for it.
+TEST_F(HallTest, AQuitAtTheDoorLeavesWithoutOpeningATable) {
+    startHall();
+    RawPeer p = rawPeer();
+    pass();
+    p.send(makeMessage(MsgListTables));
+    p.send(makeMessage(MsgQuit));
+    ASSERT_TRUE(passUntil([&] { return hall->choosing() == 0; }, 5));
+    pass();
+    EXPECT_EQ(hall->tableCount(), 0);
+    EXPECT_EQ(p.count(MsgYourIndex), 0);
+    EXPECT_FALSE(p.link->open());
+}
+
 TEST_F(HallTest, RequestsThatCannotBeMetAreRefusedWithTheirReason) {
     setup.config.maxTables = 1;
     startHall();

@@ -4,6 +4,8 @@
 // the scenario the test chose (a turn with a build and an auction by
 // default), and writes what the window shows at each stage into text files
 // in its working folder for the test to check.
+#include <wx/config.h>
+#include <wx/listctrl.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -198,6 +200,8 @@ private:
         // The person plays with the keyboard (the test presses the keys):
         // the driver only writes down what the window shows.
         if (std::filesystem::exists("keyboard.scenario")) return keyboardStages();
+        // At a hall: the table is found from the menu before its lobby.
+        if (std::filesystem::exists("hall.scenario")) return hallStages();
         // Cut during a game: the person leaves during the countdown.
         if (std::filesystem::exists("leave.scenario"))
             return lostStages({"playing", [this] { return logHas("Tess's turn!\n"); }, [] {}});
@@ -498,23 +502,12 @@ private:
         std::vector<Stage> rest = {
             {"game over",
              [this] {
-                 // The winner's record, with its Palace, follows the game-over
-                 // message; the summary is read once it has come.
-                 if (wxDialog* over = shownDialog("Game over")) {
-                     std::ostringstream text;
-                     describe(over, text);
-                     return text.str().find("Palace (1)") != std::string::npos;
-                 }
-                 wxButton* done = findButton(frame_, "Done");
-                 if (done->IsEnabled() && waited_ % 10 == 0) {
-                     if (!midgame_) {
-                         midgame_ = true;
-                         snapshot("practice-turn.txt");
-                         windowFacts("facts-turn.txt");
-                     }
-                     click(done);
-                 }
-                 return false;
+                 return playedToSummary([this] {
+                     if (midgame_) return;
+                     midgame_ = true;
+                     snapshot("practice-turn.txt");
+                     windowFacts("facts-turn.txt");
+                 });
              },
              [this] {
                  std::ofstream out("game-over.txt");
@@ -536,6 +529,97 @@ private:
              [this] { return log().rfind(logAtSummary_, 0) != 0; }, [this] { snapshot("again.txt"); }},
         };
         for (Stage& s : rest) all.push_back(std::move(s));
+        return all;
+    }
+
+    // Every own turn is ended with "Done" (after `beforeDone`) until the
+    // game's summary shows whole: the winner's record, with its Palace,
+    // follows the game-over message.
+    bool playedToSummary(const std::function<void()>& beforeDone) {
+        if (wxDialog* over = shownDialog("Game over")) {
+            std::ostringstream text;
+            describe(over, text);
+            return text.str().find("Palace (1)") != std::string::npos;
+        }
+        wxButton* done = findButton(frame_, "Done");
+        if (done->IsEnabled() && waited_ % 10 == 0) {
+            beforeDone();
+            click(done);
+        }
+        return false;
+    }
+
+    // The window reached a hall at start (hosts.cfg) and sits in no table:
+    // File > "Find a table..." offers that hall, whose list is read; the
+    // person asks for a new table with one of the hall's bots, plays its
+    // game with "Done" alone, turning down what the bot offers, and reads
+    // the summary.
+    std::vector<Stage> hallStages() {
+        const auto finder = [] { return shownDialog("Find a table"); };
+        const auto botCount = [finder] { return dynamic_cast<wxSpinCtrl*>(finder()->FindWindow(kOpenTableBotsId)); };
+        std::vector<Stage> all = {
+            // The hall has spoken: it is the latest of the recent servers.
+            {"hall heard",
+             [] {
+                 wxConfigBase* settings = wxConfigBase::Get();
+                 return settings != nullptr && settings->HasEntry("/RecentServers/1");
+             },
+             // The menu item's event, as the menu sends it, from outside
+             // this tick: the dialogs it opens run modal loops of their own.
+             [this] {
+                 frame_->CallAfter([this] {
+                     wxCommandEvent open(wxEVT_MENU, kFindTableMenuId);
+                     frame_->GetEventHandler()->ProcessEvent(open);
+                 });
+             }},
+            {"address asked", [] { return shownDialog("Connect to server") != nullptr; },
+             [this] {
+                 wxDialog* d = shownDialog("Connect to server");
+                 std::ofstream out("hall-address.txt");
+                 out << "host: "
+                     << dynamic_cast<wxComboBox*>(d->FindWindow(kConnectHostFieldId))->GetValue().utf8_string()
+                     << "\nport: "
+                     << dynamic_cast<wxTextCtrl*>(d->FindWindow(kConnectPortFieldId))->GetValue().utf8_string() << "\n";
+                 out.close();
+                 click(d->FindWindow(kConnectButtonId));
+             }},
+            {"tables listed",
+             [finder] { return finder() != nullptr && finder()->FindWindow(kOpenTableId)->IsEnabled(); },
+             [this, finder, botCount] {
+                 std::ofstream out("find-table.txt");
+                 describe(finder(), out);
+                 auto* list = dynamic_cast<wxListCtrl*>(finder()->FindWindow(kFindTableListId));
+                 out << "rows: " << list->GetItemCount() << "\n";
+                 out.close();
+                 clickToFocus(botCount());
+             }},
+            {"bot count focused", [this, botCount] { return focused(botCount()); },
+             [this] {
+                 sim_.Char(WXK_DOWN);
+                 sim_.Char(WXK_DOWN);
+             }},
+            {"one bot", [botCount] { return botCount()->GetValue() == 1; },
+             [this, finder] {
+                 std::ofstream out("find-table-chosen.txt");
+                 describe(finder(), out);
+                 out.close();
+                 click(finder()->FindWindow(kOpenTableId));
+             }},
+        };
+        for (Stage& s : lobbyStages()) all.push_back(std::move(s));
+        all.push_back({"game over",
+                       [this] {
+                           if (shownDialog("Game over") == nullptr) declineOffer();
+                           return playedToSummary([] {});
+                       },
+                       // The window's picture comes last, whole: the test
+                       // reads the files once it is there.
+                       [this] {
+                           std::ofstream out("hall-game-over.txt");
+                           describe(shownDialog("Game over"), out);
+                           out.close();
+                           snapshot("hall-end.txt");
+                       }});
         return all;
     }
 
