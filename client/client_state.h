@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "hall_messages.h"
 #include "protocol.h"
 #include "records.h"
 #include "rules.h"
@@ -89,6 +91,9 @@ struct ClientState {
     int stealsThisTurn = 0;
     // A MsgRules has come on this connection: `rules` are this server's.
     bool rulesKnown = false;
+    // The players' records at a hall (MsgPlayerStats for the own table), the
+    // latest for each name; a single table's server sends none.
+    std::vector<PlayerStats> records;
 
     // Players actually in the game (the count byte is never trusted beyond 8).
     int count() const { return playerCount < kMaxPlayers ? playerCount : kMaxPlayers; }

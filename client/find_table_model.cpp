@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "text_format.h"
+
 namespace tolvane::client {
 
 namespace {
@@ -39,12 +41,15 @@ TableRow rowOf(const TableInfo& info) {
     return row;
 }
 
-std::string recordText(const PlayerStats& s) {
-    if (s.games == 0) return s.name + " new";
-    return s.name + " " + plural(s.games, "game", "games") + ", " + plural(s.wins, "win", "wins");
-}
+std::string recordText(const PlayerStats& s) { return s.name + " " + recordFigures(s); }
 
 }  // namespace
+
+std::string recordFigures(const PlayerStats& s) {
+    if (s.games == 0) return "new";
+    return plural(s.games, "game", "games") + ", " + plural(s.wins, "win", "wins") +
+           format(", mean %.1f turns", s.meanTurnsTenths / 10.0);
+}
 
 std::vector<Message> FindTableModel::receive(const Message& m) {
     const bool hallMessage = fromHall(m.type());

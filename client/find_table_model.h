@@ -81,4 +81,8 @@ private:
     std::vector<Message> tableMessages_;
 };
 
+// A player's record at a hall: "3 games, 1 win, mean 27.5 turns", or "new"
+// before a first game there.
+std::string recordFigures(const PlayerStats& s);
+
 }  // namespace tolvane::client

@@ -4,6 +4,9 @@
 // game starts, which "Play again" asks for.
 #include "game_over_dialog.h"
 
+#include <string>
+#include <vector>
+
 #include "dialogs.h"
 #include "wx_text.h"
 
@@ -59,13 +62,19 @@ void GameOverDialog::update(const GameOverSummary& summary) {
     headline_->SetLabel(ui(summary.headline));
     length_->SetLabel(ui(summary.length));
     table_->Clear(true);
-    for (const char* header : {"Player", "Buildings", "Cash", "Turns"}) {
+    // A hall's records add a column.
+    std::vector<const char*> headers{"Player", "Buildings", "Cash", "Turns"};
+    if (summary.records) headers.push_back("Record");
+    table_->SetCols(static_cast<int>(headers.size()));
+    for (const char* header : headers) {
         wxStaticText* l = label(this, header);
         l->SetFont(l->GetFont().Bold());
         table_->Add(l);
     }
     for (const GameOverRow& row : summary.rows) {
-        for (const std::string* text : {&row.name, &row.buildings, &row.cash, &row.turns}) {
+        std::vector<const std::string*> texts{&row.name, &row.buildings, &row.cash, &row.turns};
+        if (summary.records) texts.push_back(&row.record);
+        for (const std::string* text : texts) {
             wxStaticText* cell = label(this, *text);
             if (row.winner) cell->SetFont(cell->GetFont().Bold());
             table_->Add(cell);

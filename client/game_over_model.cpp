@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "find_table_model.h"
 #include "players_panel.h"
 #include "text_format.h"
 
@@ -42,6 +43,12 @@ GameOverSummary gameOverSummary(const ClientState& state) {
         row.buildings = built == 0 ? "none" : format("%d: ", built) + buildingsText(p);
         row.cash = format("$%d", p.cash);
         row.turns = format("%d", state.turnsTaken[static_cast<std::size_t>(i)]);
+        const auto record = std::find_if(state.records.begin(), state.records.end(),
+                                         [&](const PlayerStats& r) { return r.name == p.nameView(); });
+        if (record != state.records.end()) {
+            row.record = recordFigures(*record);
+            s.records = true;
+        }
         s.rows.push_back(std::move(row));
     }
     return s;

@@ -18,6 +18,9 @@ struct GameOverRow {
     std::string turns;      // "14"
     bool winner = false;
     bool own = false;
+    // The player's record at a hall, this game counted ("3 games, 1 win,
+    // mean 27.5 turns"); empty when the server sent none.
+    std::string record;
     bool operator==(const GameOverRow&) const = default;
 };
 
@@ -30,6 +33,8 @@ struct GameOverSummary {
     // The winner first, then by buildings owned, then by cash; a tie keeps
     // the table's order.
     std::vector<GameOverRow> rows;
+    // Some row has a record: the summary shows the column.
+    bool records = false;
     bool operator==(const GameOverSummary&) const = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "action_models.h"
 #include "event_lines.h"
@@ -382,6 +383,21 @@ void onSeatHeld(Incoming& in) {
     in.update.playersChanged = true;
 }
 
+// A hall tells everyone at a table its players' records once a game there
+// is recorded; the summary shows them.
+void onPlayerStats(Incoming& in) {
+    const std::optional<PlayerStats> stats = PlayerStats::decode(in.m);
+    if (!stats || stats->table != kOwnTable) return;
+    std::vector<PlayerStats>& records = in.state.records;
+    const auto same =
+        std::find_if(records.begin(), records.end(), [&](const PlayerStats& r) { return r.name == stats->name; });
+    if (same != records.end())
+        *same = *stats;
+    else
+        records.push_back(*stats);
+    in.update.playersChanged = true;
+}
+
 // Each message the window reacts to. Other types change nothing.
 struct Route {
     std::uint8_t type;
@@ -409,6 +425,7 @@ constexpr Route kRoutes[] = {
     {MsgQueued, onQueued},
     {MsgRejoinToken, onRejoinToken},
     {MsgSeatHeld, onSeatHeld},
+    {MsgPlayerStats, onPlayerStats},
 };
 
 }  // namespace

@@ -120,18 +120,35 @@ void Hall::sendTableList(Arrival& a) {
     }
     for (std::size_t k = 0; k < listed; ++k) {
         const server::Server& s = tables_[k].table->server();
-        for (int i = 0; i < s.count; ++i) {
-            PlayerStats stats;
-            stats.table = static_cast<std::uint8_t>(k);
-            stats.name = std::string(s.slots[static_cast<std::size_t>(i)].record.nameView());
-            if (const auto found = records_.find(stats.name); found != records_.end()) {
-                stats.games = static_cast<std::uint16_t>(std::min(found->second.games, 65535));
-                stats.wins = static_cast<std::uint16_t>(std::min(found->second.wins, 65535));
-                stats.meanTurnsTenths =
-                    static_cast<std::uint16_t>(std::min(found->second.meanTurns * 10.0 + 0.5, 65535.0));
-            }
-            a.peer->send(stats.encode());
-        }
+        for (int i = 0; i < s.count; ++i)
+            a.peer->send(statsOf(std::string(s.slots[static_cast<std::size_t>(i)].record.nameView()),
+                                 static_cast<std::uint8_t>(k))
+                             .encode());
+    }
+}
+
+PlayerStats Hall::statsOf(const std::string& name, std::uint8_t table) const {
+    PlayerStats stats;
+    stats.table = table;
+    stats.name = name;
+    if (const auto found = records_.find(name); found != records_.end()) {
+        stats.games = static_cast<std::uint16_t>(std::min(found->second.games, 65535));
+        stats.wins = static_cast<std::uint16_t>(std::min(found->second.wins, 65535));
+        stats.meanTurnsTenths = static_cast<std::uint16_t>(std::min(found->second.meanTurns * 10.0 + 0.5, 65535.0));
+    }
+    return stats;
+}
+
+void Hall::sendOwedRecords() {
+    if (recordsStale_) return;  // the records do not count the game yet
+    for (Open& o : tables_) {
+        if (!o.recordsOwed) continue;
+        o.recordsOwed = false;
+        server::Server& s = o.table->server();
+        if (!s.onResultScreen()) continue;  // the next game has begun
+        for (int i = 0; i < s.count; ++i)
+            s.broadcast(
+                statsOf(std::string(s.slots[static_cast<std::size_t>(i)].record.nameView()), kOwnTable).encode());
     }
 }
 
@@ -307,9 +324,15 @@ void Hall::step() {
         it = o == Outcome::Stays ? std::next(it) : arrivals_.erase(it);
     }
     const std::uint64_t finishedBefore = traffic_.gamesFinished;
-    for (Open& o : tables_) o.table->step();
+    for (Open& o : tables_) {
+        o.table->step();
+        const bool onResult = o.table->server().onResultScreen();
+        if (onResult && !o.onResult && setup_.store) o.recordsOwed = true;
+        o.onResult = onResult;
+    }
     if (traffic_.gamesFinished != finishedBefore) recordsStale_ = true;
     readRecordsIfDue();
+    sendOwedRecords();
     fillWithBots();
     closeEmptyTables();
 }

@@ -24,6 +24,7 @@
 #include "game_recorder.h"
 #include "game_store.h"
 #include "hall_config.h"
+#include "hall_messages.h"
 #include "hall_table.h"
 #include "hall_view.h"
 
@@ -84,6 +85,8 @@ private:
     struct Open {
         std::unique_ptr<HallTable> table;
         std::unique_ptr<server::GameRecorder> recorder;
+        bool onResult = false;     // its game was over at the last pass
+        bool recordsOwed = false;  // its players' records, once read again
     };
     enum class Outcome { Stays, Leaves, Seated };
 
@@ -106,6 +109,12 @@ private:
     // after they were last read, so that a busy hall reads them once a
     // second and not once a game.
     void readRecordsIfDue();
+    // A player's record as MsgPlayerStats carries it; a name never recorded
+    // has none.
+    PlayerStats statsOf(const std::string& name, std::uint8_t table) const;
+    // Tells everyone at each table whose game ended the records of its
+    // players, games and wins counted with that game.
+    void sendOwedRecords();
 
     HallSetup setup_;
     Clock& clock_;
@@ -117,7 +126,6 @@ private:
     std::list<Arrival> arrivals_;
     std::vector<Open> tables_;
     std::vector<GameView> recent_;
-    std::uint64_t gamesSeen_ = 0;
     bool recordsStale_ = false;
     std::uint32_t recordsReadAt_ = 0;
     std::map<std::string, PlayerRow> records_;  // from the store, by name

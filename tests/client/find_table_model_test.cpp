@@ -32,8 +32,9 @@ Message info(int tables, int place, TableState state, int players, int seats, in
     return t.encode();
 }
 
-Message stats(int table, std::string name, int games, int wins) {
+Message stats(int table, std::string name, int games, int wins, int meanTurnsTenths = 0) {
     PlayerStats s;
+    s.meanTurnsTenths = static_cast<std::uint16_t>(meanTurnsTenths);
     s.table = static_cast<std::uint8_t>(table);
     s.name = std::move(name);
     s.games = static_cast<std::uint16_t>(games);
@@ -58,11 +59,11 @@ protected:
     static std::vector<Message> twoTables() {
         return {info(2, 0, TableState::Lobby, 2, 4, 1, 0, "Table 1", "quick: 2-4 players"),
                 info(2, 1, TableState::Playing, 3, 3, 2, 1, "Table 2", "duel: 2-3 players"),
-                stats(0, "Ann", 3, 1),
+                stats(0, "Ann", 3, 1, 275),
                 stats(0, "Bot 1", 0, 0),
-                stats(1, "Bea", 1, 1),
-                stats(1, "Bot 2", 12, 0),
-                stats(1, "Bot 3", 2, 2)};
+                stats(1, "Bea", 1, 1, 40),
+                stats(1, "Bot 2", 12, 0, 313),
+                stats(1, "Bot 3", 2, 2, 225)};
     }
     FindTableModel model;
 };
@@ -85,13 +86,19 @@ TEST_F(FindTableModelTest, TheGreetingAsksForTheListAndTheListEndsWithItsLastRec
     EXPECT_EQ(model.stage(), Stage::Listed);
 
     ASSERT_EQ(model.rows().size(), 2u);
-    const TableRow lobby{
-        "Table 1", "2 of 4, 1 bot", "lobby", "quick: 2-4 players", "0", "Ann 3 games, 1 win; Bot 1 new", "quick",
-        false};
-    const TableRow playing{"Table 2", "3 of 3, 2 bots",
-                           "playing", "duel: 2-3 players",
-                           "1",       "Bea 1 game, 1 win; Bot 2 12 games, 0 wins; Bot 3 2 games, 2 wins",
-                           "duel",    true};
+    const TableRow lobby{"Table 1", "2 of 4, 1 bot",
+                         "lobby",   "quick: 2-4 players",
+                         "0",       "Ann 3 games, 1 win, mean 27.5 turns; Bot 1 new",
+                         "quick",   false};
+    const TableRow playing{"Table 2",
+                           "3 of 3, 2 bots",
+                           "playing",
+                           "duel: 2-3 players",
+                           "1",
+                           "Bea 1 game, 1 win, mean 4.0 turns; Bot 2 12 games, 0 wins, mean 31.3 turns; Bot 3 2 games, "
+                           "2 wins, mean 22.5 turns",
+                           "duel",
+                           true};
     EXPECT_EQ(model.rows()[0], lobby);
     EXPECT_EQ(model.rows()[1], playing);
     EXPECT_EQ(model.statusText(), "2 tables open.");

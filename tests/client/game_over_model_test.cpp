@@ -1,6 +1,7 @@
 #include "game_over_model.h"
 
 #include "client_fixture.h"
+#include "find_table_model.h"
 #include "main_window_model.h"
 #include "players_panel.h"
 
@@ -38,9 +39,9 @@ TEST_F(GameOverModelTest, SummaryOfAPlayedGame) {
     EXPECT_EQ(s.length, "The game lasted 8 turns.");
     ASSERT_EQ(s.rows.size(), 3u);
     EXPECT_EQ(s.rows[0], (GameOverRow{"Bob", "5: Guild (1), Harbor (1), Manufacture (1), Walls (1), Palace (1)", "$0",
-                                      "3", true, false}));
-    EXPECT_EQ(s.rows[1], (GameOverRow{"Cyd", "3: Tower (1), Sweatshop (2)", "$12", "2", false, false}));
-    EXPECT_EQ(s.rows[2], (GameOverRow{"Ann (you)", "3: Guild (2), Harbor (1)", "$7", "3", false, true}));
+                                      "3", true, false, ""}));
+    EXPECT_EQ(s.rows[1], (GameOverRow{"Cyd", "3: Tower (1), Sweatshop (2)", "$12", "2", false, false, ""}));
+    EXPECT_EQ(s.rows[2], (GameOverRow{"Ann (you)", "3: Guild (2), Harbor (1)", "$7", "3", false, true, ""}));
 
     // The next game counts afresh.
     apply(makeMessage(MsgGameStart));
@@ -74,6 +75,39 @@ TEST_F(GameOverModelTest, HeadlineNamesTheWinnerOrNobody) {
         EXPECT_EQ(s.rows[0].winner, c.winner == 0 || c.winner == 2) << c.winner;
         EXPECT_EQ(s.rows[0].buildings, "none");
     }
+}
+
+// A hall sends the records of the table's players once the game is
+// recorded: the summary gains a column, the latest record for each name.
+TEST_F(GameOverModelTest, AHallsRecordsJoinTheSummaryWhenTheyCome) {
+    const auto record = [](std::uint8_t table, const char* name, int games, int wins, int tenths) {
+        PlayerStats r;
+        r.table = table;
+        r.name = name;
+        r.games = static_cast<std::uint16_t>(games);
+        r.wins = static_cast<std::uint16_t>(wins);
+        r.meanTurnsTenths = static_cast<std::uint16_t>(tenths);
+        return r.encode();
+    };
+    state.players[1].bld[Palace] = 1;
+    apply(makeMessage(MsgGameOver, {1}));
+    GameOverSummary s = gameOverSummary(state);
+    EXPECT_FALSE(s.records);
+    for (const GameOverRow& row : s.rows) EXPECT_EQ(row.record, "") << row.name;
+
+    EXPECT_TRUE(apply(record(kOwnTable, "Bob", 1, 0, 90)).playersChanged);
+    apply(record(kOwnTable, "Bob", 4, 2, 315));  // a later record of the same name
+    apply(record(kOwnTable, "Ann", 1, 0, 0));
+    apply(record(3, "Cyd", 9, 9, 100));         // one of a listed table, not this one
+    apply(record(kOwnTable, "Zed", 2, 1, 50));  // nobody at this table
+    s = gameOverSummary(state);
+    EXPECT_TRUE(s.records);
+    EXPECT_EQ(state.records.size(), 3u);
+    ASSERT_EQ(names(s), (std::vector<std::string>{"Bob", "Ann (you)", "Cyd"}));
+    EXPECT_EQ(s.rows[0].record, "4 games, 2 wins, mean 31.5 turns");
+    EXPECT_EQ(s.rows[1].record, "1 game, 0 wins, mean 0.0 turns");
+    EXPECT_EQ(s.rows[2].record, "");
+    EXPECT_EQ(recordFigures(PlayerStats{}), "new");
 }
 
 TEST_F(GameOverModelTest, TiesKeepTheTableOrder) {

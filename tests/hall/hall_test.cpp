@@ -373,6 +373,17 @@ TEST_F(HallTest, BotsThatKnowNothingOfHallsPlayToTheEndAndTheGameIsRecorded) {
     EXPECT_EQ(v.players[0].games, 1);
     EXPECT_EQ(v.players[0].wins + v.players[1].wins, games[0].winnerSeat >= 0 ? 1 : 0);
     EXPECT_DOUBLE_EQ(v.players[0].meanTurns, games[0].progress.turns);
+    // Everyone at the table, the watcher too, is told the players' records
+    // with this game counted, for the summary.
+    ASSERT_TRUE(passUntil([&] { return watcher.count(MsgPlayerStats) == 2; }, 100));
+    for (const Message& m : watcher.seen) {
+        if (m.type() != MsgPlayerStats) continue;
+        const std::optional<PlayerStats> s = PlayerStats::decode(m);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->table, kOwnTable);
+        EXPECT_EQ(s->games, 1) << s->name;
+        EXPECT_EQ(s->meanTurnsTenths, games[0].progress.turns * 10) << s->name;
+    }
     // Everyone goes: the table closes.
     for (auto& o : outside) o->transport.close();
     watcher.link->closeByBot();
