@@ -150,15 +150,19 @@ void Listener::close() {
 }
 
 std::optional<Listener> Listener::listenOn(std::uint16_t port, int backlog, bool loopbackOnly) {
+    return listenAt(loopbackOnly ? "127.0.0.1" : "0.0.0.0", port, backlog);
+}
+
+std::optional<Listener> Listener::listenAt(const std::string& address, std::uint16_t port, int backlog) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) return std::nullopt;
     Listener l;
     l.fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     if (l.fd_ < 0) return std::nullopt;
     int one = 1;
     setsockopt(l.fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(loopbackOnly ? INADDR_LOOPBACK : INADDR_ANY);
     if (::bind(l.fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return std::nullopt;
     if (::listen(l.fd_, backlog) != 0) return std::nullopt;
     if (!setNonBlocking(l.fd_)) return std::nullopt;

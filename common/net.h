@@ -61,6 +61,9 @@ public:
     // Binds to any address (or loopback only), listens, non-blocking. Port 0
     // takes a free port; port() tells which.
     static std::optional<Listener> listenOn(std::uint16_t port, int backlog = 8, bool loopbackOnly = false);
+    // The same on one dotted IPv4 address of this machine (0.0.0.0: any);
+    // nothing when `address` is not one.
+    static std::optional<Listener> listenAt(const std::string& address, std::uint16_t port, int backlog = 8);
     // A waiting connection, non-blocking, or nothing.
     std::optional<Connection> accept();
     std::uint16_t port() const { return port_; }

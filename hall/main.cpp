@@ -52,6 +52,7 @@ struct Options {
     std::string config;  // empty: hall.cfg from the folder
     int port = 0;
     int webPort = -1;  // -1: the configuration's WebPort
+    std::string address = "0.0.0.0";
     bool check = false;
     std::string state;  // empty: hall.db in the folder; "none": no records
 };
@@ -103,6 +104,9 @@ int main(int argc, char** argv) {
     app.add_option("--port", o.port, "Port to listen on (1 to 65535), in place of the configuration's Port")
         ->type_name("N")
         ->check(CLI::Validator(CLI::Range(1, 65535)).description(""));
+    app.add_option("--address", o.address, "IPv4 address to listen on, such as 127.0.0.1 (default: every address)")
+        ->type_name("ADDR")
+        ->check(CLI::Validator(CLI::ValidIPV4).description(""));
     app.add_option("--web-port", o.webPort,
                    "Port of the web page, JSON and metrics (0: none), in place of the configuration's WebPort")
         ->type_name("N")
@@ -147,7 +151,7 @@ int main(int argc, char** argv) {
     setup.seed = static_cast<std::uint32_t>(wallClockMs());
 
     catchStopSignals();
-    std::optional<Listener> listener = Listener::listenOn(setup.config.port, 128, false);
+    std::optional<Listener> listener = Listener::listenAt(o.address, setup.config.port, 128);
     if (!listener) return cli.fail("cannot listen on port " + std::to_string(setup.config.port));
     const int epoll = epoll_create1(EPOLL_CLOEXEC);
     if (epoll < 0) return cli.fail("cannot create the event loop");

@@ -34,6 +34,8 @@ struct Options {
     // The state file: the game in progress and the finished games. Empty:
     // tolvane.db in the folder; "none": no state file at all.
     std::string state;
+    // The IPv4 address to listen on; empty: every address.
+    std::string address;
 };
 
 std::int64_t wallClockMs() {
@@ -91,6 +93,9 @@ int main(int argc, char** argv) {
     app.add_option("--port", o.port, "Port to listen on (1 to 65535), in place of the configuration's Port")
         ->type_name("N")
         ->check(CLI::Validator(CLI::Range(1, 65535)).description(""));
+    app.add_option("--address", o.address, "IPv4 address to listen on, such as 127.0.0.1 (default: every address)")
+        ->type_name("ADDR")
+        ->check(CLI::Validator(CLI::ValidIPV4).description(""));
     app.add_flag("--check", o.check, "Read the configuration, print its problems and the rules in effect, and exit");
     app.add_option("--state", o.state,
                    "State file kept in SQLite: the game in progress, resumed after a restart, and the finished "
@@ -108,6 +113,7 @@ int main(int argc, char** argv) {
         origin.file = cli.folder().find("config.cfg");
     }
     if (o.port != 0) origin.port = static_cast<std::uint16_t>(o.port);
+    if (!o.address.empty()) origin.address = o.address;
     if (o.check) return check(origin);
 
     const bool terminal = isatty(STDOUT_FILENO) != 0;

@@ -35,7 +35,7 @@ bool SocketPeer::send(const Message& m) {
 ConfigReport SocketHost::readConfig(GameConfig& config) { return server::readConfig(source_, config); }
 
 bool SocketHost::listen(std::uint16_t port) {
-    listener_ = Listener::listenOn(port, 8, false);
+    listener_ = source_.address ? Listener::listenAt(*source_.address, port, 8) : Listener::listenOn(port, 8, false);
     return listener_.has_value();
 }
 

@@ -16,6 +16,8 @@ namespace tolvane::server {
 struct ConfigOrigin {
     std::optional<std::filesystem::path> file;
     std::optional<std::uint16_t> port;
+    // The dotted IPv4 address to listen on; none: every address.
+    std::optional<std::string> address;
 };
 
 // The defaults, overridden by the source's file and then by its port. A
