@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 
 #include "test_support.h"
 
@@ -248,6 +249,21 @@ TEST(Schedule, APlayedRoundRobinSeatsTheRowsAsScheduled) {
     }
     ASSERT_EQ(atSeat.size(), 4u);
     for (const auto& [name, counts] : atSeat) EXPECT_EQ(counts, (std::vector<int>{3, 3, 3})) << name;
+}
+
+TEST(StudyFile, TheTradingRulesAreTheShippedOnesWithAnAffordableTax) {
+    GameConfig shipped = defaultConfig();
+    GameConfig trading = defaultConfig();
+    const ConfigReport a = loadConfig(shipped, testing::dataDir() / "config.cfg");
+    const ConfigReport b = loadConfig(trading, testing::dataDir() / "trading.cfg");
+    ASSERT_TRUE(a.opened && b.opened);
+    EXPECT_TRUE(a.problems.empty());
+    EXPECT_TRUE(b.problems.empty());
+    std::istringstream x(configText(shipped)), y(configText(trading));
+    std::vector<std::string> differ;
+    for (std::string l, m; std::getline(x, l) && std::getline(y, m);)
+        if (l != m) differ.push_back(m);
+    EXPECT_EQ(differ, std::vector<std::string>{"TradeTax 25"});
 }
 
 }  // namespace
