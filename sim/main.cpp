@@ -10,9 +10,12 @@
 #include <iostream>
 #include <thread>
 
+#include "commit.h"
 #include "results.h"
 #include "signature.h"
 #include "study.h"
+#include "study_command.h"
+#include "study_file.h"
 
 namespace {
 
@@ -109,7 +112,7 @@ int run(const RunOptions& o, bool jobsGiven) {
     if (!o.out.empty()) {
         csv.open(o.out, std::ios::binary | std::ios::trunc);
         if (!csv) return fail(o.out + ": cannot be written");
-        csv << csvHeader(static_cast<int>(study.cast.size()));
+        csv << csvHeader(study.seats());
     }
 
     std::uint64_t mine = 0;
@@ -141,8 +144,8 @@ int run(const RunOptions& o, bool jobsGiven) {
             if (!engine.saveCharacter()) return fail(c.path + ": cannot be written");
         }
     }
-    std::printf("seed %llu, %llu games of %zu bots (%s)\n", static_cast<unsigned long long>(o.seed),
-                static_cast<unsigned long long>(mine), study.cast.size(), castLine(study).c_str());
+    std::printf("seed %llu, %llu games of %d bots (%s)\n", static_cast<unsigned long long>(o.seed),
+                static_cast<unsigned long long>(mine), study.seats(), castLine(study).c_str());
     std::fputs(summary.text().c_str(), stdout);
     return summary.stalled() > 0 ? kExitStalled : 0;
 }
@@ -226,6 +229,25 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
 
+    std::string schedule;
+    app.add_option("--seats", o.study.seats, "Players at a table of a round robin or gauntlet (2 to 8)")
+        ->check(CLI::Range(2, 8));
+    app.add_option("--schedule", schedule,
+                   "Seats drawn from each game's seed (drawn), every table of --seats characters in turn with the "
+                   "seats rotated (round_robin), or only the tables with one character (\"gauntlet NAME\")");
+    StudyCommand studyCommand;
+    auto* studyFile = app.add_option("--study", studyCommand.file,
+                                     "A study file: who plays, rules, data, games, seed, schedule, vary lines (the "
+                                     "options above come from it; --jobs and --out still apply)")
+                          ->check(CLI::ExistingFile);
+    app.add_option("--json", studyCommand.json, "With --study: the summary also as JSON, with its provenance")
+        ->needs(studyFile);
+    app.add_option("--until-significant", studyCommand.untilSignificant,
+                   "With --study: stop once two characters (A,B), or one character between two variants, differ "
+                   "or are shown alike, at the study's error rates")
+        ->delimiter(',')
+        ->needs(studyFile);
+
     std::vector<std::string> inputs;
     std::string mergedOut;
     CLI::App* mergeCommand = app.add_subcommand("merge", "Join CSV files of shards into one, rows in game order");
@@ -254,5 +276,15 @@ int main(int argc, char** argv) {
     }
     if (*mergeCommand) return merge(inputs, mergedOut);
     if (*signatureCommand) return signature(signatureOptions);
+    if (!schedule.empty() && !parseSchedule(schedule, o.study))
+        return fail("--schedule takes drawn, round_robin or \"gauntlet NAME\", not \"" + schedule + "\"");
+    if (o.study.seats != 0 && schedule.empty()) o.study.schedule = Schedule::RoundRobin;
+    if (*studyFile) {
+        studyCommand.jobs = o.jobs;
+        studyCommand.out = o.out;
+        studyCommand.version = *TOLVANE_VERSION ? TOLVANE_VERSION : "0";
+        studyCommand.commit = TOLVANE_COMMIT;
+        return runStudyCommand(studyCommand);
+    }
     return run(o, jobs->count() > 0);
 }

@@ -3,11 +3,14 @@
 #include "study.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "character_folder.h"
@@ -97,19 +100,121 @@ GameConfig readRules(const StudyOptions& options) {
     GameConfig config = defaultConfig();
     fs::path path = options.config;
     if (path.empty() && fs::exists(options.data / "config.cfg")) path = options.data / "config.cfg";
-    if (path.empty()) return config;
-    const ConfigReport report = loadConfig(config, path);
-    if (!report.opened) throw StudyError(path.string() + ": cannot be read");
-    if (!report.problems.empty()) throw StudyError(path.string() + ": " + report.problems.front());
+    if (!path.empty()) {
+        const ConfigReport report = loadConfig(config, path);
+        if (!report.opened) throw StudyError(path.string() + ": cannot be read");
+        if (!report.problems.empty()) throw StudyError(path.string() + ": " + report.problems.front());
+    }
+    for (const Setting& s : options.settings) {
+        if (s.kind != Setting::Kind::Rules) continue;
+        // Every key config.cfg knows is a line of configText.
+        std::istringstream known(configText(config));
+        std::string knownLine;
+        bool found = false;
+        while (!found && std::getline(known, knownLine))
+            found = knownLine.compare(0, s.target.size() + 1, s.target + " ") == 0;
+        if (!found) throw StudyError("rules " + s.target + ": not a key of config.cfg");
+        std::istringstream line(s.target + " " + s.value + "\n");
+        const ConfigReport report = loadConfig(config, line);
+        if (!report.problems.empty())
+            throw StudyError("rules " + s.target + " = " + s.value + ": " + report.problems.front());
+    }
     return config;
 }
 
-std::shared_ptr<const bot::BotFiles> readFiles(const fs::path& data, const GameConfig& config) {
+float settingNumber(const Setting& s) {
+    float value = 0;
+    const char* end = s.value.data() + s.value.size();
+    const auto [ptr, ec] = std::from_chars(s.value.data(), end, value);
+    if (ec != std::errc() || ptr != end || !std::isfinite(value))
+        throw StudyError(s.target + " = " + s.value + ": not a number");
+    return value;
+}
+
+// The values of emoConfig.xml a study may set, by element and attribute.
+struct EmotionValue {
+    std::string_view name;
+    float bot::EmotionConfig::*field;
+};
+constexpr EmotionValue kEmotionValues[] = {
+    {"threshold.factor", &bot::EmotionConfig::thresholdFactor},
+    {"prospect.emotionFactor", &bot::EmotionConfig::prospectEmotionFactor},
+    {"prospect.confirmFactor", &bot::EmotionConfig::confirmFactor},
+    {"prospect.disappointFactor", &bot::EmotionConfig::disappointFactor},
+    {"personality.neuroticDesireInfl", &bot::EmotionConfig::neuroticDesireInfl},
+    {"personality.agreeablePraiseInfl", &bot::EmotionConfig::agreeablePraiseInfl},
+    {"personality.conscientiousPraiseInfl", &bot::EmotionConfig::conscientiousPraiseInfl},
+    {"personality.openOptiInfl", &bot::EmotionConfig::openOptiInfl},
+    {"personality.neuroticPessiInfl", &bot::EmotionConfig::neuroticPessiInfl},
+    {"personality.extravertedThresholdInfl", &bot::EmotionConfig::extravertedThresholdInfl},
+    {"personality.extravertedProspectIntensityFacMin", &bot::EmotionConfig::extravertedProspectIntensityFacMin},
+    {"personality.extravertedProspectIntensityFacMax", &bot::EmotionConfig::extravertedProspectIntensityFacMax},
+    {"personality.extravertedEmotionIntensityFacMin", &bot::EmotionConfig::extravertedEmotionIntensityFacMin},
+    {"personality.extravertedEmotionIntensityFacMax", &bot::EmotionConfig::extravertedEmotionIntensityFacMax},
+};
+
+void setEmotionValue(bot::EmotionConfig& config, const Setting& s) {
+    const float value = settingNumber(s);
+    for (const EmotionValue& v : kEmotionValues)
+        if (v.name == s.target) {
+            config.*v.field = value;
+            return;
+        }
+    constexpr std::string_view decay = "decay.";
+    // Emotion names with a blank ("Happy for") take an underscore here.
+    std::string named = s.target.substr(std::min(s.target.size(), decay.size()));
+    std::replace(named.begin(), named.end(), '_', ' ');
+    if (s.target.starts_with(decay))
+        for (int type = 0; type < bot::kEmotionTypeCount; ++type)
+            if (bot::emotionTypeName(type) == named) {
+                config.decay[static_cast<std::size_t>(type)] = value;
+                return;
+            }
+    throw StudyError("emotion " + s.target +
+                     ": not a value of emoConfig.xml (e.g. threshold.factor, "
+                     "personality.agreeablePraiseInfl, decay.Anger)");
+}
+
+// The five traits a study may set, by name.
+struct TraitValue {
+    std::string_view name;
+    float bot::Personality::*field;
+};
+constexpr TraitValue kTraits[] = {
+    {"extraversion", &bot::Personality::extraversion},
+    {"agreeableness", &bot::Personality::agreeableness},
+    {"neuroticism", &bot::Personality::neuroticism},
+    {"openness", &bot::Personality::openness},
+    {"conscientiousness", &bot::Personality::conscientiousness},
+};
+
+void setTrait(std::map<std::string, bot::Character>& all, const Setting& s) {
+    const auto dot = s.target.rfind('.');
+    const std::string name = dot == std::string::npos ? std::string() : s.target.substr(0, dot);
+    const std::string trait = dot == std::string::npos ? s.target : s.target.substr(dot + 1);
+    const auto it = all.find(name);
+    if (it == all.end()) throw StudyError("trait " + s.target + ": no character named \"" + name + "\"");
+    const float value = settingNumber(s);
+    if (value < -1 || value > 1) throw StudyError("trait " + s.target + " = " + s.value + ": outside -1 to 1");
+    for (const TraitValue& t : kTraits)
+        if (t.name == trait) {
+            it->second.personality.*t.field = value;
+            return;
+        }
+    throw StudyError("trait " + s.target +
+                     ": not a trait (extraversion, agreeableness, neuroticism, openness, "
+                     "conscientiousness)");
+}
+
+std::shared_ptr<const bot::BotFiles> readFiles(const fs::path& data, const GameConfig& config,
+                                               const std::vector<Setting>& settings) {
     auto files = std::make_shared<bot::BotFiles>();
     const auto broken = [&](const char* name) {
         return StudyError((data / name).string() + ": missing or not well-formed");
     };
     if (!bot::loadEmotionConfig(files->emotion, data / "emoConfig.xml")) throw broken("emoConfig.xml");
+    for (const Setting& s : settings)
+        if (s.kind == Setting::Kind::Emotion) setEmotionValue(files->emotion, s);
     if (!files->delays.loadDelays(data / "delays.xml")) throw broken("delays.xml");
     if (!files->chat.loadChat(data / "chat.xml")) throw broken("chat.xml");
     // The bots find the table's server where a hosts.cfg would name it.
@@ -130,10 +235,45 @@ std::map<std::string, bot::Character> readCharacters(const fs::path& folder) {
     return byName;
 }
 
+// The tables of a round robin or gauntlet: every `seats` of the cast, in
+// lexicographic order of cast index; a gauntlet's only those with its
+// challenger.
+std::vector<std::vector<int>> scheduleTables(const std::vector<bot::Character>& cast, const StudyOptions& options) {
+    const int n = static_cast<int>(cast.size());
+    const int k = options.seats == 0 ? std::min(n, 4) : options.seats;
+    if (k < 2 || k > kMaxPlayers || k > n)
+        throw StudyError("seats must be 2 to 8 and at most the " + std::to_string(n) + " characters");
+    int challenger = -1;
+    if (options.schedule == Schedule::Gauntlet) {
+        for (int i = 0; i < n; ++i)
+            if (cast[static_cast<std::size_t>(i)].name == options.challenger) challenger = i;
+        if (challenger < 0)
+            throw StudyError("gauntlet: the challenger \"" + options.challenger + "\" is not in the pool");
+    }
+    std::vector<std::vector<int>> tables;
+    std::vector<int> pick(static_cast<std::size_t>(k));
+    for (int i = 0; i < k; ++i) pick[static_cast<std::size_t>(i)] = i;
+    for (;;) {
+        if (challenger < 0 || std::find(pick.begin(), pick.end(), challenger) != pick.end()) tables.push_back(pick);
+        if (tables.size() > 100000)
+            throw StudyError("the schedule has more than 100000 tables: fewer characters or seats");
+        int i = k - 1;
+        while (i >= 0 && pick[static_cast<std::size_t>(i)] == n - k + i) --i;
+        if (i < 0) break;
+        ++pick[static_cast<std::size_t>(i)];
+        for (int j = i + 1; j < k; ++j) pick[static_cast<std::size_t>(j)] = pick[static_cast<std::size_t>(j - 1)] + 1;
+    }
+    return tables;
+}
+
 std::vector<bot::Character> chooseCast(const StudyOptions& options) {
     const fs::path folder = options.data / "bots";
     std::map<std::string, bot::Character> all = readCharacters(folder);
+    for (const Setting& s : options.settings)
+        if (s.kind == Setting::Kind::Trait) setTrait(all, s);
     std::vector<bot::Character> cast;
+    const bool pool = options.schedule != Schedule::Drawn;
+    const std::size_t most = pool ? 64 : static_cast<std::size_t>(kMaxPlayers);
     if (options.characters.empty()) {
         if (options.bots < 2 || options.bots > kMaxPlayers) throw StudyError("a table takes 2 to 8 bots");
         if (all.size() < static_cast<std::size_t>(options.bots))
@@ -145,14 +285,15 @@ std::vector<bot::Character> chooseCast(const StudyOptions& options) {
         }
         return cast;
     }
-    if (options.characters.size() < 2 || options.characters.size() > static_cast<std::size_t>(kMaxPlayers))
-        throw StudyError("a table takes 2 to 8 characters");
+    if (options.characters.size() < 2 || options.characters.size() > most)
+        throw StudyError(pool ? "a pool takes 2 to 64 characters" : "a table takes 2 to 8 characters");
     for (const std::string& name : options.characters) {
         const auto it = all.find(name);
         if (it == all.end()) throw StudyError(folder.string() + ": no character named \"" + name + "\"");
         cast.push_back(std::move(it->second));
         all.erase(it);  // a second mention finds nothing
     }
+
     std::sort(cast.begin(), cast.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     return cast;
 }
@@ -176,11 +317,24 @@ std::uint64_t gameSeed(std::uint64_t runSeed, std::uint64_t game) {
 Study loadStudy(const StudyOptions& options) {
     Study study;
     study.cast = chooseCast(options);
+    for (const Setting& s : options.settings) {
+        if (s.kind != Setting::Kind::Trait) continue;
+        const std::string name = s.target.substr(0, s.target.rfind('.'));
+        if (std::none_of(study.cast.begin(), study.cast.end(), [&](const auto& c) { return c.name == name; }))
+            throw StudyError("trait " + s.target + ": " + name + " does not play in this study");
+    }
     study.config = readRules(options);
-    const auto seats = static_cast<std::uint8_t>(study.cast.size());
+    study.schedule = options.schedule;
+    if (options.schedule == Schedule::Drawn) {
+        if (options.seats != 0 && options.seats != static_cast<int>(study.cast.size()))
+            throw StudyError("with seats drawn every character plays: seats must be the number of characters");
+    } else {
+        study.tables = scheduleTables(study.cast, options);
+    }
+    const auto seats = static_cast<std::uint8_t>(study.seats());
     study.config.rules.minPlayers = seats;
     study.config.rules.maxPlayers = std::max(study.config.rules.maxPlayers, seats);
-    study.files = readFiles(options.data, study.config);
+    study.files = readFiles(options.data, study.config, options.settings);
     return study;
 }
 
@@ -196,13 +350,23 @@ std::vector<int> seatOrder(std::uint64_t seed, int castSize) {
     return order;
 }
 
+std::vector<int> seatsOfGame(const Study& study, std::uint64_t game, std::uint64_t seed) {
+    if (study.tables.empty()) return seatOrder(seed, static_cast<int>(study.cast.size()));
+    const std::uint64_t k = static_cast<std::uint64_t>(study.seats());
+    const std::vector<int>& table = study.tables[(game / k) % study.tables.size()];
+    const std::uint64_t turn = game % k;
+    std::vector<int> order(table.size());
+    for (std::size_t s = 0; s < order.size(); ++s) order[s] = table[(s + turn) % table.size()];
+    return order;
+}
+
 GameRow playStudyGame(const Study& study, std::uint64_t game, std::vector<bot::Character>* carried,
                       const std::function<void(Table&)>& prepare) {
     GameRow row;
     row.game = game;
     row.seed = gameSeed(study.seed, game);
-    const auto castSize = static_cast<int>(study.cast.size());
-    const std::vector<int> order = seatOrder(row.seed, castSize);
+    const std::vector<int> order = seatsOfGame(study, game, row.seed);
+    const auto castSize = static_cast<int>(order.size());
     const std::vector<bot::Character>& from = carried ? *carried : study.cast;
 
     TableSetup setup;
@@ -258,16 +422,18 @@ std::optional<Shard> parseShard(const std::string& text) {
     return shard;
 }
 
-void runStudy(const Study& study, std::uint64_t games, Shard shard, unsigned jobs,
-              const std::function<void(const GameRow&)>& sink, std::vector<bot::Character>* carried) {
-    if (shard.count == 0 || shard.index >= shard.count) throw StudyError("a shard is i/n with 0 <= i < n");
-    if (carried && (jobs > 1 || shard.count > 1))
-        throw StudyError("characters carried from game to game need the games one after another: one job, no shards");
-    std::vector<std::uint64_t> mine;
-    for (std::uint64_t g = shard.index; g < games; g += shard.count) mine.push_back(g);
+namespace {
+
+// Plays games `mine` with `play`, `jobs` at a time, each job on its own
+// thread, and hands every result to `sink` on the calling thread in the
+// order of `mine`. The first game or sink that throws ends the run, and its
+// exception leaves here.
+template <typename Item>
+void runOrdered(const std::vector<std::uint64_t>& mine, unsigned jobs, const std::function<Item(std::uint64_t)>& play,
+                const std::function<void(const Item&)>& sink) {
     jobs = static_cast<unsigned>(std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(mine.size(), 1)));
     if (jobs == 1) {
-        for (std::uint64_t g : mine) sink(playStudyGame(study, g, carried));
+        for (std::uint64_t g : mine) sink(play(g));
         return;
     }
 
@@ -279,7 +445,7 @@ void runStudy(const Study& study, std::uint64_t games, Shard shard, unsigned job
     const std::size_t window = 64 * static_cast<std::size_t>(jobs);
     std::mutex mutex;
     std::condition_variable roomFree;
-    std::map<std::size_t, GameRow> finished;
+    std::map<std::size_t, Item> finished;
     std::size_t next = 0;
     std::size_t handed = 0;
     unsigned waitingForRoom = 0;
@@ -303,9 +469,9 @@ void runStudy(const Study& study, std::uint64_t games, Shard shard, unsigned job
             if (stop || next >= mine.size()) return;
             const std::size_t k = next++;
             lock.unlock();
-            GameRow row;
+            Item row;
             try {
-                row = playStudyGame(study, mine[k]);
+                row = play(mine[k]);
             } catch (...) {
                 lock.lock();
                 return fail(lock);
@@ -315,7 +481,7 @@ void runStudy(const Study& study, std::uint64_t games, Shard shard, unsigned job
             if (handing) continue;
             handing = true;
             for (auto it = finished.find(handed); !stop && it != finished.end(); it = finished.find(handed)) {
-                GameRow out = std::move(it->second);
+                Item out = std::move(it->second);
                 finished.erase(it);
                 ++handed;
                 const bool wake = waitingForRoom > 0;
@@ -342,6 +508,37 @@ void runStudy(const Study& study, std::uint64_t games, Shard shard, unsigned job
     }
     for (std::thread& t : threads) t.join();
     if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+void runStudy(const Study& study, std::uint64_t games, Shard shard, unsigned jobs,
+              const std::function<void(const GameRow&)>& sink, std::vector<bot::Character>* carried) {
+    if (shard.count == 0 || shard.index >= shard.count) throw StudyError("a shard is i/n with 0 <= i < n");
+    if (carried && (jobs > 1 || shard.count > 1))
+        throw StudyError("characters carried from game to game need the games one after another: one job, no shards");
+    std::vector<std::uint64_t> mine;
+    for (std::uint64_t g = shard.index; g < games; g += shard.count) mine.push_back(g);
+    if (carried) {
+        for (std::uint64_t g : mine) sink(playStudyGame(study, g, carried));
+        return;
+    }
+    runOrdered<GameRow>(
+        mine, jobs, [&](std::uint64_t g) { return playStudyGame(study, g); }, sink);
+}
+
+void runVariants(const std::vector<Study>& studies, std::uint64_t games, unsigned jobs,
+                 const std::function<void(const std::vector<GameRow>&)>& sink) {
+    std::vector<std::uint64_t> mine;
+    for (std::uint64_t g = 0; g < games; ++g) mine.push_back(g);
+    runOrdered<std::vector<GameRow>>(
+        mine, jobs,
+        [&](std::uint64_t g) {
+            std::vector<GameRow> rows;
+            for (const Study& study : studies) rows.push_back(playStudyGame(study, g));
+            return rows;
+        },
+        sink);
 }
 
 }  // namespace tolvane::sim

@@ -36,6 +36,27 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// One value a study sets over what its files say, in memory: a trait of a
+// character ("Ilse.extraversion"), a value of emoConfig.xml
+// ("personality.agreeablePraiseInfl", "threshold.factor", "decay.Anger") or a
+// rules key of config.cfg ("TaxFactor").
+struct Setting {
+    enum class Kind { Trait, Emotion, Rules };
+    Kind kind = Kind::Rules;
+    std::string target;
+    std::string value;
+};
+
+// How the characters of a cast take their seats.
+//   Drawn:      every character plays every game, seats drawn from the game's seed.
+//   RoundRobin: every table of `seats` characters of the cast in turn, each
+//               played `seats` times with the seats rotated by one.
+//   Gauntlet:   as RoundRobin, but only the tables with the challenger.
+// A round robin or gauntlet is even (every character of a table sits every
+// seat equally often, every table as often as every other) over whole
+// cycles of tables x seats games.
+enum class Schedule { Drawn, RoundRobin, Gauntlet };
+
 // Where a study's data comes from and who plays.
 struct StudyOptions {
     // emoConfig.xml, delays.xml, chat.xml and bots/*.xml.
@@ -47,6 +68,11 @@ struct StudyOptions {
     // order (those a table of bots sharing the folder would choose).
     std::vector<std::string> characters;
     int bots = 4;
+    // With a pool (more characters than seats) a round robin or gauntlet.
+    Schedule schedule = Schedule::Drawn;
+    int seats = 0;           // players at a table; 0: the whole cast
+    std::string challenger;  // the gauntlet's
+    std::vector<Setting> settings;
 };
 
 // What every game of a run shares, read once before the first game.
@@ -57,6 +83,17 @@ struct Study {
     std::shared_ptr<const bot::BotFiles> files;
     // The characters that play, one bot each, in name order.
     std::vector<bot::Character> cast;
+    Schedule schedule = Schedule::Drawn;
+    // With a round robin or gauntlet: the tables in turn, each the cast
+    // indices in seat order before rotating.
+    std::vector<std::vector<int>> tables;
+    // Players at each table.
+    int seats() const {
+        return tables.empty() ? static_cast<int>(cast.size()) : static_cast<int>(tables.front().size());
+    }
+    // Games after which a round robin or gauntlet has sat everyone evenly;
+    // 1 for seats drawn.
+    std::uint64_t cycle() const { return tables.empty() ? 1 : tables.size() * static_cast<std::uint64_t>(seats()); }
     std::uint64_t seed = 1;
     std::uint64_t maxSteps = kDefaultMaxSteps;
     // When set, an existing folder: game n writes the affect trace of all its
@@ -74,6 +111,9 @@ Study loadStudy(const StudyOptions& options);
 // The order in which the cast sits at game `game`: seat k holds cast member
 // order[k]. Drawn from the game's seed, so every character moves first as often.
 std::vector<int> seatOrder(std::uint64_t seed, int castSize);
+// Who sits where at game `game` of the study: seat k holds cast member
+// result[k]. Drawn from the seed, or the schedule's table and rotation.
+std::vector<int> seatsOfGame(const Study& study, std::uint64_t game, std::uint64_t seed);
 
 // Plays game `game` of the study on a fresh table and returns its row. The
 // bots start from `carried` (one character per cast member, in cast order)
@@ -98,5 +138,11 @@ std::optional<Shard> parseShard(const std::string& text);
 // and one shard.
 void runStudy(const Study& study, std::uint64_t games, Shard shard, unsigned jobs,
               const std::function<void(const GameRow&)>& sink, std::vector<bot::Character>* carried = nullptr);
+
+// Plays games 0..games-1 of every study (the variants of one study), each
+// game under all of them in turn on one job, and hands the rows of each game,
+// in study order, to `sink` in game order. A sink that throws ends the run.
+void runVariants(const std::vector<Study>& studies, std::uint64_t games, unsigned jobs,
+                 const std::function<void(const std::vector<GameRow>&)>& sink);
 
 }  // namespace tolvane::sim

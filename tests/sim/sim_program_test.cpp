@@ -4,8 +4,11 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
+#include "provenance.h"
 #include "study.h"
 #include "test_support.h"
 
@@ -149,6 +152,65 @@ TEST_F(SimProgram, KeptCharactersAreWrittenBackOnlyOnRequest) {
     const std::string after = dir.read("data/bots/osk.xml");
     EXPECT_NE(after, before);
     EXPECT_NE(after.find("with=\"Ilse\""), std::string::npos) << after;
+}
+
+TEST_F(SimProgram, AStudyFileWritesEachVariantAndNamesWhatMadeIt) {
+    const std::string study = "characters = Ilse,Osk,Perpetua\ndata = " + testing::dataDir().string() +
+                              "\ngames = 12\nseed = 3\nvary = rules TradeTax 50,10000\n";
+    dir.write("taxes.study", study);
+    const Outcome run = sim("study", {"--study", "taxes.study", "--out", "rows.csv", "--json", "summary.json"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* part : {"study taxes.study: seed 3, 12 games of 3 bots (Ilse, Osk, Perpetua)",
+                             "variant 1 of 2: TradeTax=50", "variant 2 of 2: TradeTax=10000", "\nrating: ",
+                             "\nhead to head: ", "\nvariants on the same seeds: ", "\n# sim ", "  study  "})
+        EXPECT_NE(run.output.find(part), std::string::npos) << part << " not in\n" << run.output;
+    // One CSV per variant, and each the rows a plain run of it writes.
+    const std::string second = dir.read("rows.v2.csv");
+    EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 13);
+    ASSERT_EQ(sim("plain", {"--characters", "Ilse,Osk,Perpetua", "--games", "12", "--seed", "3", "--out", "plain.csv"})
+                  .status,
+              0);
+    EXPECT_EQ(dir.read("plain.csv"), second) << "TradeTax 10000 is the shipped rule";
+    EXPECT_NE(dir.read("rows.v1.csv"), second);
+
+    const auto json = nlohmann::json::parse(dir.read("summary.json"));
+    ASSERT_EQ(json["variants"].size(), 2u);
+    EXPECT_EQ(json["variants"][0]["label"], "TradeTax=50");
+    EXPECT_EQ(json["variants"][1]["characters"].size(), 3u);
+    EXPECT_EQ(json["variant_tests"].size(), 3u) << "each character, one pair of variants";
+    const auto& provenance = json["provenance"];
+    EXPECT_FALSE(provenance["commit"].get<std::string>().empty());
+    std::set<std::string> roles;
+    for (const auto& f : provenance["files"]) {
+        roles.insert(f["role"].get<std::string>());
+        const fs::path path = f["path"].get<std::string>();
+        EXPECT_EQ(f["fnv1a64"], fileDigest(path.is_absolute() ? path : dir.path() / path)) << path;
+    }
+    EXPECT_EQ(roles, (std::set<std::string>{"study", "rules", "data", "character"}));
+}
+
+TEST_F(SimProgram, UntilSignificantStopsOnceTheTestHasDecided) {
+    dir.write("pair.study", "characters = Ilse,Osk,Perpetua,Ruska\ndata = " + testing::dataDir().string() +
+                                "\ngames = 5000\nseed = 1\n");
+    const Outcome run =
+        sim("until", {"--study", "pair.study", "--until-significant", "Ilse,Osk", "--out", "rows.csv", "--jobs", "2"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto at = run.output.find("\n  after ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    std::istringstream verdict(run.output.substr(at + 9));
+    std::uint64_t games = 0;
+    verdict >> games;
+    EXPECT_GT(games, 10u);
+    EXPECT_LT(games, 5000u);
+    EXPECT_NE(run.output.find(": Ilse wins more often"), std::string::npos) << run.output;
+    const std::string rows = dir.read("rows.csv");
+    EXPECT_EQ(static_cast<std::uint64_t>(std::count(rows.begin(), rows.end(), '\n')), games + 1);
+    // The same stop with one job: the rows come in game order either way.
+    ASSERT_EQ(
+        sim("again", {"--study", "pair.study", "--until-significant", "Ilse,Osk", "--out", "again.csv", "--jobs", "1"})
+            .status,
+        0);
+    EXPECT_EQ(dir.read("again.csv"), rows);
 }
 
 }  // namespace
