@@ -3,6 +3,8 @@
 #include "ratings.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <string>
 
 #include "budget.h"
@@ -94,14 +96,16 @@ constexpr float kOutOfReachTurns = 25.0f;
 // brings them.
 constexpr int kFewUnits = 4;
 
-bool outOfReach(const GameModel& game, int building) {
+// `perTurn` holds the own expected draws of a turn once asked for, so the
+// buildings of one rating share them.
+bool outOfReach(const GameModel& game, int building, std::optional<std::array<float, kResourceCount>>& perTurn) {
     if (building == Walls || building == Palace) return false;
     const PlayerRecord& own = game.own();
-    const std::array<float, kResourceCount> perTurn = expectedDraws(game.rules, own.bld[Manufacture]);
+    if (!perTurn) perTurn = expectedDraws(game.rules, own.bld[Manufacture]);
     const auto& cost = game.rules.cost[static_cast<std::size_t>(building)];
     for (std::size_t r = 0; r < kResourceCount; ++r) {
         const int missing = cost[r] - own.res[r];
-        if (missing > kFewUnits && static_cast<float>(missing) > kOutOfReachTurns * perTurn[r]) return true;
+        if (missing > kFewUnits && static_cast<float>(missing) > kOutOfReachTurns * (*perTurn)[r]) return true;
     }
     return false;
 }
@@ -149,9 +153,10 @@ DecisionBasis decisionBasis(const GameModel& game, EmotionEngine& engine, Decisi
     bool buildableNow = false;
     std::array<float, kBuildingCount> v{};
     const ValueInputs inputs(game);
+    std::optional<std::array<float, kResourceCount>> perTurn;
     for (int b = 0; b < kBuildingCount; ++b) {
         const BuildResult check = buildCheck(game.rules, game.own(), static_cast<std::uint8_t>(b));
-        const bool reachable = check != BuildTooExpensive || !outOfReach(game, b);
+        const bool reachable = check != BuildTooExpensive || !outOfReach(game, b, perTurn);
         v[b] = reachable ? valueOf(inputs, b) + (check == BuildOk ? 0.25f : 0.0f) : 0.0f;
         if (v[b] > 0) {
             const float plain = v[b];

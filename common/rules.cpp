@@ -438,11 +438,44 @@ DrawnLot drawnLot(const Rules& rules, int roll, int manufactures) {
     return DrawnLot{};
 }
 
+namespace {
+
+// Adds up what the draws whose place in the hundred (after the shift) runs
+// from `from` to `to` (exclusive) bring: `lot` units of the resource whose
+// share holds the place, or one Iron past the last share, as drawnLot().
+void addLots(std::array<int, kResourceCount>& units, const Rules& rules, int from, int to, int lot) {
+    int lower = 0;
+    for (int k = Wood; k < Iron; ++k) {
+        const int upper = lower + rules.chance[static_cast<std::size_t>(k)];
+        const int n = std::min(to, upper) - std::max(from, lower);
+        if (n > 0) units[static_cast<std::size_t>(k)] += n * lot;
+        lower = upper;
+    }
+    const int rest = to - std::max(from, lower);
+    if (rest > 0) units[Iron] += rest;
+}
+
+}  // namespace
+
 std::array<float, kResourceCount> expectedDraws(const Rules& rules, int manufactures) {
     std::array<float, kResourceCount> units{};
-    for (int roll = 0; roll < 100; ++roll) {
-        const DrawnLot d = drawnLot(rules, roll, manufactures);
-        units[static_cast<std::size_t>(d.kind)] += static_cast<float>(d.amount);
+    if (manufactures >= 0) {
+        // The hundred rolls shifted: those from 0 land at `place` and on with
+        // one lot, the last `place` of them wrap round to 0 with a lot more.
+        // Sums of whole units are exact in a float, so they come out as the
+        // roll-by-roll sums below would.
+        const int shift = manufactures * rules.shiftPerManufacture;
+        const int lot = shift / 100 + 1;
+        const int place = shift % 100;
+        std::array<int, kResourceCount> whole{};
+        addLots(whole, rules, place, 100, lot);
+        addLots(whole, rules, 0, place, lot + 1);
+        for (std::size_t k = 0; k < kResourceCount; ++k) units[k] = static_cast<float>(whole[k]);
+    } else {
+        for (int roll = 0; roll < 100; ++roll) {
+            const DrawnLot d = drawnLot(rules, roll, manufactures);
+            units[static_cast<std::size_t>(d.kind)] += static_cast<float>(d.amount);
+        }
     }
     const int draws = rules.cardsPerTurn + manufactures * rules.resourcesPerManufacture;
     for (float& u : units) u *= static_cast<float>(draws) / 100.0f;

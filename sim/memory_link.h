@@ -165,6 +165,9 @@ public:
     void send(const Message& message) override;
     bool receive(Message& out) override;
     bool closed() const override { return reportsEnd_ && link_ && !link_->open(); }
+    // Connected on an open link with nothing to read: a pass of the bot's
+    // loop would find no frame here and no end of the link.
+    bool quiet() const { return link_ && link_->open() && link_->pendingToBot() == 0 && reader_.buffered() == 0; }
 
     // The bot's side goes away (the program exits or drops its socket).
     void close();

@@ -93,6 +93,12 @@ bool Table::step() {
     bool moved = false;
     for (auto& seat : seats_) {
         if (!seat->present) continue;
+        // A bot with no frame to read and nothing due now would pass through
+        // its loop without a change: it is not stepped.
+        if (seat->transport.quiet()) {
+            const std::optional<std::uint32_t> due = seat->bot.msUntilDue();
+            if (!due || *due > 0) continue;
+        }
         const bot::State* before = seat->bot.currentState();
         seat->bot.tick();
         moved = moved || seat->bot.currentState() != before;

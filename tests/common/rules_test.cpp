@@ -329,3 +329,35 @@ TEST(Rules, WarningsOfRulesThatHoldEveryGameBack) {
         EXPECT_EQ(w.empty(), c.noWinner.empty() && c.ceiling.empty()) << c.what;
     }
 }
+
+// The expected draws of a turn are the hundred rolls of drawnLot() added up,
+// whatever the shares (summing past 100 or short of it), the shift and the
+// Manufactures: lots past a wrap, and the single Iron past the last share.
+TEST(Rules, ExpectedDrawsAddUpEveryRoll) {
+    struct Case {
+        std::array<std::uint8_t, kResourceCount> chance;
+        std::uint8_t shift;
+    };
+    const Case cases[] = {
+        {{42, 22, 22, 14}, 50},  {{100, 0, 0, 0}, 0}, {{0, 0, 0, 0}, 30},      {{60, 60, 60, 0}, 99},
+        {{10, 20, 30, 40}, 255}, {{0, 100, 0, 0}, 1}, {{25, 25, 25, 25}, 100}, {{5, 0, 7, 0}, 73},
+    };
+    for (const Case& c : cases) {
+        Rules rules = defaultConfig().rules;
+        rules.chance = c.chance;
+        rules.shiftPerManufacture = c.shift;
+        for (int manufactures : {-3, -1, 0, 1, 2, 3, 7, 40}) {
+            std::array<float, kResourceCount> rolled{};
+            for (int roll = 0; roll < 100; ++roll) {
+                const DrawnLot d = drawnLot(rules, roll, manufactures);
+                rolled[static_cast<std::size_t>(d.kind)] += static_cast<float>(d.amount);
+            }
+            const int draws = rules.cardsPerTurn + manufactures * rules.resourcesPerManufacture;
+            for (float& u : rolled) u *= static_cast<float>(draws) / 100.0f;
+            const std::array<float, kResourceCount> got = expectedDraws(rules, manufactures);
+            for (std::size_t k = 0; k < kResourceCount; ++k)
+                EXPECT_EQ(got[k], rolled[k])
+                    << "shift " << int(c.shift) << ", " << manufactures << " Manufactures, kind " << k;
+        }
+    }
+}
