@@ -144,6 +144,16 @@ Listener& Listener::operator=(Listener&& other) noexcept {
     return *this;
 }
 
+std::string Connection::peerAddress() const {
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    if (fd_ < 0 || getpeername(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.sin_family != AF_INET)
+        return {};
+    char text[INET_ADDRSTRLEN] = {};
+    if (inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text) == nullptr) return {};
+    return std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
+}
+
 void Listener::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -151,6 +161,13 @@ void Listener::close() {
 
 std::optional<Listener> Listener::listenOn(std::uint16_t port, int backlog, bool loopbackOnly) {
     Listener l;
+    // The socket is closed on the way out; errno keeps the failed call's reason.
+    const auto failed = [&l]() -> std::optional<Listener> {
+        const int reason = errno;
+        l.close();
+        errno = reason;
+        return std::nullopt;
+    };
     l.fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     if (l.fd_ < 0) return std::nullopt;
     int one = 1;
@@ -159,9 +176,9 @@ std::optional<Listener> Listener::listenOn(std::uint16_t port, int backlog, bool
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(loopbackOnly ? INADDR_LOOPBACK : INADDR_ANY);
-    if (::bind(l.fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return std::nullopt;
-    if (::listen(l.fd_, backlog) != 0) return std::nullopt;
-    if (!setNonBlocking(l.fd_)) return std::nullopt;
+    if (::bind(l.fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return failed();
+    if (::listen(l.fd_, backlog) != 0) return failed();
+    if (!setNonBlocking(l.fd_)) return failed();
     socklen_t len = sizeof addr;
     if (getsockname(l.fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) l.port_ = ntohs(addr.sin_port);
     return l;

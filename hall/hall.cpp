@@ -261,7 +261,7 @@ HallTable* Hall::openTable(const TableTemplate& from) {
     if (tableOpened) tableOpened(*t);
     t->start();
     tables_.push_back(std::move(o));
-    note("opened " + t->name() + " from " + from.name);
+    note("table: opened " + t->name() + " from " + from.name);
     return t;
 }
 
@@ -272,7 +272,7 @@ void Hall::closeEmptyTables() {
             ++k;
             continue;
         }
-        note("closed " + t.name());
+        note("table: closed " + t.name());
         if (tableClosing) tableClosing(t);
         tables_.erase(tables_.begin() + static_cast<std::ptrdiff_t>(k));
     }
@@ -287,7 +287,7 @@ void Hall::fillWithBots() {
         if (!since || elapsedMs(*since, now) < setup_.config.botsAfterSeconds * 1000u) continue;
         if (!t.freeSeat() || t.seatingBots()) continue;
         t.wantBots(t.from().minPlayers - t.server().count);
-        note("filling " + t.name() + " with bots");
+        note("table: filling " + t.name() + " with bots");
     }
 }
 
