@@ -51,18 +51,30 @@ std::string loadFiles(const DataFolder& folder, const std::string& host, BotFile
     };
     // The emotion parameters, the pauses and the chat lines have built-in
     // defaults (no pauses, no chat): a bot without those files still plays.
+    // A file that cannot be opened says why, before its content is judged.
+    const auto unreadable = [](const fs::path& p) {
+        const std::optional<std::string> why = unreadableReason(p);
+        return why ? p.string() + ": cannot be read: " + *why : std::string();
+    };
     fs::path path;
-    if (locate("emoConfig.xml", path).empty() && !loadEmotionConfig(files.emotion, path))
-        return path.string() + ": cannot be read as XML";
-    if (locate("delays.xml", path).empty() && !files.delays.loadDelays(path))
-        return path.string() + ": cannot be read as XML";
-    if (locate("chat.xml", path).empty() && !files.chat.loadChat(path))
-        return path.string() + ": cannot be read as a chat file";
+    if (locate("emoConfig.xml", path).empty()) {
+        if (std::string why = unreadable(path); !why.empty()) return why;
+        if (!loadEmotionConfig(files.emotion, path)) return path.string() + ": cannot be read as XML";
+    }
+    if (locate("delays.xml", path).empty()) {
+        if (std::string why = unreadable(path); !why.empty()) return why;
+        if (!files.delays.loadDelays(path)) return path.string() + ": cannot be read as XML";
+    }
+    if (locate("chat.xml", path).empty()) {
+        if (std::string why = unreadable(path); !why.empty()) return why;
+        if (!files.chat.loadChat(path)) return path.string() + ": cannot be read as a chat file";
+    }
     if (!host.empty()) {
         files.hosts = {hostEntry(*parseServerAddress(host, "--host").address)};
         return {};
     }
     if (std::string missing = locate("hosts.cfg", path); !missing.empty()) return missing;
+    if (std::string why = unreadable(path); !why.empty()) return why;
     const HostsList list = readHostsList(path);
     if (!list.found) return path.string() + ": cannot be read";
     for (const ServerAddress& s : list.servers) files.hosts.push_back(hostEntry(s));
@@ -85,10 +97,12 @@ std::string hostsProblems(const DataFolder& folder) {
 // standard error when the connection is lost and found again.
 class FailedAttempts final : public BotObserver {
 public:
-    FailedAttempts(const SocketTransport& socket, bool terminal) : socket_(socket), terminal_(terminal) {}
+    FailedAttempts(const SocketTransport& socket, bool terminal, std::string name)
+        : socket_(socket), terminal_(terminal), name_(std::move(name)) {}
     void connectAttempted(const HostEntry& host, bool connected) override {
         if (connected) {
-            if (terminal_ && lost_) std::fprintf(stderr, "bot: connected to %s\n", host.described().c_str());
+            if (terminal_ && lost_)
+                std::fprintf(stderr, "%s: connected to %s\n", name_.c_str(), host.described().c_str());
             lost_ = collecting_ = false;
             return;
         }
@@ -102,7 +116,7 @@ public:
             failures_.emplace_back(described, socket_.lastFailure());
     }
     void connectionLost() override {
-        if (terminal_) std::fprintf(stderr, "bot: server closed the connection; reconnecting\n");
+        if (terminal_) std::fprintf(stderr, "%s: server closed the connection; reconnecting\n", name_.c_str());
         failures_.clear();
         lost_ = collecting_ = true;
     }
@@ -117,6 +131,7 @@ public:
 private:
     const SocketTransport& socket_;
     bool terminal_;
+    std::string name_;  // the program's, which opens each line
     std::vector<std::pair<std::string, std::string>> failures_;
     bool collecting_ = true;
     bool lost_ = false;
@@ -148,7 +163,14 @@ std::string findCharacter(const fs::path& bots, const std::string& name, std::op
     const auto found = folder.byName.find(name);
     EmotionEngine probe;
     if (found != folder.byName.end() && probe.loadCharacter(found->second)) into = probe.character();
-    if (!into) return "--character: no character named \"" + name + "\" in " + bots.string();
+    if (found != folder.byName.end() && !into) return found->second.string() + ": cannot be loaded as a character";
+    if (!into) {
+        std::string line = "--character: no character named \"" + name + "\" in " + bots.string();
+        // One of those may have been it.
+        for (std::size_t i = 0; i < folder.passedOver.size(); ++i)
+            line += (i == 0 ? "; passed over " : ", ") + folder.passedOver[i];
+        return line;
+    }
     return {};
 }
 
@@ -191,7 +213,7 @@ int runFarm(const CommandLine& cli, LogLines& lines, int count, BotSetup setup) 
         farm.runOnce(50);
         if (farm.counts().notAHall && !toldNotAHall) {
             toldNotAHall = true;
-            lines.line("--table \"" + printableText(table) +
+            lines.line("hall: --table \"" + printableText(table) +
                        "\": the server is not a hall and has one table; the bots play there");
         }
         if (elapsedMs(reported, clock.nowMs()) >= kFarmReportMs) {
@@ -251,29 +273,27 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 20'000).description(""));
     if (const std::optional<int> status = cli.parse(argc, argv)) return *status;
     if (count > 1 && (!character.empty() || !tracePath.empty())) {
-        cli.fail(std::string(character.empty() ? "--trace" : "--character") + ": plays one bot, not --count " +
-                 std::to_string(count));
-        return kExitBadUsage;
+        return cli.usage(std::string(character.empty() ? "--trace" : "--character") + ": plays one bot, not --count " +
+                         std::to_string(count));
     }
     if (cli.app().count("--table") > 0) {
         if (std::string problem = tableNameProblem(table); !problem.empty()) {
-            cli.fail("--table: " + problem);
-            return kExitBadUsage;
+            return cli.usage("--table: " + problem);
         }
     }
     // A bad address is a bad option, or a bad line of the file that stands for one.
     if (!host.empty() || cli.app().count("--host") > 0) {
         if (const AddressParse parsed = parseServerAddress(host, "--host"); !parsed.address) {
-            cli.fail("--host: " + parsed.problem);
-            return kExitBadUsage;
+            return cli.usage("--host: " + parsed.problem);
         }
     } else if (const std::string problems = hostsProblems(cli.folder()); !problems.empty()) {
-        cli.fail(problems);
-        return kExitBadUsage;
+        return cli.usage(problems);
     }
 
     const bool terminal = isatty(STDOUT_FILENO) != 0;
     LogLines lines(terminal ? nullptr : stdout);
+    lines.useJournal(isJournalStream(stdout));
+    lines.line("bot: " + cli.name() + " (Tolvane) " + tolvaneVersion());
     const DataFolder folder = cli.folder();
     auto files = std::make_shared<BotFiles>();
     BotSetup setup;
@@ -303,7 +323,7 @@ int main(int argc, char** argv) {
     Bot bot(socket, clock, setup);
     TableLog log(lines, clock);
     bot.addObserver(log);
-    FailedAttempts failed(socket, terminal);
+    FailedAttempts failed(socket, terminal, cli.name());
     bot.addObserver(failed);
     bot.tick();  // start-up: the files, then one attempt on every server listed
     failed.stop();
@@ -314,10 +334,10 @@ int main(int argc, char** argv) {
     std::string notice;
     std::string saveNotice;
     std::string waitingNotice;  // on a terminal only: the log says it otherwise
-    const auto tell = [](const std::string& now, std::string& told) {
+    const auto tell = [&cli](const std::string& now, std::string& told) {
         if (now == told) return;
         told = now;
-        if (!told.empty()) std::fprintf(stderr, "bot: %s\n", told.c_str());
+        if (!told.empty()) std::fprintf(stderr, "%s: %s\n", cli.name().c_str(), told.c_str());
     };
     while (stopSignal() == 0) {
         bot.tick();

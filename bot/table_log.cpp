@@ -20,20 +20,21 @@ std::string address(const HostEntry& host) { return host.address + ":" + std::to
 }  // namespace
 
 void TableLog::connectAttempted(const HostEntry& host, bool connected) {
-    lines_.line(connected ? "connected to " + address(host) : "no answer from " + host.described());
+    lines_.line(connected ? "connection: connected to " + address(host)
+                          : "connection: no answer from " + host.described());
 }
 
 void TableLog::characterChosen(std::string_view name) { lines_.line("character: " + printableText(name)); }
 
 void TableLog::quitting() {
     summarise(true);
-    lines_.line("quit");
+    lines_.line("bot: quit");
 }
 
 // Not folded: the waits between tries already bound how often these come.
 void TableLog::connectionLost() {
     summarise(true);
-    lines_.line("server closed the connection; reconnecting");
+    lines_.line("connection: server closed the connection; reconnecting", LogPriority::Notice);
     // The next server's table is a new one: its players join it afresh.
     count_ = 0;
     own_ = -1;
@@ -52,11 +53,12 @@ void TableLog::tableAsked(std::string_view table) {
 }
 
 void TableLog::hallRefused(std::string_view table, std::uint8_t reason) {
-    lines_.line("hall: table \"" + printableText(table) + "\" refused: " + std::string(hallRefusalText(reason)));
+    lines_.line("hall: table \"" + printableText(table) + "\" refused: " + std::string(hallRefusalText(reason)),
+                LogPriority::Warning);
 }
 
 void TableLog::notAHall(std::string_view table) {
-    lines_.line("--table \"" + printableText(table) +
+    lines_.line("hall: --table \"" + printableText(table) +
                 "\": the server is not a hall and has one table; the bot plays there");
 }
 
@@ -78,7 +80,7 @@ std::string TableLog::who(int slot) const {
 }
 
 void TableLog::seated(int slot) {
-    if (slot != own_) write("seated", "seated at slot " + std::to_string(slot));
+    if (slot != own_) write("seated", "seated: at slot " + std::to_string(slot));
     own_ = slot;
     waiting_.reset();
 }

@@ -6,15 +6,12 @@
 #include <csignal>
 
 #include "main_frame.h"
+#include "program.h"
 
 namespace tolvane::client {
 
 bool TolvaneClient::OnInit() {
-    // Asked to stop, the window closes as if the person had closed it, so a
-    // practice game it started stops too.
-    SetSignalHandler(SIGTERM, [](int) {
-        if (auto* frame = dynamic_cast<MyFrame1*>(wxTheApp->GetTopWindow())) frame->quit();
-    });
+    watchForStopSignals();
     // The toolkit's own complaints (a settings file that cannot be written)
     // go to standard error, not into a box that pops up at exit.
     delete wxLog::SetActiveTarget(new wxLogStderr());
@@ -30,6 +27,18 @@ bool TolvaneClient::OnInit() {
     if (frame_->connectToServer() || frame_->offerPracticeGame()) return true;
     frame_->Destroy();
     return false;
+}
+
+void TolvaneClient::watchForStopSignals() {
+    // Asked to stop, the window closes as if the person had closed it, with
+    // every dialog it shows, so a practice game it started stops too.
+    catchStopSignals();
+    stopWatch_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (stopSignal() == 0 || stopping_ || frame_ == nullptr) return;
+        stopping_ = true;
+        frame_->stopBySignal();
+    });
+    stopWatch_.Start(200);
 }
 
 }  // namespace tolvane::client

@@ -21,8 +21,15 @@ protected:
     MyFrame1* frame() const { return frame_; }
 
 private:
+    // Looks for a stop signal a few times a second: a timer runs in every
+    // event loop, a dialog's included, where a handler of the toolkit's own
+    // would wait for the main loop.
+    void watchForStopSignals();
+
     MyFrame1* frame_ = nullptr;
     StartupFiles files_;
+    wxTimer stopWatch_;
+    bool stopping_ = false;
 };
 
 }  // namespace tolvane::client

@@ -32,15 +32,12 @@ int main(int argc, char** argv) {
     if (cli.app().count("--host") > 0) {
         AddressParse parsed = parseServerAddress(host, "--host");
         if (!parsed.address) {
-            cli.fail("--host: " + parsed.problem);
-            return kExitBadUsage;
+            return cli.usage("--host: " + parsed.problem);
         }
         files.host = std::move(parsed.address);
     } else {
-        if (const std::string problems = readHostsList(files.hosts).problemsLine(); !problems.empty()) {
-            cli.fail(problems);
-            return kExitBadUsage;
-        }
+        if (const std::string problems = readHostsList(files.hosts).problemsLine(); !problems.empty())
+            return cli.usage(problems);
     }
 
     // Without a display the toolkit would abort rather than say so.
@@ -53,5 +50,7 @@ int main(int argc, char** argv) {
     // The toolkit sees no option of ours.
     int toolkitArgc = 1;
     char* toolkitArgv[] = {argv[0], nullptr};
-    return wxEntry(toolkitArgc, toolkitArgv);
+    const int status = wxEntry(toolkitArgc, toolkitArgv);
+    // Stopped by a signal, the window closed in order, whichever box was open.
+    return stopSignal() != 0 ? 0 : status;
 }

@@ -1,5 +1,6 @@
 #include "main_frame.h"
 
+#include <dlfcn.h>
 #include <wx/config.h>
 #include <wx/display.h>
 #include <wx/generic/msgdlgg.h>
@@ -9,6 +10,7 @@
 #include <wx/stdpaths.h>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "auction_panel.h"
 #include "connect_dialog.h"
@@ -21,6 +23,7 @@
 #include "players_panel.h"
 #include "practice_game.h"
 #include "practice_setup.h"
+#include "program.h"
 #include "race_panel.h"
 #include "screen_place.h"
 #include "text_format.h"
@@ -406,7 +409,10 @@ bool MyFrame1::offerPracticeGame() {
         this, ui(attempts_.boxText()) + "\n\nYou can play a practice game against bots on this computer instead.",
         "Connection error", wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
     box.SetYesNoLabels(kPracticeTitle + "...", "Quit");
-    if (box.ShowModal() != wxID_YES) return false;
+    desktopBox_ = &box;
+    const int answer = box.ShowModal();
+    desktopBox_ = nullptr;
+    if (answer != wxID_YES || stopSignal() != 0) return false;
     return startPracticeGame();
 }
 
@@ -567,6 +573,26 @@ void MyFrame1::quit() {
         }
     }
     Close(true);
+}
+
+void MyFrame1::stopBySignal() {
+#ifdef __WXGTK__
+    if (desktopBox_ != nullptr) {
+        // The box is GTK's own dialog: answering it "No" ends its loop as
+        // pressing Quit would. The function is looked up in the toolkit the
+        // program already runs, whose headers it is not built against.
+        using Respond = void (*)(void*, int);
+        constexpr int kGtkResponseNo = -9;
+        if (auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"))) {
+            respond(desktopBox_->GetHandle(), kGtkResponseNo);
+            return;  // offerPracticeGame sees the signal and the window closes
+        }
+        // Nothing runs yet that would need stopping in order.
+        practice_.reset();
+        std::_Exit(0);
+    }
+#endif
+    quit();
 }
 
 // ---- sending and receiving

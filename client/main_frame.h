@@ -55,6 +55,9 @@ public:
     // ended: a dialog lives on runModal's stack and must not be destroyed
     // with the window.
     void quit();
+    // A stop signal came: ends the desktop's own box if one is open (the
+    // toolkit's dialogs end through quit), then quits.
+    void stopBySignal();
 
     // Writes the frame in one write; returns the bytes written (0 without a
     // socket).
@@ -175,6 +178,9 @@ private:
     wxTimer handshake_;
     // A practice game this window started; stopped with the window.
     std::unique_ptr<PracticeGame> practice_;
+    // The desktop's own box while it is shown: it runs its own loop, which
+    // only an answer ends.
+    wxMessageDialog* desktopBox_ = nullptr;
     wxTimer practiceTimer_;
     int practiceWaited_ = 0;
     wxTimer hoverTimer_;

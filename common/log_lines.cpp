@@ -1,7 +1,10 @@
 // Timestamped log lines.
 #include "log_lines.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdlib>
 
 namespace tolvane {
 
@@ -26,15 +29,32 @@ void LogLines::appendNow(std::string& into) {
     into += zone_;
 }
 
-void LogLines::line(std::string_view text) {
+bool isJournalStream(std::FILE* out) {
+    const char* stream = std::getenv("JOURNAL_STREAM");
+    if (out == nullptr || stream == nullptr) return false;
+    unsigned long long device = 0, inode = 0;
+    if (std::sscanf(stream, "%llu:%llu", &device, &inode) != 2) return false;
+    struct stat status {};
+    if (fstat(fileno(out), &status) != 0) return false;
+    return static_cast<unsigned long long>(status.st_dev) == device &&
+           static_cast<unsigned long long>(status.st_ino) == inode;
+}
+
+void LogLines::line(std::string_view text, LogPriority priority) {
     if (out_ == nullptr) return;
     std::string whole;
     whole.reserve(32 + text.size());
-    if (stamp_)
-        whole = stamp_();
-    else
-        appendNow(whole);
-    whole += ' ';
+    if (journal_) {
+        whole += '<';
+        whole += static_cast<char>('0' + static_cast<int>(priority));
+        whole += '>';
+    } else {
+        if (stamp_)
+            whole = stamp_();
+        else
+            appendNow(whole);
+        whole += ' ';
+    }
     whole += text;
     whole += '\n';
     std::fwrite(whole.data(), 1, whole.size(), out_);

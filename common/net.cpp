@@ -144,6 +144,16 @@ Listener& Listener::operator=(Listener&& other) noexcept {
     return *this;
 }
 
+std::string Connection::peerAddress() const {
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    if (fd_ < 0 || getpeername(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.sin_family != AF_INET)
+        return {};
+    char text[INET_ADDRSTRLEN] = {};
+    if (inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text) == nullptr) return {};
+    return std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
+}
+
 void Listener::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -157,15 +167,25 @@ std::optional<Listener> Listener::listenAt(const std::string& address, std::uint
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
-    if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) return std::nullopt;
+    if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
     Listener l;
+    // The socket is closed on the way out; errno keeps the failed call's reason.
+    const auto failed = [&l]() -> std::optional<Listener> {
+        const int reason = errno;
+        l.close();
+        errno = reason;
+        return std::nullopt;
+    };
     l.fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     if (l.fd_ < 0) return std::nullopt;
     int one = 1;
     setsockopt(l.fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(l.fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return std::nullopt;
-    if (::listen(l.fd_, backlog) != 0) return std::nullopt;
-    if (!setNonBlocking(l.fd_)) return std::nullopt;
+    if (::bind(l.fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return failed();
+    if (::listen(l.fd_, backlog) != 0) return failed();
+    if (!setNonBlocking(l.fd_)) return failed();
     socklen_t len = sizeof addr;
     if (getsockname(l.fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) l.port_ = ntohs(addr.sin_port);
     return l;

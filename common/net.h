@@ -32,6 +32,9 @@ public:
 
     bool valid() const { return fd_ >= 0; }
     int fd() const { return fd_; }
+    // "203.0.113.5:40312": the address and port of the other end; empty when
+    // the system does not tell.
+    std::string peerAddress() const;
     void close();
 
     enum class ReadResult { Open, Closed };
@@ -59,7 +62,7 @@ public:
     ~Listener() { close(); }
 
     // Binds to any address (or loopback only), listens, non-blocking. Port 0
-    // takes a free port; port() tells which.
+    // takes a free port; port() tells which. On failure errno holds the reason.
     static std::optional<Listener> listenOn(std::uint16_t port, int backlog = 8, bool loopbackOnly = false);
     // The same on one dotted IPv4 address of this machine (0.0.0.0: any);
     // nothing when `address` is not one.

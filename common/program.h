@@ -12,8 +12,29 @@
 
 namespace tolvane {
 
+// Every program ends with one of these (sim adds its status 3 for a run
+// whose games were all played but some stalled).
 inline constexpr int kExitFailure = 1;   // a file missing or unreadable, a port that cannot be opened
-inline constexpr int kExitBadUsage = 2;  // an unknown option or a bad option value
+inline constexpr int kExitBadUsage = 2;  // an unknown option or a bad option value: "(see --help)"
+
+// The name a program was started by (`argv0` without its folder), which
+// starts each of its messages.
+std::string programName(const char* argv0);
+
+// The version of the programs, as --version prints it after the name.
+const char* tolvaneVersion();
+
+// The system's reason for a failed call, as in "Address already in use".
+std::string systemReason(int error);
+// Why `path` cannot be read as a file ("No such file or directory", "Is a
+// directory", "Permission denied"), or nothing when it can.
+std::optional<std::string> unreadableReason(const std::filesystem::path& path);
+
+// Parses `app`'s arguments with the programs' conventions: a bad option is
+// one line "name: what (see --help)" on standard error and kExitBadUsage,
+// whatever status CLI11 would give it; --help and --version end with 0.
+// Nothing when the program should run.
+std::optional<int> parseArguments(CLI::App& app, const std::string& name, int argc, const char* const* argv);
 
 // The folder a program reads and writes its files in, and the installed
 // sample data it falls back on for files it only reads.
@@ -69,6 +90,8 @@ public:
 
     // One line "name: what" on standard error; returns kExitFailure.
     int fail(const std::string& what) const;
+    // One line "name: what (see --help)" on standard error; returns kExitBadUsage.
+    int usage(const std::string& what) const;
 
 private:
     std::string name_;

@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "text.h"
+
 namespace tolvane {
 
 namespace {
@@ -284,7 +286,17 @@ int costBuilding(std::string_view word) {
 
 }  // namespace
 
-ConfigReport loadConfig(GameConfig& config, std::istream& in) {
+std::optional<std::string_view> nearestConfigKey(std::string_view word) {
+    static const std::vector<std::string_view> known = [] {
+        std::vector<std::string_view> keys;
+        for (const Key& k : keyTable()) keys.push_back(k.name);
+        keys.insert(keys.end(), std::begin(kCostKeys), std::end(kCostKeys));
+        return keys;
+    }();
+    return nearestWord(word, known);
+}
+
+ConfigReport loadConfig(GameConfig& config, std::istream& in, const std::string& fileName) {
     ConfigReport report;
     report.opened = true;
     const std::vector<Word> words = splitWords(in);
@@ -293,7 +305,7 @@ ConfigReport loadConfig(GameConfig& config, std::istream& in) {
         while (i < words.size() && words[i].line == line) ++i;
     };
     auto problem = [&](int line, const std::string& what) {
-        report.problems.push_back("config.cfg line " + std::to_string(line) + ": " + what);
+        report.problems.push_back(fileName + " line " + std::to_string(line) + ": " + what);
     };
     while (i < words.size()) {
         const Word& key = words[i++];
@@ -321,25 +333,35 @@ ConfigReport loadConfig(GameConfig& config, std::istream& in) {
             problem(key.line, "\"" + key.text + "\" lacks its value at the end of the file");
             break;
         }
+        const auto unknown = [&](const std::string& effect) {
+            std::string what = key.text + ": unknown key" + effect;
+            if (const std::optional<std::string_view> near = nearestConfigKey(key.text))
+                what += "; did you mean " + std::string(*near) + "?";
+            problem(key.line, what);
+        };
         if (isCost) {
-            auto& cost = config.rules.cost[static_cast<std::size_t>(costBuilding(key.text))];
+            const int building = costBuilding(key.text);
+            // Any other Cost word sets the Guild, as it always has; it is still a problem.
+            if (building == 0 && key.text != kCostKeys[0]) unknown(", taken as CostGuild");
+            auto& cost = config.rules.cost[static_cast<std::size_t>(building)];
             for (std::size_t k = 0; k < kResourceCount; ++k) cost[k] = low8(values[k]);
             continue;
         }
-        for (const Key& k : keyTable()) {
-            if (key.text == k.name) {
-                k.set(config, values[0]);
-                break;
-            }
-        }
+        const auto known =
+            std::find_if(keyTable().begin(), keyTable().end(), [&](const Key& k) { return key.text == k.name; });
+        if (known != keyTable().end())
+            known->set(config, values[0]);
+        else
+            unknown("");
     }
     return report;
 }
 
 ConfigReport loadConfig(GameConfig& config, const std::filesystem::path& path) {
     std::ifstream in(path);
-    if (!in) return {};
-    return loadConfig(config, in);
+    std::error_code error;
+    if (!in || std::filesystem::is_directory(path, error)) return {};
+    return loadConfig(config, in, path.string());
 }
 
 ConfigReport loadConfig(GameConfig& config) { return loadConfig(config, std::filesystem::path("config.cfg")); }

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "records.h"
@@ -110,8 +112,13 @@ void setDefaultRules(GameConfig& config);
 GameConfig defaultConfig();
 // Overrides from "config.cfg" in the working directory.
 ConfigReport loadConfig(GameConfig& config);
+// Each problem names the file as given ("rules/bad.cfg line 3: ..."); a key
+// the file does not know is a problem that names the nearest known key.
 ConfigReport loadConfig(GameConfig& config, const std::filesystem::path& path);
-ConfigReport loadConfig(GameConfig& config, std::istream& in);
+ConfigReport loadConfig(GameConfig& config, std::istream& in, const std::string& fileName = "config.cfg");
+// The known key nearest `word` in spelling (case aside), or nothing when none
+// is near enough to be what was meant.
+std::optional<std::string_view> nearestConfigKey(std::string_view word);
 // The configuration as config.cfg lines, one key and its value per line
 // (four values for the costs); loadConfig reads them back to the same
 // configuration.

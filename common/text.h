@@ -3,8 +3,10 @@
 // Latin-1, the same way wherever a name is shown, logged or stored.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvane {
 
@@ -14,5 +16,11 @@ std::string displayText(std::string_view bytes);
 // displayText with every control character (C0, DEL and C1) replaced by '?',
 // so that a name cannot break a log line or drive a terminal.
 std::string printableText(std::string_view bytes);
+
+// Of `known`, the word nearest `word` in spelling (fewest letters inserted,
+// removed or changed, case aside; the first of a tie), or nothing when even
+// that one differs in more than a third of the letters (two for short words):
+// the "did you mean" of a misspelt key.
+std::optional<std::string_view> nearestWord(std::string_view word, const std::vector<std::string_view>& known);
 
 }  // namespace tolvane

@@ -284,7 +284,7 @@ HallTable* Hall::openTable(const TableTemplate& from) {
     if (tableOpened) tableOpened(*t);
     t->start();
     tables_.push_back(std::move(o));
-    note("opened " + t->name() + " from " + from.name);
+    note("table: opened " + t->name() + " from " + from.name);
     return t;
 }
 
@@ -295,7 +295,7 @@ void Hall::closeEmptyTables() {
             ++k;
             continue;
         }
-        note("closed " + t.name());
+        note("table: closed " + t.name());
         if (tables_[k].recorder) {
             tables_[k].recorder->tableClosing();
             recordsStale_ = true;  // a game under way is recorded now
@@ -314,7 +314,7 @@ void Hall::fillWithBots() {
         if (!since || elapsedMs(*since, now) < setup_.config.botsAfterSeconds * 1000u) continue;
         if (!t.freeSeat() || t.seatingBots()) continue;
         t.wantBots(t.from().minPlayers - t.server().count);
-        note("filling " + t.name() + " with bots");
+        note("table: filling " + t.name() + " with bots");
     }
 }
 

@@ -54,8 +54,10 @@ struct HallConfig {
 // range, rules files that cannot be read, no template at all) are collected,
 // never thrown. `opened` is false when the file cannot be read.
 ConfigReport loadHallConfig(HallConfig& config, const std::filesystem::path& file);
-// `dir` is where relative paths start.
-ConfigReport loadHallConfig(HallConfig& config, std::istream& in, const std::filesystem::path& dir);
+// `dir` is where relative paths start; each problem names `fileName` and the
+// line ("hall.cfg line 3: ..."), or the rules file it is about.
+ConfigReport loadHallConfig(HallConfig& config, std::istream& in, const std::filesystem::path& dir,
+                            const std::string& fileName = "hall.cfg");
 
 // A template from a configuration already read, for tests and defaults.
 TableTemplate makeTemplate(std::string name, const GameConfig& rules, int seats, int minPlayers);

@@ -6,6 +6,7 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -128,15 +129,16 @@ int main(int argc, char** argv) {
     }
     hall::HallSetup setup;
     const ConfigReport report = hall::loadHallConfig(setup.config, file);
-    if (!report.opened) return cli.fail(file.string() + ": cannot be read");
+    if (!report.opened) return cli.fail(report.problems.front());
     if (o.port != 0) setup.config.port = static_cast<std::uint16_t>(o.port);
     if (o.webPort >= 0) setup.config.webPort = static_cast<std::uint16_t>(o.webPort);
     std::string botProblem;
     setup.botFiles = hall::loadBotFiles(setup.config.characters, botProblem);
     if (o.check) return check(file, setup.config, report, botProblem);
-    if (!report.problems.empty()) return cli.fail(file.string() + ": " + report.problems.front());
+    if (!report.problems.empty()) return cli.fail(report.problems.front());
 
     LogLines lines(stdout);
+    lines.useJournal(isJournalStream(stdout));
     std::unique_ptr<server::GameStore> store;
     if (o.state != "none") {
         try {
@@ -152,9 +154,10 @@ int main(int argc, char** argv) {
 
     catchStopSignals();
     std::optional<Listener> listener = Listener::listenAt(o.address, setup.config.port, 128);
-    if (!listener) return cli.fail("cannot listen on port " + std::to_string(setup.config.port));
+    if (!listener)
+        return cli.fail("cannot listen on port " + std::to_string(setup.config.port) + ": " + systemReason(errno));
     const int epoll = epoll_create1(EPOLL_CLOEXEC);
-    if (epoll < 0) return cli.fail("cannot create the event loop");
+    if (epoll < 0) return cli.fail("cannot create the event loop: " + systemReason(errno));
     // Connections are watched edge-triggered: bytes a table leaves unread
     // (its frame budget is spent) do not wake the loop again and again; the
     // table reads them at its next pass, which comes within kMaxWaitMs.
@@ -169,7 +172,13 @@ int main(int argc, char** argv) {
     SystemClock clock;
     hall::Hall hall(setup, clock);
     hall.log = [&](const std::string& what) { lines.line(what); };
-    lines.line("hall listening on port " + std::to_string(setup.config.port) + ", " +
+    lines.line("hall: " + cli.name() + " (Tolvane) " + tolvaneVersion() + ", configuration " + file.string());
+    for (const hall::TableTemplate& t : setup.config.templates) {
+        const RulesWarnings warnings = rulesWarnings(t.config.rules);
+        for (const std::string& w : warnings.ceiling)
+            lines.line("config: " + t.rulesFile.string() + ": " + w, LogPriority::Warning);
+    }
+    lines.line("hall: listening on port " + std::to_string(setup.config.port) + ", " +
                std::to_string(setup.config.templates.size()) + " templates");
 
     ViewBoard board;
@@ -181,7 +190,7 @@ int main(int argc, char** argv) {
                                                 [&board] { return board.latest(); });
         std::string error;
         if (!web->start(error)) return cli.fail("web page: " + error);
-        lines.line("web page on http://" + setup.config.webAddress + ":" + std::to_string(web->port()) + "/");
+        lines.line("web: page on http://" + setup.config.webAddress + ":" + std::to_string(web->port()) + "/");
     }
     std::array<epoll_event, 256> events{};
     while (stopSignal() == 0) {
@@ -205,7 +214,7 @@ int main(int argc, char** argv) {
         }
     }
     if (web) web->stop();
-    lines.line("stopped by signal " + std::to_string(stopSignal()));
+    lines.line("hall: stopped by signal " + std::to_string(stopSignal()));
     close(epoll);
     return 0;
 }

@@ -4,6 +4,7 @@
 // timestamped log lines.
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -45,15 +46,31 @@ std::int64_t wallClockMs() {
 
 // Settings the server runs with but would not run well with; the reader's
 // own problems (lines it skipped) come first.
-std::vector<std::string> problemsOf(const GameConfig& config, const ConfigReport& report) {
+// Each names the file it is about ("bad.cfg: MinPlayers 12 ...").
+std::vector<std::string> problemsOf(const GameConfig& config, const ConfigReport& report, const std::string& file) {
     std::vector<std::string> problems = report.problems;
+    const std::string in = file.empty() ? std::string() : file + ": ";
     const int fewest = config.rules.minPlayers == 0 ? 1 : config.rules.minPlayers;
     const int most = std::min<int>(config.rules.maxPlayers, kMaxPlayers);
     if (fewest > most)
-        problems.push_back("MinPlayers " + std::to_string(fewest) + " is more than the " + std::to_string(most) +
+        problems.push_back(in + "MinPlayers " + std::to_string(fewest) + " is more than the " + std::to_string(most) +
                            " players who can sit (MaxPlayers, at most " + std::to_string(kMaxPlayers) +
                            "): no game can start");
-    if (config.port == 0) problems.push_back("Port 0: the system would choose a port that no player knows");
+    if (config.port == 0) problems.push_back(in + "Port 0: the system would choose a port that no player knows");
+    return problems;
+}
+
+std::string fileOf(const ConfigOrigin& origin) { return origin.file ? origin.file->string() : std::string(); }
+
+// What --check would call a problem or a warning, for the log at start.
+std::vector<std::string> startProblems(const ConfigOrigin& origin) {
+    GameConfig config = defaultConfig();
+    const ConfigReport report = readConfig(origin, config);
+    std::vector<std::string> problems = problemsOf(config, report, fileOf(origin));
+    const std::string in = origin.file ? origin.file->string() + ": " : std::string();
+    const RulesWarnings warnings = rulesWarnings(config.rules);
+    for (const std::string& w : warnings.noWinner) problems.push_back(in + "no one can ever win: " + w);
+    for (const std::string& w : warnings.ceiling) problems.push_back(in + w);
     return problems;
 }
 
@@ -68,18 +85,16 @@ int check(const ConfigOrigin& origin) {
         std::printf("configuration: %s\n", origin.file->c_str());
     else
         std::printf("configuration: none found (no config.cfg in the folder or the shipped data): built-in defaults\n");
-    const std::vector<std::string> problems = problemsOf(config, report);
+    const std::string file = fileOf(origin);
+    const std::vector<std::string> problems = problemsOf(config, report, file);
     for (const std::string& problem : problems) std::printf("problem: %s\n", problem.c_str());
+    const std::string in = file.empty() ? std::string() : file + ": ";
     const RulesWarnings warnings = rulesWarnings(config.rules);
-    for (const std::string& w : warnings.noWinner) std::printf("problem: no one can ever win: %s\n", w.c_str());
-    for (const std::string& w : warnings.ceiling) std::printf("warning: %s\n", w.c_str());
+    for (const std::string& w : warnings.noWinner)
+        std::printf("problem: %sno one can ever win: %s\n", in.c_str(), w.c_str());
+    for (const std::string& w : warnings.ceiling) std::printf("warning: %s%s\n", in.c_str(), w.c_str());
     std::printf("rules in effect:\n%s", configText(config).c_str());
     return problems.empty() && warnings.noWinner.empty() ? 0 : kExitFailure;
-}
-
-bool readable(const fs::path& path) {
-    std::error_code error;
-    return fs::is_regular_file(path, error) && std::ifstream(path).good();
 }
 
 }  // namespace
@@ -106,11 +121,12 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = cli.parse(argc, argv)) return *status;
 
     ConfigOrigin origin;
-    if (!o.config.empty()) {
-        if (!readable(o.config)) return cli.fail(o.config + ": cannot be read");
-        origin.file = fs::path(o.config);
-    } else {
-        origin.file = cli.folder().find("config.cfg");
+    origin.file = o.config.empty() ? cli.folder().find("config.cfg") : std::optional<fs::path>(o.config);
+    // A file that is there but cannot be read stops the server: it would
+    // otherwise run on the defaults.
+    if (origin.file) {
+        if (const std::optional<std::string> why = unreadableReason(*origin.file))
+            return cli.fail(origin.file->string() + ": cannot be read: " + *why);
     }
     if (o.port != 0) origin.port = static_cast<std::uint16_t>(o.port);
     if (!o.address.empty()) origin.address = o.address;
@@ -120,9 +136,10 @@ int main(int argc, char** argv) {
     std::FILE* logFile = nullptr;
     if (!o.log.empty()) {
         logFile = std::fopen(o.log.c_str(), "a");
-        if (logFile == nullptr) return cli.fail(o.log + ": cannot be written");
+        if (logFile == nullptr) return cli.fail(o.log + ": cannot be written: " + systemReason(errno));
     }
     LogLines lines(logFile != nullptr ? logFile : (terminal ? nullptr : stdout));
+    lines.useJournal(logFile == nullptr && isJournalStream(stdout));
 
     // The state file is opened before anything listens: one that cannot be
     // used stops the server at once, before a player could sit down.
@@ -158,10 +175,14 @@ int main(int argc, char** argv) {
     server.setObserver(&observers);
     StatusConsole console;
 
+    log.starting(cli.name() + " (Tolvane) " + tolvaneVersion(),
+                 origin.file ? origin.file->string() : "none (built-in defaults)");
     server.start();
     server.tick();  // start-up: the configuration and the listening socket
-    log.started();
-    if (!server.listening) return cli.fail("cannot listen on port " + std::to_string(server.port));
+    log.started(startProblems(origin), host.listenError());
+    if (!server.listening)
+        return cli.fail("cannot listen on port " + std::to_string(server.port) + ": " +
+                        systemReason(host.listenError()));
     if (saved) {
         // The game the server was playing when it stopped goes on; its seats
         // wait for their players.
@@ -187,7 +208,7 @@ int main(int argc, char** argv) {
     }
     if (recorder) recorder->stopping();
     log.summariseRefusals(true);
-    lines.line("stopped by signal " + std::to_string(stopSignal()));
+    log.stopped(stopSignal(), server.inGame() && recorder != nullptr);
     if (logFile != nullptr) std::fclose(logFile);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "protocol.h"
 #include "rules.h"
@@ -31,6 +32,9 @@ public:
     virtual bool receive(FrameReader& reader) = 0;
     // Writes one whole frame. False when the connection failed.
     virtual bool send(const Message& m) = 0;
+    // Where the peer is, for the operators' log ("203.0.113.5:40312"); empty
+    // for peers that are not on a network.
+    virtual std::string address() const { return {}; }
 };
 
 class ServerHost {

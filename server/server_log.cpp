@@ -5,6 +5,7 @@
 #include "server_log.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "text.h"
 
@@ -48,6 +49,12 @@ std::string ServerLog::refusalText(const RefusalKind& kind) const {
 }
 
 void ServerLog::requestRefused(int player, std::uint8_t msgType, Refusal why) {
+    // A player whose last action ended its turn often sends its end of turn
+    // as well; the first one that arrives after the turn passed is routine.
+    if (msgType == MsgEndTurn && why == Refusal::NotYourTurn && player >= 0 && player == turnJustEnded_) {
+        turnJustEnded_ = -1;
+        return;
+    }
     refused(RefusalKind{player, msgType, why});
 }
 
@@ -60,7 +67,7 @@ void ServerLog::refused(const RefusalKind& kind) {
     const std::uint32_t now = server_.clock().nowMs();
     const auto [it, fresh] = refusals_.try_emplace(kind, RefusalWindow{now, 0});
     if (++it->second.seen > static_cast<std::uint32_t>(kRefusalLinesShown)) return;
-    lines_.line("refused: " + refusalText(it->first));
+    lines_.line("refused: " + refusalText(it->first), LogPriority::Notice);
 }
 
 void ServerLog::summariseRefusals(bool all) {
@@ -80,7 +87,8 @@ void ServerLog::summariseRefusals(bool all) {
             // "10482 more MsgReady from Greta (slot 3) in the last 10 s: Reason".
             const std::size_t colon = text.rfind(": ");
             lines_.line("refused: " + std::to_string(more) + " more " + text.substr(0, colon) + " in the last " +
-                        std::to_string(seconds) + " s" + text.substr(colon));
+                            std::to_string(seconds) + " s" + text.substr(colon),
+                        LogPriority::Notice);
         }
         it = refusals_.erase(it);
     }
@@ -88,6 +96,8 @@ void ServerLog::summariseRefusals(bool all) {
 
 void ServerLog::turnStarted(int player) {
     summariseRefusals();
+    turnJustEnded_ = turnNow_ != player ? turnNow_ : -1;
+    turnNow_ = player;
     std::string line = "turn: ";
     line.reserve(64);
     appendWho(line, player);
@@ -101,6 +111,11 @@ void ServerLog::turnStarted(int player) {
 void ServerLog::playerJoined(int player) {
     std::string line = "join: ";
     appendWho(line, player);
+    if (player >= 0 && player < server_.count) {
+        if (const Peer* peer = server_.slots[static_cast<std::size_t>(player)].connection.get()) {
+            if (std::string address = peer->address(); !address.empty()) line += " from " + address;
+        }
+    }
     appendSeated(line, server_.count);
     lines_.line(line);
 }
@@ -116,6 +131,8 @@ void ServerLog::playerRenamed(int player, std::string_view name) {
 void ServerLog::playerLeaving(int player) {
     // Slots move when a player leaves: what their refusals were is told now.
     summariseRefusals(true);
+    // Slots move: whose turn passed is no longer known by its index.
+    turnJustEnded_ = turnNow_ = -1;
     std::string line = "leave: ";
     appendWho(line, player);
     appendSeated(line, server_.count - 1);
@@ -123,6 +140,11 @@ void ServerLog::playerLeaving(int player) {
 }
 
 void ServerLog::lobbyOpened() {
+    if (inGame_) {
+        inGame_ = false;
+        lines_.line("game abandoned: too few players stayed to play it on", LogPriority::Notice);
+    }
+    turnJustEnded_ = turnNow_ = -1;
     std::string line = "lobby: open";
     appendSeated(line, server_.count);
     lines_.line(line);
@@ -137,13 +159,15 @@ void ServerLog::appendPlayers(std::string& line) const {
 }
 
 void ServerLog::gameStarted() {
+    inGame_ = true;
     std::string line = "game start: ";
     appendPlayers(line);
     lines_.line(line);
 }
 
 void ServerLog::gameResumed() {
-    std::string line = "game resumed from the state file: ";
+    inGame_ = true;
+    std::string line = "game resumed: from the state file, ";
     appendPlayers(line);
     line += "; the turn of ";
     appendWho(line, server_.current);
@@ -166,6 +190,7 @@ void ServerLog::playerRejoined(int player) {
 }
 
 void ServerLog::gameOver(int winner) {
+    inGame_ = false;
     std::string line = "game over: won by ";
     appendWho(line, winner);
     lines_.line(line);
@@ -242,12 +267,23 @@ void ServerLog::leftQueue(int place, bool watched, QueueExit why) {
     lines_.line(line);
 }
 
-void ServerLog::started() {
-    for (const std::string& problem : server_.configProblems) lines_.line("config: " + problem);
+void ServerLog::starting(const std::string& version, const std::string& configFile) {
+    lines_.line("server: " + version + ", configuration " + configFile);
+}
+
+void ServerLog::started(const std::vector<std::string>& problems, int listenError) {
+    for (const std::string& problem : problems) lines_.line("config: " + problem, LogPriority::Warning);
     if (server_.listening)
-        lines_.line("listening on port " + std::to_string(server_.port));
+        lines_.line("server: listening on port " + std::to_string(server_.port));
     else
-        lines_.line("cannot listen on port " + std::to_string(server_.port));
+        lines_.line("server: cannot listen on port " + std::to_string(server_.port) + ": " + std::strerror(listenError),
+                    LogPriority::Error);
+}
+
+void ServerLog::stopped(int signal, bool gameKept) {
+    if (inGame_ && !gameKept) lines_.line("game abandoned: the server stopped", LogPriority::Notice);
+    if (inGame_ && gameKept) lines_.line("game kept: in the state file, it goes on after a restart");
+    lines_.line("server: stopped by signal " + std::to_string(signal));
 }
 
 }  // namespace tolvane::server

@@ -1,6 +1,9 @@
-// The server's log for operators: one plain, timestamped line for every
-// join, leave and new name, the lobby opening, the start and end of each game
-// with its winner, every turn, and every refused request with its reason.
+// The server's log for operators: one plain, timestamped "kind: what" line
+// for the start (version, configuration, port), every join (with the peer's
+// address), leave and new name, the lobby opening, the start and end of each
+// game with its winner or why it was abandoned, every turn, and every refused
+// request with its reason, but the end of turn a player sends just as its
+// turn passes.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "log_lines.h"
 #include "server.h"
@@ -51,9 +55,14 @@ public:
     void seatHeld(int player, int seconds) override;
     void playerRejoined(int player) override;
 
+    // Before start-up: the program and its version, the configuration file.
+    void starting(const std::string& version, const std::string& configFile);
     // What start-up found: each problem of the configuration, then the port
-    // listened on or the failure to open it.
-    void started();
+    // listened on or, with the system's errno `listenError`, the failure to open it.
+    void started(const std::vector<std::string>& problems, int listenError);
+    // The server stops on signal `signal`; a game in progress goes on after
+    // a restart when `gameKept` (it is in the state file), else it is abandoned.
+    void stopped(int signal, bool gameKept);
     // Writes the summary of every window of refusals that is over (all of
     // them with `all`, as when the server stops).
     void summariseRefusals(bool all = false);
@@ -86,6 +95,11 @@ private:
     const Server& server_;
     LogLines& lines_;
     std::map<RefusalKind, RefusalWindow> refusals_;
+    bool inGame_ = false;
+    // Whose turn ended last, until another turn starts: an end of turn that
+    // crossed the turn's end on the wire is routine, not worth a line.
+    int turnJustEnded_ = -1;
+    int turnNow_ = -1;
 };
 
 }  // namespace tolvane::server

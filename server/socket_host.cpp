@@ -2,6 +2,8 @@
 // socket, and the configuration file with the port given on the command line.
 #include "socket_host.h"
 
+#include <cerrno>
+
 namespace tolvane::server {
 
 namespace {
@@ -36,6 +38,7 @@ ConfigReport SocketHost::readConfig(GameConfig& config) { return server::readCon
 
 bool SocketHost::listen(std::uint16_t port) {
     listener_ = source_.address ? Listener::listenAt(*source_.address, port, 8) : Listener::listenOn(port, 8, false);
+    listenError_ = listener_ ? 0 : errno;
     return listener_.has_value();
 }
 

@@ -29,9 +29,11 @@ public:
     explicit SocketPeer(Connection connection) : connection_(std::move(connection)) {}
     bool receive(FrameReader& reader) override;
     bool send(const Message& m) override;
+    std::string address() const override { return address_; }
 
 private:
     Connection connection_;
+    std::string address_ = connection_.peerAddress();
     bool failed_ = false;  // once a send failed, every later one fails at once
 };
 
@@ -44,9 +46,12 @@ public:
     ConfigReport readConfig(GameConfig& config) override;
     bool listen(std::uint16_t port) override;
     std::unique_ptr<Peer> accept() override;
+    // The system's errno of the last listen that failed, or 0.
+    int listenError() const { return listenError_; }
 
 private:
     ConfigOrigin source_;
+    int listenError_ = 0;
     std::optional<Listener> listener_;
 };
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "commit.h"
+#include "program.h"
 #include "results.h"
 #include "signature.h"
 #include "study.h"
@@ -23,13 +24,21 @@ using namespace tolvane;
 using namespace tolvane::sim;
 namespace fs = std::filesystem;
 
-constexpr int kExitFailure = 1;  // a file that cannot be read or written
 constexpr int kExitStalled = 3;  // every game was played, but some stalled
 
-// One line on standard error, as for any bad option or file.
+// The name the program was started by, which opens its messages.
+std::string invokedAs = "sim";
+
+// One line on standard error, as for any bad file.
 int fail(const std::string& what) {
-    std::fprintf(stderr, "sim: %s\n", what.c_str());
+    std::fprintf(stderr, "%s: %s\n", invokedAs.c_str(), what.c_str());
     return kExitFailure;
+}
+
+// One line on standard error for a bad combination of options.
+int badUsage(const std::string& what) {
+    fail(what + " (see --help)");
+    return kExitBadUsage;
 }
 
 // "games done, games/s, time left", redrawn in place at most five times a
@@ -86,9 +95,9 @@ struct RunOptions {
 
 int run(const RunOptions& o, bool jobsGiven) {
     const std::optional<Shard> shard = parseShard(o.shard);
-    if (!shard) return fail("--shard takes i/n with 0 <= i < n, not \"" + o.shard + "\"");
+    if (!shard) return badUsage("--shard takes i/n with 0 <= i < n, not \"" + o.shard + "\"");
     if (o.keepCharacters && (shard->count > 1 || (jobsGiven && o.jobs > 1)))
-        return fail("--keep-characters plays the games one after another: no --shard, and --jobs 1");
+        return badUsage("--keep-characters plays the games one after another: no --shard, and --jobs 1");
     Study study;
     try {
         study = loadStudy(o.study);
@@ -125,7 +134,7 @@ int run(const RunOptions& o, bool jobsGiven) {
         summary.add(row);
         if (row.ending == Ending::Stalled) {
             progress.finish();
-            std::fprintf(stderr, "sim: game %llu stalled (seed %llu): not ended after %llu steps\n",
+            std::fprintf(stderr, "%s: game %llu stalled (seed %llu): not ended after %llu steps\n", invokedAs.c_str(),
                          static_cast<unsigned long long>(row.game), static_cast<unsigned long long>(row.seed),
                          static_cast<unsigned long long>(row.steps));
         }
@@ -197,7 +206,6 @@ int main(int argc, char** argv) {
         "Plays whole games of bots against each other in memory, on a virtual clock, and writes one CSV row "
         "per game and a summary per character."};
     app.set_version_flag("--version", std::string("sim (Tolvane) ") + (*TOLVANE_VERSION ? TOLVANE_VERSION : "0"));
-    app.failure_message([](const CLI::App*, const CLI::Error& e) { return std::string("sim: ") + e.what() + "\n"; });
 
     RunOptions o;
     o.jobs = std::max(1u, std::thread::hardware_concurrency());
@@ -269,11 +277,8 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::Range(1u, 1024u));
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return app.exit(e);
-    }
+    invokedAs = programName(argv[0]);
+    if (const std::optional<int> status = parseArguments(app, invokedAs, argc, argv)) return *status;
     if (*mergeCommand) return merge(inputs, mergedOut);
     if (*signatureCommand) return signature(signatureOptions);
     if (!schedule.empty() && !parseSchedule(schedule, o.study))

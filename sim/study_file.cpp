@@ -171,8 +171,9 @@ StudyFile readStudyFile(const fs::path& path) {
             fraction(file.beta, 0.5);
         } else if (key == "effect") {
             fraction(file.effect, 0.5);
-        } else if (key == "shards" || key == "cpus_per_task") {
-            // How the cluster splits the run; one process plays it whole.
+        } else if (key == "shards" || key == "cpus_per_task" || key == "time" || key == "memory") {
+            // How the cluster splits and schedules the run; one process plays
+            // it whole.
         } else {
             throw StudyError(where + "unknown key " + key);
         }

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -214,9 +215,19 @@ CharacterFolder readCharacterFolder(const std::filesystem::path& bots) {
     std::sort(files.begin(), files.end());
     for (const std::filesystem::path& file : files) {
         tinyxml2::XMLDocument doc;
-        if (doc.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS) continue;
+        errno = 0;
+        if (const tinyxml2::XMLError loaded = doc.LoadFile(file.c_str()); loaded != tinyxml2::XML_SUCCESS) {
+            const bool opened =
+                loaded != tinyxml2::XML_ERROR_FILE_NOT_FOUND && loaded != tinyxml2::XML_ERROR_FILE_COULD_NOT_BE_OPENED;
+            folder.passedOver.push_back(
+                file.string() + (opened ? ": is not XML"
+                                        : std::string(": cannot be read: ") + std::strerror(errno != 0 ? errno : EIO)));
+            continue;
+        }
         if (const tinyxml2::XMLElement* root = namedCharacter(doc))
             folder.byName[rememberedName(root->Attribute("name"))] = file;
+        else
+            folder.passedOver.push_back(file.string() + ": holds no named character");
     }
     return folder;
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace tolvane::bot {
 
@@ -19,6 +20,9 @@ struct CharacterFolder {
     // Character name (as the character remembers it) -> its file; of two
     // files holding one name, the later in name order.
     std::map<std::string, std::filesystem::path> byName;
+    // The *.xml files passed over, each with why: "bots/x.xml: cannot be
+    // read: Permission denied", "... is not XML", "... holds no named character".
+    std::vector<std::string> passedOver;
 };
 
 CharacterFolder readCharacterFolder(const std::filesystem::path& bots);

@@ -104,7 +104,7 @@ TEST(TableLog, TellsJoinsLeavesAndNewNamesApart) {
     const Case cases[] = {
         {"the bot takes a seat at a table of two",
          {indexed(MsgYourIndex, 2), info(3, 0, "Ada"), info(3, 1, "Bo"), info(3, 2, "Player 3")},
-         {"T seated at slot 2", "T join: Ada, 3 at the table", "T join: Bo, 3 at the table",
+         {"T seated: at slot 2", "T join: Ada, 3 at the table", "T join: Bo, 3 at the table",
           "T join: Player 3, 3 at the table"}},
         {"it takes a name", {info(3, 2, "Cy")}, {"T name: Player 3 is now Cy (slot 2)"}},
         {"a fourth joins under a name already at the table",
@@ -120,7 +120,8 @@ TEST(TableLog, TellsJoinsLeavesAndNewNamesApart) {
         {"a name with control characters", {info(3, 2, "E\x1b[2J")}, {"T name: Player 3 is now E?[2J (slot 2)"}},
     };
     LogFixture f;
-    EXPECT_EQ(f.take(), (Lines{"T no answer from 10.0.0.1:1", "T connected to 127.0.0.1:8080"}));
+    EXPECT_EQ(f.take(),
+              (Lines{"T connection: no answer from 10.0.0.1:1", "T connection: connected to 127.0.0.1:8080"}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(f.receive(c.frames), c.lines);
@@ -142,10 +143,10 @@ TEST(TableLog, TheCharacterPlayedAndTheQuit) {
     LogFixture f("Greta");
     f.take();
     EXPECT_EQ(f.receive({indexed(MsgYourIndex, 1), info(2, 0, "Ada"), info(2, 1, "Player 2")}),
-              (Lines{"T seated at slot 1", "T join: Ada, 2 at the table", "T join: Player 2, 2 at the table",
+              (Lines{"T seated: at slot 1", "T join: Ada, 2 at the table", "T join: Player 2, 2 at the table",
                      "T character: Greta"}));
     f.bot->exitHandler();
-    EXPECT_EQ(f.take(), Lines{"T quit"});
+    EXPECT_EQ(f.take(), Lines{"T bot: quit"});
     ASSERT_EQ(f.net.sentOf(MsgName).size(), 1u);
     EXPECT_STREQ(reinterpret_cast<const char*>(f.net.sentOf(MsgName)[0].payload()), "Greta");
 }
@@ -168,7 +169,7 @@ TEST(TableLog, TheWaitForASeatIsToldOncePerPlace) {
         {{queued(2, 1)}, {}},
         {{queued(1, 1), queued(1, 1)}, {"T waiting for a seat: a game is running, place 1 in the queue"}},
         {{queued(1, 0)}, {"T waiting for a seat: place 1 in the queue"}},
-        {{indexed(MsgYourIndex, 0)}, {"T seated at slot 0"}},
+        {{indexed(MsgYourIndex, 0)}, {"T seated: at slot 0"}},
         {{queued(1, 1)}, {"T waiting for a seat: a game is running, place 1 in the queue"}},
     };
     for (const Case& c : cases) {
@@ -187,15 +188,15 @@ TEST(TableLog, ALostConnectionAndTheTableFoundAgain) {
                FrameBuilder(MsgRejoinToken).bytes(RejoinToken{1}).message()});
     f.net.ended = true;
     f.net.accepting = false;
-    EXPECT_EQ(f.receive({}), Lines{"T server closed the connection; reconnecting"});
+    EXPECT_EQ(f.receive({}), Lines{"T connection: server closed the connection; reconnecting"});
     f.net.accepting = true;
     EXPECT_EQ(f.after(1000), Lines{});
     f.bot->tick();
-    EXPECT_EQ(f.take(), (Lines{"T no answer from 10.0.0.1:1", "T connected to 127.0.0.1:8080",
+    EXPECT_EQ(f.take(), (Lines{"T connection: no answer from 10.0.0.1:1", "T connection: connected to 127.0.0.1:8080",
                                "T rejoin: asking for the seat held for this bot"}));
     // The seat given back: the same table is told as a new one.
     EXPECT_EQ(f.receive({indexed(MsgYourIndex, 1), info(2, 0, "Ada"), info(2, 1, "Greta"), makeMessage(MsgGameStart)}),
-              (Lines{"T seated at slot 1", "T join: Ada, 2 at the table", "T join: Greta, 2 at the table",
+              (Lines{"T seated: at slot 1", "T join: Ada, 2 at the table", "T join: Greta, 2 at the table",
                      "T rejoin: seat given back, the game goes on", "T game start: 2 players: Ada, Greta"}));
     // Lost again with no token left: no rejoin; a lobby seat elsewhere.
     f.net.ended = true;
@@ -203,8 +204,8 @@ TEST(TableLog, ALostConnectionAndTheTableFoundAgain) {
     f.after(1000);
     f.bot->tick();
     EXPECT_EQ(f.receive({indexed(MsgYourIndex, 0), info(1, 0, "Player 1"), makeMessage(MsgLobby)}),
-              (Lines{"T no answer from 10.0.0.1:1", "T connected to 127.0.0.1:8080", "T seated at slot 0",
-                     "T join: Player 1, 1 at the table", "T lobby: 1 at the table"}));
+              (Lines{"T connection: no answer from 10.0.0.1:1", "T connection: connected to 127.0.0.1:8080",
+                     "T seated: at slot 0", "T join: Player 1, 1 at the table", "T lobby: 1 at the table"}));
 }
 
 // A server can make the bot log a line as often as it sends a frame: past
@@ -222,7 +223,7 @@ TEST(TableLog, RepeatsOfAKindAreSummedUp) {
          "T name: Bo is now n0 (slot 1)", "T name: 190 more in the last 10 s"},
         {"turns", [](int i) { return indexed(MsgTurnStart, i % 2); }, "T turn: Ada (slot 0)",
          "T turn: 190 more in the last 10 s"},
-        {"seats", [](int i) { return indexed(MsgYourIndex, i % 2 == 0 ? 0 : 1); }, "T seated at slot 0",
+        {"seats", [](int i) { return indexed(MsgYourIndex, i % 2 == 0 ? 0 : 1); }, "T seated: at slot 0",
          "T seated: 190 more in the last 10 s"},
         {"returns to the lobby", [](int) { return makeMessage(MsgLobby); }, "T lobby: 2 at the table",
          "T lobby: 190 more in the last 10 s"},
@@ -253,7 +254,7 @@ TEST(TableLog, WhatIsFoldedAtTheQuitIsSummedUpBeforeIt) {
     f.receive(turns);
     f.after(3000);
     f.bot->exitHandler();
-    EXPECT_EQ(f.take(), (Lines{"T turn: 15 more in the last 10 s", "T quit"}));
+    EXPECT_EQ(f.take(), (Lines{"T turn: 15 more in the last 10 s", "T bot: quit"}));
 }
 
 // A hostile server sends everything that makes a log line, as fast as it

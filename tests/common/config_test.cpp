@@ -97,6 +97,49 @@ TEST(Config, BrokenInputIsSkippedAndReported) {
     EXPECT_NE(report.problems[0].find("line 1"), std::string::npos);
 }
 
+// A key the file does not know is a problem on its line, with the known key
+// nearest in spelling when one is near enough to be what was meant; its
+// value changes nothing (but a Cost word's, which sets the Guild as ever).
+TEST(Config, UnknownKeysAreReportedWithTheNearestKnownOne) {
+    struct Case {
+        const char* text;
+        const char* problem;  // the one problem, after "cfg line 1: "
+    };
+    const Case cases[] = {
+        {"TradeTx 5\n", "TradeTx: unknown key; did you mean TradeTax?"},
+        {"MinPlayer 3\n", "MinPlayer: unknown key; did you mean MinPlayers?"},
+        {"tradetax 5\n", "tradetax: unknown key; did you mean TradeTax?"},  // keys are case-sensitive
+        {"ChanceIron 5\n", "ChanceIron: unknown key; did you mean ChangeIron?"},
+        {"CostWall 1 2 3 4\n", "CostWall: unknown key, taken as CostGuild; did you mean CostWalls?"},
+        {"Colour 3\n", "Colour: unknown key"},  // nothing near: no guess
+        {"X 3\n", "X: unknown key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ConfigReport report;
+        const GameConfig cfg = load(c.text, &report);
+        ASSERT_EQ(report.problems.size(), 1u);
+        EXPECT_EQ(report.problems[0], std::string("config.cfg line 1: ") + c.problem);
+        if (std::string(c.text).starts_with("Cost"))
+            EXPECT_EQ(cfg.rules.cost[Guild], (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
+        else
+            EXPECT_EQ(cfg.rules, defaultConfig().rules);
+    }
+}
+
+TEST(Config, ProblemsNameTheFileAsGiven) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tolvane_cfg_name_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    { std::ofstream(dir / "bad.cfg") << "StartCards 3\nTradeTx 5\n"; }
+    GameConfig cfg = defaultConfig();
+    const ConfigReport report = loadConfig(cfg, dir / "bad.cfg");
+    ASSERT_EQ(report.problems.size(), 1u);
+    EXPECT_EQ(report.problems[0], (dir / "bad.cfg").string() + " line 2: TradeTx: unknown key; did you mean TradeTax?");
+    // A folder where the file belongs is no configuration.
+    EXPECT_FALSE(loadConfig(cfg, dir).opened);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(Config, ReadsAFileFromDisk) {
     const auto dir = std::filesystem::temp_directory_path() / ("tolvane_cfg_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

@@ -18,7 +18,9 @@ TEST(HallConfig, ReadsItsKeysAndReportsEveryProblem) {
     const Case cases[] = {
         {"Template quick config.cfg 4 2\n", nullptr},
         {"Port 0\nTemplate quick config.cfg 4 2\n", "Port takes a number from 1 to 65535, not \"0\""},
-        {"Tables 3\nTemplate quick config.cfg 4 2\n", "unknown key \"Tables\""},
+        {"Tables 3\nTemplate quick config.cfg 4 2\n", "hall.cfg line 1: Tables: unknown key"},
+        {"MaxTable 3\nTemplate quick config.cfg 4 2\n",
+         "hall.cfg line 1: MaxTable: unknown key; did you mean MaxTables?"},
         {"Template quick config.cfg 4 5\n", "template quick needs 5 players but has 4 seats"},
         {"Template quick config.cfg 9 2\n", "Template takes a number from 2 to 8, not \"9\""},
         {"Template quick missing.cfg 4 2\n", "missing.cfg: cannot be read"},

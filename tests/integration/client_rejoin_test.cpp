@@ -145,7 +145,7 @@ TEST_F(ClientRejoinTest, AfterTheServerIsKilledAndStartedAgainOnItsStateFile) {
     server = startServer(serverName);
     expectPlaysOn();
     const std::string log = serverLog();
-    EXPECT_TRUE(std::regex_search(log, std::regex("game resumed from the state file: 2 players: Alice, [^\n]+\n")))
+    EXPECT_TRUE(std::regex_search(log, std::regex("game resumed: from the state file, 2 players: Alice, [^\n]+\n")))
         << log;
     // The bot came back to its seat too.
     EXPECT_EQ(occurrences(log, " is back\n"), 2) << log << dir.read("bot.out");

@@ -599,6 +599,49 @@ TEST(ClientWindowTest, NoReachableServerShowsTheConnectionErrorAndEnds) {
     EXPECT_TRUE(waitUntil([&] { return !client.running(); }, 10s));
 }
 
+// Asked to stop by SIGTERM, the client ends in order whatever box is open:
+// the desktop's own "Connection error" box, or a dialog of the toolkit's.
+TEST(ClientWindowTest, SigtermEndsTheClientWhicheverBoxIsOpen) {
+    for (const fs::path& needed : {binDir() / "client", fs::path(kXvfb), fs::path("/usr/bin/xdotool")})
+        if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing";
+    struct Case {
+        const char* what;
+        const char* keys;  // pressed in the "Connection error" box first; nullptr: none
+        const char* open;  // the title of the box open when the signal comes
+    };
+    const Case cases[] = {
+        {"the connection error box", nullptr, "Connection error"},
+        // Tab moves from "Quit" to "Play against bots...", which asks how many.
+        {"the number of bots asked", "Tab Return", "Play against bots"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir("client-sigterm");
+        dir.write("hosts.cfg", "127.0.0.1:" + std::to_string(freePort()) + "\n");
+        VirtualDisplay display(dir.path());
+        ASSERT_TRUE(display.process) << "no Xvfb display could be started";
+        display.use();
+        ChildProcess client(binDir() / "client", dir.path(), "client");
+        const auto shown = [](const std::string& title) {
+            const std::string find = "xdotool search --onlyvisible --name '^" + title + "$' >/dev/null 2>&1";
+            return std::system(find.c_str()) == 0;
+        };
+        ASSERT_TRUE(waitUntil([&] { return shown("Connection error"); }, 15s));
+        if (c.keys != nullptr) {
+            const std::string press =
+                "xdotool search --onlyvisible --name '^Connection error$' windowfocus --sync key "
+                "--delay 250 " +
+                std::string(c.keys) + " >/dev/null 2>&1";
+            ASSERT_EQ(std::system(press.c_str()), 0);
+        }
+        ASSERT_TRUE(waitUntil([&] { return shown(c.open); }, 15s));
+        const std::optional<int> status = client.stop(SIGTERM, 5s);
+        ASSERT_TRUE(status.has_value()) << "still running with the box open";
+        EXPECT_TRUE(WIFEXITED(*status)) << *status;
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
+    }
+}
+
 TEST(ClientWindowTest, ExitInTheFileMenuClosesTheWindowAndSendsQuit) {
     for (const fs::path& needed : {binDir() / "client", fs::path(kXvfb), fs::path("/usr/bin/xdotool")})
         if (!fs::exists(needed)) GTEST_SKIP() << needed << " is missing";

@@ -68,7 +68,7 @@ TEST(ServerRestart, AKilledServerResumesItsGameFromTheStateFile) {
     ASSERT_TRUE(waitUntil(ended, deadline)) << dir.read("server-again.out") << dir.read("bot0.out");
     const std::string log = dir.read("server-again.out");
     EXPECT_NE(
-        log.find("game resumed from the state file: 3 players: " + seated[0] + ", " + seated[1] + ", " + seated[2]),
+        log.find("game resumed: from the state file, 3 players: " + seated[0] + ", " + seated[1] + ", " + seated[2]),
         std::string::npos)
         << log;
     EXPECT_EQ(occurrences(log, " is back"), 3) << log;

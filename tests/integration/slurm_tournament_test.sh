@@ -4,8 +4,10 @@
 # scripts/tournament submits a study as an array of 4 shard tasks and a merge
 # job that depends on them; the merged CSV must be byte for byte the one a
 # single sim process writes for the same seed, and so must --local. A failed
-# shard must leave the merge cancelled and no results; a study sim cannot
-# read must be refused before anything is submitted.
+# shard must leave the merge cancelled and no results, and a line that names
+# it and how to resume; --resume then plays that shard alone and the merged
+# CSV is again the one process's. A study sim cannot read must be refused
+# before anything is submitted.
 # Every daemon started here is stopped on the way out, however the test ends.
 #
 # Usage: slurm_tournament_test.sh SIM   (the sim program to play with)
@@ -75,7 +77,7 @@ trap 'exit 130' INT TERM
 
 # Every wait below ends by this time, so that the test ends, and cleans up,
 # well before CTest would kill it (TIMEOUT in the CMake file).
-deadline=$((SECONDS + 150))
+deadline=$((SECONDS + 200))
 # $1 seconds, or fewer if the deadline comes first.
 within() {
   local left=$((deadline - SECONDS))
@@ -184,6 +186,8 @@ config = $root/data/config.cfg   # the rules, named here rather than found
 games = $games
 seed = $seed
 shards = 4
+time = 10                        # minutes, for each job
+memory = 100M                    # the test's node has 256 MB
 EOF
 
 step "one sim process, for reference"
@@ -216,9 +220,14 @@ last_end="$(job_field "$array_id" EndTime | sort | tail -n 1)"
 merge_start="$(job_field "$merge_id" StartTime)"
 [[ ! "$merge_start" < "$last_end" ]] || fail "the merge started at $merge_start, before a shard ended at $last_end"
 for i in 0 1 2 3; do
-  grep -q "^shard $i/4, job ${array_id}_$i on " "$tmp/run/logs/shard-$i.out" ||
+  grep -q "^shard $i/4, job ${array_id}_$i on " "$tmp/run/logs/try-1/shard-$i.out" ||
     fail "shard $i did not run as task $i of array $array_id"
 done
+[ "$(job_field "$array_id" JobName | sort -u)" = tolvane-study-shards ] ||
+  fail "the shards are not named after the study: $(job_field "$array_id" JobName | sort -u)"
+[ "$(job_field "$merge_id" JobName)" = tolvane-study-merge ] || fail "the merge is not named after the study"
+[ "$(job_field "$merge_id" TimeLimit)" = 00:10:00 ] || fail "the study's time is not the merge's limit"
+job_field "$array_id" MinMemoryNode | grep -qx 100M || fail "the study's memory is not the shards' request"
 
 step "the same tournament with --local"
 timeout "$(within 60)" "$root/scripts/tournament" --local --sim "$sim" --out "$tmp/local" "$tmp/study.txt" ||
@@ -226,16 +235,23 @@ timeout "$(within 60)" "$root/scripts/tournament" --local --sim "$sim" --out "$t
 same_results "$tmp/local" "--local"
 
 step "a shard that fails: the merge is cancelled"
-# A sim that fails as shard 2 of 4 and plays like the real one otherwise.
+# A sim that fails once as shard 2 of 4 and plays like the real one otherwise.
+touch "$tmp/fail-once"
 cat >"$tmp/failing-sim" <<EOF
 #!/usr/bin/env bash
-case " \$* " in *" --shard 2/4 "*) echo "failing as shard 2/4" >&2; exit 1 ;; esac
+case " \$* " in *" --shard 2/4 "*)
+  if rm "$tmp/fail-once" 2>/dev/null; then echo "failing as shard 2/4" >&2; exit 1; fi ;;
+esac
 exec "$sim" "\$@"
 EOF
 chmod +x "$tmp/failing-sim"
-if timeout "$(within 120)" "$root/scripts/tournament" --wait --sim "$tmp/failing-sim" --out "$tmp/broken" "$tmp/study.txt"; then
+if timeout "$(within 120)" "$root/scripts/tournament" --wait --sim "$tmp/failing-sim" --out "$tmp/broken" \
+  "$tmp/study.txt" 2>"$tmp/broken.err"; then
   fail "a tournament with a failed shard reported results"
 fi
+grep -q "1 of 4 shards failed: 2 " "$tmp/broken.err" || fail "the failure does not name shard 2: $(cat "$tmp/broken.err")"
+grep -qF "resume with: $root/scripts/tournament --resume $tmp/broken" "$tmp/broken.err" ||
+  fail "the failure does not say how to resume: $(cat "$tmp/broken.err")"
 [ ! -e "$tmp/broken/games.csv" ] || fail "a tournament with a failed shard wrote games.csv"
 broken_array="$(sed -n 's/^shards=//p' "$tmp/broken/jobs")"
 broken_merge="$(sed -n 's/^merge=//p' "$tmp/broken/jobs")"
@@ -243,6 +259,17 @@ broken_merge="$(sed -n 's/^merge=//p' "$tmp/broken/jobs")"
 [ "$(job_field "$broken_array" JobState | sort | uniq -c | tr -s ' ' | tr '\n' ';')" = " 3 COMPLETED; 1 FAILED;" ] ||
   fail "the other shards did not complete: $(job_field "$broken_array" JobState | tr '\n' ' ')"
 [ "$(job_field "$broken_merge" JobState)" = CANCELLED ] || fail "the merge after a failed shard was not cancelled"
+
+step "--resume plays the failed shard alone, and the merge gives one process's bytes"
+timeout "$(within 120)" "$root/scripts/tournament" --wait --resume "$tmp/broken" ||
+  fail "the resumed tournament did not end well"
+same_results "$tmp/broken" "resumed"
+resumed_array="$(sed -n 's/^shards=//p' "$tmp/broken/jobs")"
+[ "$(job_field "$resumed_array" ArrayTaskId | tr '\n' ' ')" = "2 " ] ||
+  fail "the resume played more than shard 2: $(job_field "$resumed_array" ArrayTaskId | tr '\n' ' ')"
+grep -q "failing as shard 2/4" "$tmp/broken/logs/try-1/shard-2.out" || fail "the first try's log of shard 2 is gone"
+grep -q "^shard 2/4 done" "$tmp/broken/logs/try-2/shard-2.out" || fail "the second try's log of shard 2 is missing"
+if "$root/scripts/tournament" --resume "$tmp/broken" 2>/dev/null; then fail "a complete run was resumed"; fi
 
 step "a study sim cannot read is refused before anything is submitted"
 sed 's/^characters = .*/characters = Bartholomew,Nobody/' "$tmp/study.txt" >"$tmp/unknown.txt"
@@ -253,4 +280,4 @@ fi
 grep -q 'no character named "Nobody"' "$tmp/unknown.err" || fail "the refusal does not name the unknown character"
 [ "$(scontrol -o show jobs | grep -c JobId=)" = "$jobs_before" ] || fail "jobs were submitted for a study sim cannot read"
 
-echo "PASS: Slurm and --local tournaments match one process; a failed shard cancels the merge; a bad study is refused"
+echo "PASS: Slurm and --local tournaments match one process; a failed shard cancels the merge and is resumed to the same bytes; a bad study is refused"

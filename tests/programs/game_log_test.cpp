@@ -76,7 +76,14 @@ TEST(GameLog, OneGameWithoutATerminal) {
 
     const std::string log = dir.read("server.out");
     expectPlainLogLines("server", log);
-    for (int p = 1; p <= 4; ++p) EXPECT_NE(log.find(" join: Player " + std::to_string(p)), std::string::npos) << log;
+    EXPECT_NE(log.find(" server: server (Tolvane) "), std::string::npos) << log;
+    EXPECT_NE(log.find(", configuration ./config.cfg\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" server: listening on port " + std::to_string(port) + "\n"), std::string::npos) << log;
+    for (int p = 1; p <= 4; ++p)
+        EXPECT_NE(
+            log.find(" join: Player " + std::to_string(p) + " (slot " + std::to_string(p - 1) + ") from 127.0.0.1:"),
+            std::string::npos)
+            << log;
     EXPECT_NE(log.find(" name: Player 1 (slot 0) is now Watcher\n"), std::string::npos) << log;
     for (const std::string& name : botNames) {
         EXPECT_NE(log.find(" is now " + name + "\n"), std::string::npos) << name;

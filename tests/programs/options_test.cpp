@@ -1,6 +1,8 @@
 // The programs' command lines, as a table: what each option does, and the
 // one line on standard error and the exit status of a bad option, a missing
-// file or a server that cannot be reached.
+// file or a server that cannot be reached. Every program keeps one
+// convention: 2 and "(see --help)" for a bad option, 1 for the rest, and the
+// system's reason when the system said no.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -40,6 +42,8 @@ struct Case {
     // when standard error must stay empty.
     std::string err = {};
     bool withoutDisplay = false;
+    // Started by a link of this name, as an installed program is.
+    const char* startedAs = nullptr;
 };
 
 std::string expand(std::string arg, const TempDir& dir, std::uint16_t busy, std::uint16_t free) {
@@ -59,6 +63,17 @@ TEST(ProgramOptions, EachOptionAndEachFailure) {
     const std::uint16_t free = freePort();
     const auto none = [](const TempDir&) {};
     const auto config = [](std::string text) { return [text](const TempDir& d) { d.write("config.cfg", text); }; };
+    // A folder where a file belongs: unreadable even to root, who reads any file.
+    const auto folderAs = [](std::string name) {
+        return [name](const TempDir& d) { fs::create_directories(d.path() / name); };
+    };
+    const auto hallFiles = [](std::string hallCfg, std::string rules = "StartCards 3\n") {
+        return [hallCfg, rules](const TempDir& d) {
+            d.write("hall.cfg", hallCfg);
+            d.write("rules.cfg", rules);
+        };
+    };
+    const std::string quick = "WebPort 0\nTemplate quick rules.cfg 4 2\n";
     const auto botHosts = [free](const TempDir& d) {
         botFiles(d);
         d.write("hosts.cfg", "127.0.0.1:" + std::to_string(free) + "\n");
@@ -79,8 +94,93 @@ TEST(ProgramOptions, EachOptionAndEachFailure) {
          1,
          "",
          "absent.cfg: cannot be read"},
-        {"server log unwritable", "server", {"--log", "{dir}/no/such/folder/log"}, none, 1, "", "cannot be written"},
-        {"server port in use", "server", {"--port", "{busy}"}, none, 1, "", "cannot listen on port {busy}"},
+        {"server log unwritable",
+         "server",
+         {"--log", "{dir}/no/such/folder/log"},
+         none,
+         1,
+         "",
+         "cannot be written: No such file or directory"},
+        {"server --config a folder", "server", {"--config", "{dir}"}, none, 1, "", "cannot be read: Is a directory"},
+        {"server: the folder's config.cfg cannot be read",
+         "server",
+         {"--dir", "{dir}"},
+         folderAs("config.cfg"),
+         1,
+         "",
+         "{dir}/config.cfg: cannot be read: Is a directory"},
+        {"check: the folder's config.cfg cannot be read",
+         "server",
+         {"--check", "--dir", "{dir}"},
+         folderAs("config.cfg"),
+         1,
+         "",
+         "{dir}/config.cfg: cannot be read: Is a directory"},
+        {"check: misspelt keys, each with the nearest known one",
+         "server",
+         {"--check"},
+         config("TradeTx 5\nMinPlayer 3\nCostGuilds 1 1 1 1\nColour 3\n"),
+         1,
+         "problem: ./config.cfg line 1: TradeTx: unknown key; did you mean TradeTax?\n"
+         "problem: ./config.cfg line 2: MinPlayer: unknown key; did you mean MinPlayers?\n"
+         "problem: ./config.cfg line 3: CostGuilds: unknown key, taken as CostGuild; did you mean CostGuild?\n"
+         "problem: ./config.cfg line 4: Colour: unknown key\n"},
+        {"check: --config names its own file on every line",
+         "server",
+         {"--check", "--config", "bad.cfg"},
+         [](const TempDir& d) { d.write("bad.cfg", "StartCards seven\nMinPlayers 9\n"); },
+         1,
+         "configuration: bad.cfg\nproblem: bad.cfg line 1: \"seven\" is not an integer; line skipped\n"
+         "problem: bad.cfg: MinPlayers 9 is more than the 8 players who can sit"},
+        {"hall help", "hall", {"--help"}, none, 0, "--check"},
+        {"hall version", "hall", {"--version"}, none, 0, "hall (Tolvane) "},
+        {"hall unknown option", "hall", {"--verbose"}, none, 2, "", "--verbose"},
+        {"hall port out of range", "hall", {"--port", "0"}, hallFiles(quick), 2, "", "--port"},
+        {"hall without hall.cfg", "hall", {"--dir", "{dir}"}, none, 1, "", "hall.cfg: not found in {dir}"},
+        {"hall: hall.cfg cannot be read",
+         "hall",
+         {"--dir", "{dir}"},
+         folderAs("hall.cfg"),
+         1,
+         "",
+         "{dir}/hall.cfg: cannot be read: Is a directory"},
+        {"hall port in use",
+         "hall",
+         {"--port", "{busy}", "--state", "none"},
+         hallFiles(quick),
+         1,
+         "",
+         "cannot listen on port {busy}: Address already in use"},
+        {"hall check: misspelt keys in the hall's file and in a rules file, each file named",
+         "hall",
+         {"--check"},
+         hallFiles("MaxTable 3\n" + quick, "TradeTx 5\n"),
+         1,
+         "problem: ./hall.cfg line 1: MaxTable: unknown key; did you mean MaxTables?\n"
+         "problem: ./rules.cfg line 1: TradeTx: unknown key; did you mean TradeTax?\n"},
+        {"hall: a rules file that cannot be read",
+         "hall",
+         {"--check"},
+         [](const TempDir& d) {
+             d.write("hall.cfg", "WebPort 0\nTemplate quick rules 4 2\n");
+             fs::create_directories(d.path() / "rules");
+         },
+         1,
+         "problem: ./hall.cfg line 2: ./rules: cannot be read: Is a directory\n"},
+        {"sim version", "sim", {"--version"}, none, 0, "sim (Tolvane) "},
+        {"sim unknown option", "sim", {"--verbose"}, none, 2, "", "--verbose"},
+        {"sim games not a number", "sim", {"--games", "many"}, none, 2, "", "--games"},
+        {"sim bots out of range", "sim", {"--bots", "9"}, none, 2, "", "--bots"},
+        {"sim data folder missing", "sim", {"--data", "{dir}/nowhere"}, none, 2, "", "nowhere"},
+        {"sim shard beyond its count", "sim", {"--shard", "5/2"}, none, 2, "", "--shard takes i/n"},
+        {"sim merge of nothing", "sim", {"merge"}, none, 2, "", "files"},
+        {"server port in use",
+         "server",
+         {"--port", "{busy}"},
+         none,
+         1,
+         "",
+         "cannot listen on port {busy}: Address already in use"},
         {"check: built-in defaults without a file", "server", {"--check"}, none, 0, "\nTradeTax 10000\n"},
         {"check: the folder's file",
          "server",
@@ -108,29 +208,71 @@ TEST(ProgramOptions, EachOptionAndEachFailure) {
          {"--check"},
          config("StartCards seven\n"),
          1,
-         "problem: config.cfg line 1: \"seven\" is not an integer; line skipped\n"},
+         "problem: ./config.cfg line 1: \"seven\" is not an integer; line skipped\n"},
         {"check: a table that can never start",
          "server",
          {"--check"},
          config("MinPlayers 9\n"),
          1,
-         "problem: MinPlayers 9 is more than the 8 players who can sit"},
+         "problem: ./config.cfg: MinPlayers 9 is more than the 8 players who can sit"},
         {"check: rules under which no one can win fail",
          "server",
          {"--check"},
          config("BuildingsNeeded 16\n"),
          1,
-         "problem: no one can ever win: MaxGuilds to MaxMills allow 15 buildings, fewer than BuildingsNeeded 16"},
+         "problem: ./config.cfg: no one can ever win: MaxGuilds to MaxMills allow 15 buildings, fewer than "
+         "BuildingsNeeded "
+         "16"},
         {"check: counts that may reach their ceiling only warn",
          "server",
          {"--check"},
          config("CardsPerTurn 40\n"),
          0,
-         "warning: StartCards 3 and CardsPerTurn 40"},
+         "warning: ./config.cfg: StartCards 3 and CardsPerTurn 40"},
         {"bot help", "bot", {"--help"}, none, 0, "--character"},
         {"bot version", "bot", {"--version"}, none, 0, "bot (Tolvane) "},
         {"bot unknown option", "bot", {"--verbose"}, none, 2, "", "--verbose"},
         {"bot without its files", "bot", {}, none, 1, "", "hosts.cfg: not found in ."},
+        {"bot: hosts.cfg cannot be read",
+         "bot",
+         {"--dir", "{dir}"},
+         [](const TempDir& d) {
+             botFiles(d);
+             fs::create_directories(d.path() / "hosts.cfg");
+         },
+         1,
+         "",
+         "{dir}/hosts.cfg: cannot be read: Is a directory"},
+        {"bot: emoConfig.xml cannot be read",
+         "bot",
+         {"--dir", "{dir}", "--host", "127.0.0.1:{free}"},
+         [](const TempDir& d) {
+             botFiles(d);
+             fs::remove(d.path() / "emoConfig.xml");
+             fs::create_directories(d.path() / "emoConfig.xml");
+         },
+         1,
+         "",
+         "{dir}/emoConfig.xml: cannot be read: Is a directory"},
+        {"bot: a character file that is no XML is named with the character missing",
+         "bot",
+         {"--host", "127.0.0.1:{free}", "--character", "Nobody"},
+         [](const TempDir& d) {
+             botFiles(d);
+             d.write("bots/nobody.xml", "<character name=\"Nobody\"");
+         },
+         1,
+         "",
+         "no character named \"Nobody\" in ./bots; passed over ./bots/nobody.xml: is not XML"},
+        {"bot under its installed name",
+         "bot",
+         {"--count", "2", "--character", "Ilse"},
+         botFiles,
+         2,
+         "",
+         "--character: plays one bot, not --count 2",
+         false,
+         "tolvane-bot"},
         {"bot folder without hosts.cfg", "bot", {"--dir", "{dir}"}, botFiles, 1, "", "hosts.cfg: not found in {dir}"},
         {"server port 0", "server", {"--port", "0"}, none, 2, "", "--port"},
         {"server port that would wrap to 34463", "server", {"--port", "99999"}, none, 2, "", "--port"},
@@ -250,7 +392,14 @@ TEST(ProgramOptions, EachOptionAndEachFailure) {
         c.prepare(dir);
         std::vector<std::string> args;
         for (const std::string& a : c.args) args.push_back(expand(a, dir, busy, free));
-        const RunResult r = runToEnd(binDir() / c.program, args, dir, 10s, c.withoutDisplay);
+        fs::path program = binDir() / c.program;
+        if (c.startedAs != nullptr) {
+            fs::create_directories(dir.path() / "bin");
+            fs::create_symlink(program, dir.path() / "bin" / c.startedAs);
+            program = dir.path() / "bin" / c.startedAs;
+        }
+        const std::string name = c.startedAs != nullptr ? c.startedAs : c.program;
+        const RunResult r = runToEnd(program, args, dir, 10s, c.withoutDisplay);
         ASSERT_TRUE(r.status.has_value()) << "still running: " << r.out << r.err;
         EXPECT_EQ(*r.status, c.status) << r.out << r.err;
         EXPECT_NE(r.out.find(expand(c.out, dir, busy, free)), std::string::npos) << r.out;
@@ -258,8 +407,10 @@ TEST(ProgramOptions, EachOptionAndEachFailure) {
             EXPECT_EQ(r.err, "");
         } else {
             EXPECT_EQ(linesOf(r.err).size(), 1u) << r.err;
-            EXPECT_EQ(r.err.rfind(std::string(c.program) + ": ", 0), 0u) << r.err;
+            EXPECT_EQ(r.err.rfind(name + ": ", 0), 0u) << r.err;
             EXPECT_NE(r.err.find(expand(c.err, dir, busy, free)), std::string::npos) << r.err;
+            // A bad option points to --help; nothing else does.
+            EXPECT_EQ(r.err.ends_with(" (see --help)\n"), c.status == 2) << r.err;
             // Only the log lines written before the failure, if any.
             for (const std::string& line : linesOf(r.out)) EXPECT_TRUE(isLogLine(line)) << line;
         }

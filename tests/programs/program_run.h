@@ -51,9 +51,11 @@ inline std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-// A log line: a local timestamp with milliseconds and offset, a space, text.
+// A log line: a local timestamp with milliseconds and offset, a space, then
+// "kind: what", the kind in lower-case words.
 inline bool isLogLine(const std::string& line) {
-    static const std::regex stamped(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d{4} [^\x00-\x1f\x7f]+)");
+    static const std::regex stamped(
+        R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d{4} [a-z]+( [a-z]+)*: [^\x00-\x1f\x7f]+)");
     return std::regex_match(line, stamped);
 }
 

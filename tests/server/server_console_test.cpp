@@ -112,6 +112,66 @@ TEST(ServerLog, WritesALineForEveryJoinNameRefusalTurnWinAndLeave) {
     EXPECT_EQ(collected.take(), (Lines{"T leave: E?[2J (slot 1), 1 at the table", "T lobby: open, 1 at the table"}));
 }
 
+// A player whose last action ended its turn often sends its end of turn as
+// well, and it arrives once the turn has passed: refused as ever, but not a
+// line. A second one, or one from a player whose turn it never was, is.
+TEST(ServerLog, AnEndOfTurnJustAfterTheTurnPassedIsRoutine) {
+    ServerHarness h(freeConfig());
+    CollectedLog collected;
+    ServerLog log(h.server, collected.lines());
+    ObserverFanOut observers;
+    observers.add(&h.refusals);
+    observers.add(&log);
+    h.server.setObserver(&observers);
+    h.startGame(3);
+    const int first = h.server.current;
+    const int third = (first + 2) % 3;  // after the one whose turn it is now
+    h.endTurn();
+    collected.take();
+    h.takeRefusals();
+
+    h.player(first).send(MsgEndTurn);
+    h.pass();
+    EXPECT_EQ(h.takeRefusal(), Refusal::NotYourTurn) << "still refused";
+    EXPECT_EQ(collected.take(), Lines{});
+    h.player(first).send(MsgEndTurn);
+    h.player(third).send(MsgEndTurn);
+    h.pass();
+    EXPECT_EQ(h.takeRefusals(), (std::vector<Refusal>{Refusal::NotYourTurn, Refusal::NotYourTurn}));
+    const std::string name[3] = {"Player 1", "Player 2", "Player 3"};
+    const auto refusal = [&](int p) {
+        return "T refused: MsgEndTurn from " + name[p] + " (slot " + std::to_string(p) + "): NotYourTurn";
+    };
+    Lines expected{refusal(first), refusal(third)};
+    if (third < first) std::swap(expected[0], expected[1]);  // the seats are read in slot order
+    EXPECT_EQ(collected.take(), expected);
+
+    // Once the next turn began, a late end of turn of the one before is no longer routine.
+    h.endTurn();
+    collected.take();
+    h.player(first).send(MsgEndTurn);
+    h.pass();
+    EXPECT_EQ(collected.take(), Lines{refusal(first)});
+    h.server.setObserver(nullptr);
+}
+
+// A game no one won is abandoned, and the log says so: when too few players
+// stay, and when the server stops with no state file to keep it in.
+TEST(ServerLog, AGameNoOneWonIsAbandoned) {
+    ServerHarness h(freeConfig());
+    CollectedLog collected;
+    ServerLog log(h.server, collected.lines());
+    h.server.setObserver(&log);
+    h.startGame(2);
+    collected.take();
+    log.stopped(15, true);
+    EXPECT_EQ(collected.take(),
+              (Lines{"T game kept: in the state file, it goes on after a restart", "T server: stopped by signal 15"}));
+    log.stopped(15, false);
+    EXPECT_EQ(collected.take(), (Lines{"T game abandoned: the server stopped", "T server: stopped by signal 15"}));
+    h.server.setObserver(nullptr);
+}
+
 // A watcher's start and end are one line each; its refused requests and
 // one refused beyond the limit are logged as any player's are, by place.
 TEST(ServerLog, WatchersComeAndGoInOneLineEach) {
