@@ -291,16 +291,21 @@ void Hall::fillWithBots() {
     }
 }
 
-void Hall::step() {
+bool Hall::step() {
+    const std::size_t arriving = arrivals_.size();
+    const std::size_t open = tables_.size();
+    const std::uint64_t hallFrames = hallFrames_;
     for (auto it = arrivals_.begin(); it != arrivals_.end();) {
         const Outcome o = serveArrival(*it);
         it = o == Outcome::Stays ? std::next(it) : arrivals_.erase(it);
     }
     const std::uint64_t finishedBefore = traffic_.gamesFinished;
-    for (Open& o : tables_) o.table->step();
+    bool moved = false;
+    for (Open& o : tables_) moved = o.table->step() || moved;
     if (traffic_.gamesFinished != finishedBefore) gameRecorded();
     fillWithBots();
     closeEmptyTables();
+    return moved || arrivals_.size() != arriving || tables_.size() != open || hallFrames_ != hallFrames;
 }
 
 void Hall::gameRecorded() {
