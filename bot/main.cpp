@@ -1,6 +1,8 @@
 // The bot program: reads its command line and its files, then owns the
-// connection, the clock, the 50 ms main loop, the signals that end it and the
-// console: the character's screen on a terminal, plain log lines otherwise.
+// connection, the clock, the main loop (which sleeps in the kernel until the
+// server sends something or the bot's next timed work is due), the signals
+// that end it and the console: the character's screen on a terminal, plain
+// log lines otherwise.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -210,7 +212,7 @@ int runFarm(const CommandLine& cli, LogLines& lines, int count, BotSetup setup) 
     bool toldNotAHall = false;
     std::uint32_t reported = clock.nowMs();
     while (stopSignal() == 0 && farm.running() > 0) {
-        farm.runOnce(50);
+        farm.runOnce(static_cast<int>(kLongestWaitMs));
         if (farm.counts().notAHall && !toldNotAHall) {
             toldNotAHall = true;
             lines.line("hall: --table \"" + printableText(table) +
@@ -340,6 +342,9 @@ int main(int argc, char** argv) {
         if (!told.empty()) std::fprintf(stderr, "%s: %s\n", cli.name().c_str(), told.c_str());
     };
     while (stopSignal() == 0) {
+        const State* state = bot.currentState();
+        const std::uint64_t frames = socket.framesReceived();
+        const std::uint64_t connections = socket.connections();
         bot.tick();
         log.summarise();
         if (const std::optional<std::uint8_t> refusal = bot.hallRefusal()) {
@@ -361,7 +366,12 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
             }
         }
-        clock.sleepMs(50);
+        // A pass that moved anything is followed by another at once;
+        // otherwise the bot sleeps until the server sends something or its
+        // next timed work is due (a waiting period, another connect attempt).
+        const bool moved =
+            bot.currentState() != state || socket.framesReceived() != frames || socket.connections() != connections;
+        socket.wait(loopWaitMs(moved, bot.msUntilDue()));
     }
     bot.exitHandler();
     tell(bot.saveNotice(), saveNotice);

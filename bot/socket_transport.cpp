@@ -1,6 +1,8 @@
 // TCP transport of the bot program.
 #include "socket_transport.h"
 
+#include <poll.h>
+
 namespace tolvane::bot {
 
 bool SocketTransport::connect(const HostEntry& host) {
@@ -28,13 +30,24 @@ void SocketTransport::send(const Message& message) {
 }
 
 bool SocketTransport::receive(Message& out) {
-    if (reader_.next(out)) return true;
-    if (closed_) return false;
-    if (connection_.receive(reader_) == Connection::ReadResult::Closed) {
-        closed_ = true;
-        connection_.close();
+    if (!reader_.next(out)) {
+        if (closed_) return false;
+        if (connection_.receive(reader_) == Connection::ReadResult::Closed) {
+            closed_ = true;
+            connection_.close();
+        }
+        if (!reader_.next(out)) return false;
     }
-    return reader_.next(out);
+    ++framesReceived_;
+    return true;
+}
+
+void SocketTransport::wait(int timeoutMs) {
+    if (timeoutMs <= 0) return;
+    // Without a connection (fd -1) poll only sleeps; a stop signal ends
+    // either early.
+    pollfd watched{connection_.fd(), POLLIN, 0};
+    ::poll(&watched, 1, timeoutMs);
 }
 
 }  // namespace tolvane::bot

@@ -31,6 +31,14 @@ public:
     // Why the last connect() failed, naming the entry and where it came from.
     const std::string& lastFailure() const { return lastFailure_; }
 
+    // Frames handed out by receive() so far.
+    std::uint64_t framesReceived() const { return framesReceived_; }
+    // Sleeps in the kernel up to `timeoutMs` (0: returns at once) or until
+    // bytes arrive on the connection, if there is one. A bot takes every
+    // whole frame in each pass, so what is left in the reader waits for
+    // more bytes.
+    void wait(int timeoutMs);
+
 private:
     int connectTimeoutMs_;
     std::string lastFailure_;
@@ -38,6 +46,7 @@ private:
     FrameReader reader_;
     bool closed_ = false;
     std::uint64_t connections_ = 0;
+    std::uint64_t framesReceived_ = 0;
 };
 
 }  // namespace tolvane::bot

@@ -318,14 +318,18 @@ void Hall::fillWithBots() {
     }
 }
 
-void Hall::step() {
+bool Hall::step() {
+    const std::size_t arriving = arrivals_.size();
+    const std::size_t open = tables_.size();
+    const std::uint64_t hallFrames = hallFrames_;
     for (auto it = arrivals_.begin(); it != arrivals_.end();) {
         const Outcome o = serveArrival(*it);
         it = o == Outcome::Stays ? std::next(it) : arrivals_.erase(it);
     }
     const std::uint64_t finishedBefore = traffic_.gamesFinished;
+    bool moved = false;
     for (Open& o : tables_) {
-        o.table->step();
+        moved = o.table->step() || moved;
         const bool onResult = o.table->server().onResultScreen();
         if (onResult && !o.onResult && setup_.store) o.recordsOwed = true;
         o.onResult = onResult;
@@ -335,6 +339,7 @@ void Hall::step() {
     sendOwedRecords();
     fillWithBots();
     closeEmptyTables();
+    return moved || arrivals_.size() != arriving || tables_.size() != open || hallFrames_ != hallFrames;
 }
 
 void Hall::readRecordsIfDue() {

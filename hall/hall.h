@@ -55,8 +55,9 @@ public:
     // A new connection from outside; it is greeted at once.
     void connect(std::unique_ptr<server::Peer> peer);
     // One pass: connections still choosing, then every table, then tables
-    // opened, filled or closed.
-    void step();
+    // opened, filled or closed. True when it moved anything; the next pass
+    // then carries on at once.
+    bool step();
     // Milliseconds until a pass has timed work to do, or nothing when only
     // arriving bytes or connections can move the hall on.
     std::optional<std::uint32_t> msUntilDue();

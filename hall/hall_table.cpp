@@ -33,11 +33,15 @@ TablePeer::~TablePeer() { --(bot_ ? table_.botPeers_ : table_.humanPeers_); }
 
 bool TablePeer::receive(FrameReader& reader) {
     if (!early_.empty()) reader.take(early_);
-    return inner_->receive(reader);
+    const std::size_t before = reader.buffered();
+    const bool open = inner_->receive(reader);
+    if (!open || reader.buffered() != before) ++table_.peerEvents_;
+    return open;
 }
 
 bool TablePeer::send(const Message& m) {
     ++table_.traffic_.framesOut;
+    ++table_.peerEvents_;
     return inner_->send(m);
 }
 
@@ -142,16 +146,28 @@ void HallTable::noteWaiting() {
         waitingSince_ = clock_.nowMs();
 }
 
-void HallTable::step() {
+bool HallTable::step() {
+    const std::uint64_t events = peerEvents_ + host_.botDoor().activity().events;
+    const server::State* top = server_->top();
+    const int count = server_->count;
+    const std::size_t queued = server_->queue.size();
+    const std::size_t bots = seats_.size();
     addBotIfDue();
     server_->tick();
     server_->removeDeadPlayers();
-    for (auto& seat : seats_) seat->bot.tick();
+    bool moved = false;
+    for (auto& seat : seats_) {
+        const bot::State* before = seat->bot.currentState();
+        seat->bot.tick();
+        moved = moved || seat->bot.currentState() != before;
+    }
     noteWaiting();
+    return moved || peerEvents_ + host_.botDoor().activity().events != events || server_->top() != top ||
+           server_->count != count || server_->queue.size() != queued || seats_.size() != bots;
 }
 
 std::optional<std::uint32_t> HallTable::msUntilDue() {
-    std::optional<std::uint32_t> due = server_->msUntilDue();
+    std::optional<std::uint32_t> due = sooner(server_->msUntilDue(), server_->msUntilFramesAllowed());
     for (const auto& seat : seats_) {
         const std::optional<std::uint32_t> botDue = seat->bot.msUntilDue();
         if (botDue && (!due || *botDue < *due)) due = botDue;

@@ -45,20 +45,6 @@ private:
     Traffic& traffic_;
 };
 
-// The table's clock: the hall's time, with sleeps that take none. A table
-// shares its thread with every other, so the lobby's pause per pass and a
-// bot's human-like pause would hold all of them up; the hall's loop waits
-// instead, for input or for the next due moment.
-class LoopClock final : public Clock {
-public:
-    explicit LoopClock(Clock& base) : base_(base) {}
-    std::uint32_t nowMs() override { return base_.nowMs(); }
-    void sleepMs(std::uint32_t) override {}
-
-private:
-    Clock& base_;
-};
-
 class HallTable;
 
 // The files the hall's bots share, from the characters folder: emoConfig.xml,
@@ -123,7 +109,9 @@ public:
     // Runs start-up; observers added before see the first pass.
     void start();
     // One pass: the server's tick and removal of dead slots, then every bot.
-    void step();
+    // True when it moved anything (bytes, frames, a state, a seat): what it
+    // set going is then the next pass's work.
+    bool step();
     // A connection from outside, with what it sent before it chose; with
     // `watch`, it asks to watch the game as soon as the table takes it.
     void hand(std::unique_ptr<server::Peer> peer, std::vector<std::uint8_t> early);
@@ -165,6 +153,8 @@ private:
 
     std::string name_;
     TableTemplate template_;
+    // A table shares its thread with every other, so the lobby's pause per
+    // pass and a bot's human-like pause would hold all of them up.
     LoopClock clock_;
     Traffic& traffic_;
     std::shared_ptr<const bot::BotFiles> botFiles_;
@@ -174,6 +164,7 @@ private:
     // as the server (which holds them) goes first.
     int humanPeers_ = 0;
     int botPeers_ = 0;
+    std::uint64_t peerEvents_ = 0;  // bytes read, ends seen and frames sent by the peers
     int botsWanted_ = 0;
     bool lastBotNamed_ = true;
     std::optional<std::uint32_t> waitingSince_;

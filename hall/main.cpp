@@ -1,8 +1,9 @@
 // The hall program: reads its configuration, opens its state file and its
 // listening socket, and runs every table on one epoll loop until a signal
-// stops it. A pass runs when a connection has something to say or when the
-// next timed work of a table is due, and at least every kMaxWaitMs, so that
-// a lobby's clocks keep running; log lines are plain and timestamped.
+// stops it. A pass runs when a connection has something to say, when the
+// next timed work of a table is due, or right after a pass that moved
+// anything; in between the loop sleeps in the kernel. Log lines are plain
+// and timestamped.
 #include <sys/epoll.h>
 #include <unistd.h>
 
@@ -25,9 +26,9 @@ namespace {
 using namespace tolvane;
 namespace fs = std::filesystem;
 
-// The longest the loop sleeps while tables are open, and while none is.
-constexpr int kMaxWaitMs = 50;
-constexpr int kIdleWaitMs = 1000;
+// The longest the loop sleeps while a connection has work left that its
+// socket will not wake the loop for (see Backlog).
+constexpr int kBacklogWaitMs = 50;
 // How often the web page's copy of the hall is taken.
 constexpr std::int64_t kViewEveryMs = 1000;
 
@@ -160,7 +161,8 @@ int main(int argc, char** argv) {
     if (epoll < 0) return cli.fail("cannot create the event loop: " + systemReason(errno));
     // Connections are watched edge-triggered: bytes a table leaves unread
     // (its frame budget is spent) do not wake the loop again and again; the
-    // table reads them at its next pass, which comes within kMaxWaitMs.
+    // table reads them when its budget is renewed (msUntilDue) or, left in
+    // the kernel by a full reader, within kBacklogWaitMs.
     const auto watch = [&](int fd, std::uint32_t how) {
         epoll_event e{};
         e.events = how;
@@ -170,6 +172,7 @@ int main(int argc, char** argv) {
     watch(listener->fd(), EPOLLIN);
 
     SystemClock clock;
+    hall::Backlog backlog;  // outlives the hall, which holds the peers it counts
     hall::Hall hall(setup, clock);
     hall.log = [&](const std::string& what) { lines.line(what); };
     lines.line("hall: " + cli.name() + " (Tolvane) " + tolvaneVersion() + ", configuration " + file.string());
@@ -193,21 +196,23 @@ int main(int argc, char** argv) {
         lines.line("web: page on http://" + setup.config.webAddress + ":" + std::to_string(web->port()) + "/");
     }
     std::array<epoll_event, 256> events{};
+    bool moved = true;
     while (stopSignal() == 0) {
-        int waitMs = hall.tableCount() > 0 || hall.choosing() > 0 ? kMaxWaitMs : kIdleWaitMs;
-        if (const std::optional<std::uint32_t> due = hall.msUntilDue())
-            waitMs = std::min<int>(waitMs, static_cast<int>(*due));
+        int waitMs = loopWaitMs(moved, hall.msUntilDue());
+        if (backlog.peers > 0) waitMs = std::min(waitMs, kBacklogWaitMs);
         // Readable sockets wake the loop; a closed one leaves the set by
         // itself when its peer, the last holder of its descriptor, goes.
         const int n = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), waitMs);
+        bool connected = false;
         for (int k = 0; k < n; ++k) {
             if (events[static_cast<std::size_t>(k)].data.fd != listener->fd()) continue;
             while (std::optional<Connection> c = listener->accept()) {
                 watch(c->fd(), EPOLLIN | EPOLLET);
-                hall.connect(std::make_unique<hall::OutboxPeer>(std::move(*c)));
+                hall.connect(std::make_unique<hall::OutboxPeer>(std::move(*c), &backlog));
+                connected = true;
             }
         }
-        hall.step();
+        moved = hall.step() || connected;
         if (web && wallClockMs() - viewTaken >= kViewEveryMs) {
             board.publish(hall.view());
             viewTaken = wallClockMs();

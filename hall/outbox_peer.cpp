@@ -27,18 +27,28 @@ bool OutboxPeer::flush() {
     return !failed_;
 }
 
+void OutboxPeer::setBehind(bool behind) {
+    if (behind == behind_ || !backlog_) return;
+    behind_ = behind;
+    backlog_->peers += behind ? 1 : -1;
+}
+
 bool OutboxPeer::receive(FrameReader& reader) {
-    if (!flush()) return false;
+    const bool flushed = flush();
     const std::size_t room = server::readRoom(reader);
-    if (room == 0) return true;
+    full_ = room == 0;
+    setBehind(!failed_ && (full_ || waiting() > 0));
+    if (!flushed) return false;
+    if (full_) return true;
     return connection_.receive(reader, room) == Connection::ReadResult::Open;
 }
 
 bool OutboxPeer::send(const Message& m) {
     if (failed_) return false;
     outbox_.insert(outbox_.end(), m.bytes.begin(), m.bytes.begin() + static_cast<std::ptrdiff_t>(m.size()));
-    if (!flush()) return false;
-    if (waiting() > kOutboxLimit) failed_ = true;
+    const bool flushed = flush();
+    if (flushed && waiting() > kOutboxLimit) failed_ = true;
+    setBehind(!failed_ && (full_ || waiting() > 0));
     return !failed_;
 }
 

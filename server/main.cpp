@@ -1,5 +1,6 @@
 // The server program: reads its command line, then runs the main loop until
-// a signal stops it. On a terminal it paints the status screen whenever what
+// a signal stops it, sleeping in the kernel between passes until a player
+// sends something or the next timed work is due. On a terminal it paints the status screen whenever what
 // it shows changed; otherwise (or into the file of --log) it writes plain,
 // timestamped log lines.
 #include <unistd.h>
@@ -158,7 +159,9 @@ int main(int argc, char** argv) {
     catchStopSignals();
     Mt19937 generator;
     seedFromSystem(generator);
-    SystemClock clock;
+    SystemClock systemClock;
+    // The lobby's pause per pass takes no time: the loop waits instead.
+    LoopClock clock(systemClock);
     SocketHost host(origin);
     Server server(host, clock, generator);
     ServerLog log(server, lines);
@@ -200,11 +203,20 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
             }
         }
+        // A pass that moved anything is followed by another at once, as what
+        // it set going (a turn to pass, a game to start) is the next pass's
+        // work; otherwise the loop sleeps until input or the next due moment.
+        const std::uint64_t events = host.events();
+        const State* top = server.top();
+        const int count = server.count;
+        const std::size_t queued = server.queue.size();
         server.tick();
-        clock.sleepMs(100);
         server.removeDeadPlayers();
         if (recorder) recorder->afterPass();
         log.summariseRefusals();
+        const bool moved =
+            host.events() != events || server.top() != top || server.count != count || server.queue.size() != queued;
+        host.wait(server, loopWaitMs(moved, sooner(server.msUntilDue(), server.msUntilFramesAllowed())));
     }
     if (recorder) recorder->stopping();
     log.summariseRefusals(true);

@@ -243,4 +243,23 @@ std::optional<std::uint32_t> Server::msUntilDue() {
     return due;
 }
 
+std::optional<std::uint32_t> Server::msUntilFramesAllowed() {
+    if (limits.framesPerSecond == 0) return std::nullopt;
+    const std::uint32_t t = now();
+    std::optional<std::uint32_t> due;
+    // Mirrors takeFrame(): a spent budget is renewed a second after it began.
+    const auto consider = [&](const FrameReader& reader, const FrameBudget& budget) {
+        if (reader.buffered() == 0 || budget.framesCounted < limits.framesPerSecond) return;
+        const std::uint32_t passed = elapsedMs(budget.since, t);
+        const std::uint32_t left = passed >= 1000 ? 0 : 1000 - passed;
+        if (!due || left < *due) due = left;
+    };
+    for (int i = 0; i < count; ++i) {
+        const PlayerSlot& s = slots[static_cast<std::size_t>(i)];
+        if (s.connection) consider(s.reader, s.budget);
+    }
+    for (const Queued& q : queue) consider(q.reader, q.budget);
+    return due;
+}
+
 }  // namespace tolvane::server

@@ -71,6 +71,11 @@ public:
     // or connections can move the server on. Lets a driver on a manual clock
     // skip time in which nothing would happen.
     std::optional<std::uint32_t> msUntilDue();
+    // Milliseconds until a connection whose frame budget is spent, with
+    // bytes waiting in its reader, has a new budget, or nothing when none
+    // waits so. The bytes wait in the server, where no arriving input
+    // would wake a driver that sleeps until input or msUntilDue().
+    std::optional<std::uint32_t> msUntilFramesAllowed();
 
     void pushState(State& state);
     void popState();

@@ -25,11 +25,15 @@ bool SocketPeer::receive(FrameReader& reader) {
     // the bytes stay in the kernel, whose full buffers stop the sender.
     const std::size_t room = readRoom(reader);
     if (room == 0) return true;
-    return connection_.receive(reader, room) == Connection::ReadResult::Open;
+    const std::size_t before = reader.buffered();
+    const bool open = connection_.receive(reader, room) == Connection::ReadResult::Open;
+    if (!open || reader.buffered() != before) ++events_;
+    return open;
 }
 
 bool SocketPeer::send(const Message& m) {
     if (failed_) return false;
+    ++events_;
     if (!connection_.send(m, kSendTimeoutMs)) failed_ = true;
     return !failed_;
 }
@@ -46,7 +50,25 @@ std::unique_ptr<Peer> SocketHost::accept() {
     if (!listener_) return nullptr;
     std::optional<Connection> c = listener_->accept();
     if (!c) return nullptr;
-    return std::make_unique<SocketPeer>(std::move(*c));
+    ++events_;
+    return std::make_unique<SocketPeer>(std::move(*c), events_);
+}
+
+void SocketHost::wait(const Server& server, int timeoutMs) {
+    if (timeoutMs <= 0) return;
+    watched_.clear();
+    if (listener_) watched_.push_back(pollfd{listener_->fd(), POLLIN, 0});
+    const auto watch = [&](const Peer* connection, const FrameReader& reader) {
+        const auto* peer = dynamic_cast<const SocketPeer*>(connection);
+        if (peer && peer->fd() >= 0 && readRoom(reader) > 0) watched_.push_back(pollfd{peer->fd(), POLLIN, 0});
+    };
+    for (int i = 0; i < server.count; ++i) {
+        const PlayerSlot& s = server.slots[static_cast<std::size_t>(i)];
+        watch(s.connection.get(), s.reader);
+    }
+    for (const Server::Queued& q : server.queue) watch(q.connection.get(), q.reader);
+    // A stop signal ends the wait early (EINTR), as does anything watched.
+    ::poll(watched_.data(), watched_.size(), timeoutMs);
 }
 
 }  // namespace tolvane::server

@@ -233,6 +233,51 @@ TEST(FrameBudget, ASenderWithinItNeverLosesAFrame) {
     EXPECT_EQ(h.server.count, 1);
 }
 
+// A driver that sleeps until input arrives or the server's next due moment
+// (as the server program does) learns from msUntilFramesAllowed() when the
+// frames a spent budget left in a reader may be taken: not a millisecond
+// before the budget is renewed, and nothing is due once none waits.
+TEST(FrameBudget, FramesLeftByASpentBudgetAreDueWhenItRenews) {
+    struct Case {
+        const char* limits;
+        int sent;
+        std::vector<std::size_t> handled;  // at the first pass, then at each due moment
+    };
+    // The player's MsgReady took one frame of its first budget.
+    const Case cases[] = {
+        {"FramesPerSecond 50 FloodSeconds 0", 120, {49, 50, 21}},
+        {"FramesPerSecond 50 FloodSeconds 0", 50, {49, 1}},
+        {"FramesPerSecond 50 FloodSeconds 0", 49, {49}},  // spent, but nothing waits
+        {"FramesPerSecond 50 FloodSeconds 0", 30, {30}},
+        {"FramesPerSecond 0", 120, {120}},  // no budget holds anything back
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.limits) + ", " + std::to_string(c.sent) + " frames");
+        ServerHarness h(c.limits + std::string("\n"));
+        h.startGame(2);
+        h.takeRefusals();
+        // Passes as the program runs them: no sleep of their own.
+        const auto pass = [&] {
+            h.server.tick();
+            h.server.removeDeadPlayers();
+            return h.takeRefusals().size();
+        };
+        for (int k = 0; k < c.sent; ++k) h.player(1).sendFrame(makeMessage(99));
+        std::vector<std::size_t> handled{pass()};
+        while (const std::optional<std::uint32_t> due = h.server.msUntilFramesAllowed()) {
+            ASSERT_LT(handled.size(), 5u);
+            ASSERT_GT(*due, 0u);
+            ASSERT_LE(*due, 1000u);
+            h.clock.advance(*due - 1);
+            EXPECT_EQ(pass(), 0u) << "a millisecond early";
+            h.clock.advance(1);
+            handled.push_back(pass());
+        }
+        EXPECT_EQ(handled, c.handled);
+        EXPECT_EQ(h.server.count, 2);
+    }
+}
+
 TEST(Clocks, AreReadFromTheConfigurationAndWrittenBack) {
     GameConfig config = defaultConfig();
     std::istringstream in(
