@@ -136,6 +136,7 @@ int run(const RunOptions& o, bool jobsGiven) {
     }
     if (o.saveCharacters) {
         for (const bot::Character& c : carried) {
+            if (c.path.empty()) continue;  // a baseline's copy
             bot::EmotionEngine engine;
             engine.adoptCharacter(c);
             if (!engine.saveCharacter()) return fail(c.path + ": cannot be written");
@@ -202,7 +203,9 @@ int main(int argc, char** argv) {
     auto* bots = app.add_option("--bots", o.study.bots, "Bots at the table (2 to 8): the first characters by name")
                      ->capture_default_str()
                      ->check(CLI::Range(2, 8));
-    app.add_option("--characters", o.study.characters, "The characters that play, one bot each: A,B,C")
+    app.add_option("--characters", o.study.characters,
+                   "The characters that play, one bot each: A,B,C; NAME:flat plays NAME with emotions that bend "
+                   "nothing, NAME:random draws every decision uniformly among the actions it may take")
         ->delimiter(',')
         ->excludes(bots);
     app.add_option("--config", o.study.config, "Rules (config.cfg); default: DIR/config.cfg, else built in")

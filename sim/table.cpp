@@ -22,7 +22,7 @@ void Table::startServer(std::uint32_t generation) {
     server_->start();
 }
 
-int Table::addBot(bot::DecisionLog* log, std::optional<bot::Character> character) {
+int Table::addBot(bot::DecisionLog* log, std::optional<bot::Character> character, bot::Baseline baseline) {
     const int n = botCount();
     bot::BotSetup setup;
     setup.folder = setup_.folder;
@@ -33,6 +33,8 @@ int Table::addBot(bot::DecisionLog* log, std::optional<bot::Character> character
     setup.character = std::move(character);
     setup.trace = setup_.trace;
     setup.traceGame = setup_.traceGame;
+    setup.baseline = baseline;
+    setup.choiceSeed = setup_.seed + 0x9E3779B9u * static_cast<std::uint32_t>(n + 1);
     seats_.push_back(std::make_unique<Seat>(host_, clock_, std::move(setup), setup_.botsNoticeDrops));
     return n;
 }

@@ -85,8 +85,10 @@ public:
     // number, counting from 0 in the order bots were added. Its decisions go
     // to `log` (which must outlive the table), or nowhere. Given a character,
     // it plays that one instead of choosing from the folder; the caller sees
-    // that no two bots at the table play the same.
-    int addBot(bot::DecisionLog* log = nullptr, std::optional<bot::Character> character = std::nullopt);
+    // that no two bots at the table play the same. A baseline bot draws its
+    // random choices from seed + 0x9E3779B9 * (n + 1).
+    int addBot(bot::DecisionLog* log = nullptr, std::optional<bot::Character> character = std::nullopt,
+               bot::Baseline baseline = bot::Baseline::None);
     // Adds a bot and steps until it has chosen a character and the server has
     // read that name, so the next bot to join sees it taken: bots that share a
     // folder get distinct characters only when they join one by one. False
