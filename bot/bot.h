@@ -49,6 +49,8 @@ struct BotFiles {
     std::vector<HostEntry> hosts;
 };
 
+class AffectTraceStream;
+
 struct BotSetup {
     // Where hosts.cfg, delays.xml, chat.xml, emoConfig.xml, bots/ and the log live.
     std::filesystem::path folder = ".";
@@ -66,9 +68,9 @@ struct BotSetup {
     // When set, the bot plays this character instead of choosing a free one
     // from bots/; whoever sets it sees that no other player bears its name.
     std::optional<Character> character;
-    // When set, the affect trace goes here (one JSON object per line); not
-    // owned, it must outlive the Bot. Its games are numbered from `traceGame`.
-    std::ostream* trace = nullptr;
+    // When set, the affect trace goes here; not owned, it must outlive the
+    // Bot. Its games are numbered from `traceGame`.
+    AffectTraceStream* trace = nullptr;
     std::uint64_t traceGame = 1;
     // Minutes without a connection after which a bot that lost its server
     // gives up (gaveUp()); 0: it never does.

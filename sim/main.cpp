@@ -10,6 +10,7 @@
 #include <iostream>
 #include <thread>
 
+#include "affect_trace_format.h"
 #include "results.h"
 #include "signature.h"
 #include "study.h"
@@ -174,6 +175,24 @@ int merge(const std::vector<std::string>& inputs, const std::string& out) {
     return summary.stalled() > 0 ? kExitStalled : 0;
 }
 
+int exportTraces(const std::vector<std::string>& inputs, const std::string& out) {
+    std::ofstream file;
+    if (!out.empty()) {
+        file.open(out, std::ios::binary | std::ios::trunc);
+        if (!file) return fail(out + ": cannot be written");
+    }
+    std::ostream& json = out.empty() ? std::cout : file;
+    for (const std::string& path : inputs) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return fail(path + ": cannot be read");
+        std::string error;
+        if (!bot::exportTraceJson(in, json, error)) return fail(path + ": " + error);
+    }
+    json.flush();
+    if (!json) return fail((out.empty() ? std::string("standard output") : out) + ": write failed");
+    return 0;
+}
+
 int signature(const SignatureOptions& options) {
     Signature result;
     try {
@@ -224,7 +243,9 @@ int main(int argc, char** argv) {
                               "Each character carries what it felt from game to game, in memory");
     app.add_flag("--save-characters", o.saveCharacters, "With --keep-characters: write the characters back at the end")
         ->needs(keep);
-    app.add_option("--trace", o.trace, "Folder for the affect traces, one JSON Lines file per game (game-N.jsonl)");
+    app.add_option("--trace", o.trace,
+                   "Folder for the affect traces, one compact file per game (game-N.trace; export-trace makes JSON "
+                   "Lines of them)");
     app.add_option("--max-steps", o.maxSteps, "Steps after which a game that has not ended is a stall")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
@@ -234,6 +255,13 @@ int main(int argc, char** argv) {
     CLI::App* mergeCommand = app.add_subcommand("merge", "Join CSV files of shards into one, rows in game order");
     mergeCommand->add_option("files", inputs, "Shard files")->required()->check(CLI::ExistingFile);
     mergeCommand->add_option("--out", mergedOut, "The joined CSV file")->required();
+
+    std::vector<std::string> traceInputs;
+    std::string traceOut;
+    CLI::App* exportCommand = app.add_subcommand(
+        "export-trace", "Write affect traces (--trace's game-N.trace files) as JSON Lines, one object per record");
+    exportCommand->add_option("files", traceInputs, "Trace files, in order")->required()->check(CLI::ExistingFile);
+    exportCommand->add_option("--out", traceOut, "The JSON Lines file (standard output by default)");
 
     SignatureOptions signatureOptions;
     signatureOptions.jobs = o.jobs;
@@ -257,5 +285,6 @@ int main(int argc, char** argv) {
     }
     if (*mergeCommand) return merge(inputs, mergedOut);
     if (*signatureCommand) return signature(signatureOptions);
+    if (*exportCommand) return exportTraces(traceInputs, traceOut);
     return run(o, jobs->count() > 0);
 }

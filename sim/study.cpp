@@ -195,7 +195,7 @@ Study loadStudy(const StudyOptions& options) {
 }
 
 fs::path traceFile(const fs::path& folder, std::uint64_t game) {
-    return folder / ("game-" + std::to_string(game) + ".jsonl");
+    return folder / ("game-" + std::to_string(game) + ".trace");
 }
 
 std::vector<int> seatOrder(std::uint64_t seed, int castSize) {
