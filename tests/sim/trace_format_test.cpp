@@ -111,14 +111,17 @@ TEST(CompactTrace, ACutOrForeignFileIsAnErrorAfterTheWholeRecordsBeforeIt) {
             EXPECT_FALSE(error.empty());
         }
     }
-    for (const std::string& foreign : {std::string("garbage"), std::string(kAffectTraceMagic) + "X", std::string("\0\1", 2)}) {
+    for (const std::string& foreign :
+         {std::string("garbage"), std::string(kAffectTraceMagic) + "X", std::string("\0\1", 2)}) {
         std::istringstream in(foreign);
         std::ostringstream out;
         EXPECT_FALSE(exportTraceJson(in, out, error)) << foreign;
     }
     // A record naming a string never defined: string 0 is "A", the current
     // player's name string 5.
-    const char record[] = "S\x01" "AR\x01\x01\x01\x00\x00\x05\x00";
+    const char record[] =
+        "S\x01"
+        "AR\x01\x01\x01\x00\x00\x05\x00";
     std::istringstream undefined(std::string(kAffectTraceMagic) + std::string(record, sizeof record - 1));
     std::ostringstream out;
     EXPECT_FALSE(exportTraceJson(undefined, out, error));
