@@ -207,11 +207,12 @@ void Bot::pause(DelayKind kind) {
 }
 
 void Bot::chatCallback(const Emotion& emotion) {
+    if (setup_.baseline != Baseline::None) return;
     if (auto line = chat_.choose(emotion.type, emotion.intensity)) send(FrameBuilder(MsgChat).byte(*line));
 }
 
 float Bot::likingOfPlayer(int p) {
-    if (!GameModel::inTable(p)) return 0.0f;
+    if (!GameModel::inTable(p) || setup_.baseline != Baseline::None) return 0.0f;
     return engine.likingOf(model.players[p].nameView());
 }
 

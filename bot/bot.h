@@ -49,6 +49,8 @@ struct BotFiles {
     std::vector<HostEntry> hosts;
 };
 
+class AffectTraceStream;
+
 struct BotSetup {
     // Where hosts.cfg, delays.xml, chat.xml, emoConfig.xml, bots/ and the log live.
     std::filesystem::path folder = ".";
@@ -66,9 +68,9 @@ struct BotSetup {
     // When set, the bot plays this character instead of choosing a free one
     // from bots/; whoever sets it sees that no other player bears its name.
     std::optional<Character> character;
-    // When set, the affect trace goes here (one JSON object per line); not
-    // owned, it must outlive the Bot. Its games are numbered from `traceGame`.
-    std::ostream* trace = nullptr;
+    // When set, the affect trace goes here; not owned, it must outlive the
+    // Bot. Its games are numbered from `traceGame`.
+    AffectTraceStream* trace = nullptr;
     std::uint64_t traceGame = 1;
     // Minutes without a connection after which a bot that lost its server
     // gives up (gaveUp()); 0: it never does.
@@ -83,6 +85,11 @@ struct BotSetup {
     // one that no other player at the table bears and never save it, rather
     // than playing without a character (many bots sharing a small folder).
     bool shareCharacters = false;
+    // How the bot chooses (decision.h): its emotions bending its choices, or
+    // a baseline. Baseline::Random draws its decisions from a generator
+    // seeded with `choiceSeed`, apart from the pauses.
+    Baseline baseline = Baseline::None;
+    std::uint32_t choiceSeed = 0;
 };
 
 class AffectTraceWriter;
@@ -174,7 +181,8 @@ public:
 
     // Sleeps a freshly drawn pause of that kind.
     void pause(DelayKind kind);
-    // Sends the chat line that fits an emotion that just became active.
+    // Sends the chat line that fits an emotion that just became active (a
+    // baseline says nothing).
     void chatCallback(const Emotion& emotion);
 
     // Turn decisions.
@@ -192,7 +200,8 @@ public:
     // tables (0..7) or the bot lacks nothing worth asking for.
     void startBailDeal(int p);
     // L(p): how much the character likes player p (positive: liked; 0 for an
-    // index outside the player tables). Creates an empty relation for a new name.
+    // index outside the player tables, and for a baseline, whose deals feel
+    // nothing). Creates an empty relation for a new name.
     float likingOfPlayer(int p);
     GameView view() const;
     // Own stock less the cost of the building chosen at the last decision
@@ -298,7 +307,8 @@ private:
     std::unique_ptr<BudgetedLog> budgetedLog_;
     NullLog nullLog_;
     DecisionLog* log_;
-    Mt19937 delayRandom_;  // seeded once, from setup.delaySeed; nothing draws before startUp
+    Mt19937 delayRandom_;                  // seeded once, from setup.delaySeed; nothing draws before startUp
+    std::optional<Mt19937> choiceRandom_;  // Baseline::Random's, made at its first decision
     // The pump's frame, kept between passes: the transport overwrites it
     // whole with every frame, so no pass needs a fresh zeroed buffer.
     Message inbox_;

@@ -93,6 +93,76 @@ void rateOut(Ratings& s, const ActionPlan& plan) {
     }
 }
 
+std::pair<std::string_view, Baseline> parseSeat(std::string_view seat) {
+    static constexpr std::pair<std::string_view, Baseline> kSuffixes[] = {{":flat", Baseline::Flat},
+                                                                          {":random", Baseline::Random}};
+    for (const auto& [suffix, baseline] : kSuffixes)
+        if (seat.size() > suffix.size() && seat.ends_with(suffix))
+            return {seat.substr(0, seat.size() - suffix.size()), baseline};
+    return {seat, Baseline::None};
+}
+
+int rateAtRandom(const GameModel& g, const DecisionBasis& basis, Ratings& s, Mt19937& random) {
+    s = Ratings{};
+    const auto draw = [&](int n) { return static_cast<int>(randInt(random, static_cast<std::uint32_t>(n - 1))); };
+    std::array<int, kBuildingCount> buildable{};
+    int buildableCount = 0;
+    for (int b = 0; b < kBuildingCount; ++b)
+        if (buildCheck(g.rules, g.own(), static_cast<std::uint8_t>(b)) == BuildOk) buildable[buildableCount++] = b;
+    int need = 0;
+    for (int r = 0; r < kResourceCount; ++r) need += basis.missing[r] * g.rules.price[r];
+    const Amounts give = stockLessCost(basis);
+    const bool lacking = std::any_of(give.begin(), give.end(), [](std::int8_t n) { return n < 0; });
+    std::array<int, kMaxPlayers> others{};
+    std::array<int, kMaxPlayers> jailed{};
+    int otherCount = 0;
+    int jailedCount = 0;
+    for (int p = 0; p < g.count(); ++p) {
+        if (p == g.ownIndex) continue;
+        others[otherCount++] = p;
+        if (g.players[p].jailed) jailed[jailedCount++] = p;
+    }
+
+    std::array<int, 8> kinds{};
+    int n = 0;
+    kinds[n++] = ActionCodeEndTurn;
+    if (buildableCount > 0) kinds[n++] = ActionCodeBuild;
+    if (need > 0 && g.own().cash >= need) kinds[n++] = ActionCodeBuy;
+    if ((g.actionFlags & ActionTrade) && lacking && composeTrade(g, give)) kinds[n++] = ActionCodeTrade;
+    if (g.firstDecisionOfTurn && composeAuctionLot(g.rules, give, spareValue(g.rules, basis.spare)))
+        kinds[n++] = ActionCodeAuction;
+    if ((g.actionFlags & ActionSteal) && otherCount > 0) kinds[n++] = ActionCodeSteal;
+    if ((g.actionFlags & ActionPeek) && g.own().bld[Tower] > 0 && otherCount > 0) kinds[n++] = ActionCodePeek;
+    if (g.firstDecisionOfTurn && jailedCount > 0) kinds[n++] = ActionCodeBail;
+
+    switch (kinds[static_cast<std::size_t>(draw(n))]) {
+        case ActionCodeBuild:
+            s.buildRating = 1;
+            return buildable[static_cast<std::size_t>(draw(buildableCount))];
+        case ActionCodeBuy:
+            s.buyRating = 1;
+            break;
+        case ActionCodeTrade:
+            s.tradeRating = 1;
+            break;
+        case ActionCodeAuction:
+            s.auctionRating = 1;
+            break;
+        case ActionCodeSteal:
+            s.stealRating[others[static_cast<std::size_t>(draw(otherCount))]][draw(kStealChoices)] = 1;
+            break;
+        case ActionCodePeek:
+            for (int i = 0; i < otherCount; ++i) s.peekRating[others[i]] = 1;
+            break;
+        case ActionCodeBail:
+            s.bailRating[jailed[static_cast<std::size_t>(draw(jailedCount))]] = 1;
+            break;
+        default:
+            break;
+    }
+    return -1;
+}
+
 std::optional<ActionPlan> planAction(const GameModel& g, const DecisionBasis& basis, const Ratings& s, int code) {
     if (g.actionsLeft == 0) return std::nullopt;
     ActionPlan plan;
@@ -167,8 +237,9 @@ void Bot::decisionStep() {
     if (g.actionsLeft > 0) {
         if (log().enabled()) log().write("\n\nAction Ratings:\n");
         pause(DelayKind::Decision);
-        basis = decisionBasis(g, engine, log());
-        RatingContext c{g, basis, ratings, engine, log()};
+        const bool bend = setup_.baseline == Baseline::None;
+        basis = decisionBasis(g, engine, log(), bend);
+        RatingContext c{g, basis, ratings, engine, log(), bend};
         rateBuild(c);
         rateSteal(c);
         rateBuy(c);
@@ -178,6 +249,10 @@ void Bot::decisionStep() {
             ratePeek(c);
             rateConspire(c);
             rateAuction(c);
+        }
+        if (setup_.baseline == Baseline::Random) {
+            if (!choiceRandom_) choiceRandom_.emplace(setup_.choiceSeed);
+            if (const int b = rateAtRandom(g, basis, ratings, *choiceRandom_); b >= 0) basis = basisFor(g, b);
         }
         taken = carryOut(nextPlan());
     }

@@ -5,15 +5,40 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "delays.h"
 #include "game_model.h"
 #include "protocol.h"
+#include "random.h"
 #include "ratings.h"
 
 namespace tolvane::bot {
+
+// How a bot chooses. By default its emotions bend its action ratings, its
+// bids and offers (through liking) and its chat; the two baselines measure
+// what that does. Both still appraise every event and update their emotions
+// (so their traces and moods are those of their character).
+enum class Baseline : std::uint8_t {
+    None,
+    // Emotions bend nothing: ratings without their bias, liking counted as 0
+    // in deals and conspiracies, no chat.
+    Flat,
+    // As Flat, and every decision of its turn is drawn uniformly among the
+    // kinds of action it may take (ending the turn one of them), then among
+    // that action's choices (the building, the victim and what to steal, the
+    // jailed player), from the generator seeded with BotSetup::choiceSeed.
+    Random,
+};
+
+// A seat as a table of bots names it: "Ilse" (the character as it is),
+// "Ilse:flat" or "Ilse:random" (that character playing a baseline, under the
+// whole seat's name). The character's name and the baseline; a suffix that
+// names no baseline is part of the name.
+std::pair<std::string_view, Baseline> parseSeat(std::string_view seat);
 
 struct ActionPlan {
     int code = ActionCodeEndTurn;           // the ActionCode carried out
@@ -77,6 +102,11 @@ private:
 // Takes the action of `plan` out of the choice for the rest of this decision:
 // its rating (the steal of that victim and resource, for a steal) is set to 0.
 void rateOut(Ratings& ratings, const ActionPlan& plan);
+
+// The random baseline's decision: every rating is 0 but that of one action
+// drawn as Baseline::Random says. Returns the building drawn when the action
+// is a build (the caller takes it as the building in view), else -1.
+int rateAtRandom(const GameModel& game, const DecisionBasis& basis, Ratings& ratings, Mt19937& random);
 
 // The plan for carrying out `code` now, from the decision's basis and the
 // ratings: nothing when no action is left this turn, for ActionCodeEndTurn,

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "affect_trace_writer.h"
 #include "bot.h"
 #include "bot_farm.h"
 #include "character_folder.h"
@@ -312,10 +313,12 @@ int main(int argc, char** argv) {
     setup.table = table;
     if (count > 1) return runFarm(cli, lines, count, std::move(setup));
     std::ofstream trace;
+    std::optional<bot::AffectTraceStream> traceStream;
     if (!tracePath.empty()) {
         trace.open(tracePath, std::ios::binary | std::ios::trunc);
         if (!trace) return cli.fail(tracePath + ": cannot be written");
-        setup.trace = &trace;
+        traceStream.emplace(trace, bot::AffectTraceStream::Format::JsonLines, true);
+        setup.trace = &*traceStream;
     }
 
     // The exit handler runs from the loop below once a signal asks the bot to stop.

@@ -146,7 +146,7 @@ DecisionBasis basisFor(const GameModel& game, int building) {
     return basis;
 }
 
-DecisionBasis decisionBasis(const GameModel& game, EmotionEngine& engine, DecisionLog& log) {
+DecisionBasis decisionBasis(const GameModel& game, EmotionEngine& engine, DecisionLog& log, bool bend) {
     const bool logging = log.enabled();
     int chosen = 0;
     float chosenValue = 0;
@@ -160,7 +160,7 @@ DecisionBasis decisionBasis(const GameModel& game, EmotionEngine& engine, Decisi
         v[b] = reachable ? valueOf(inputs, b) + (check == BuildOk ? 0.25f : 0.0f) : 0.0f;
         if (v[b] > 0) {
             const float plain = v[b];
-            v[b] = engine.adjustBuildRating(v[b], b);
+            if (bend) v[b] = engine.adjustBuildRating(v[b], b);
             if (logging) log.printf("Build %s: %f -> %f\n", std::string(kBuildingNames[b]).c_str(), plain, v[b]);
         }
         if ((check == BuildOk || check == BuildTooExpensive) && reachable && v[chosen] <= v[b]) {
@@ -211,7 +211,7 @@ void rateSteal(RatingContext& c) {
             if (missing[k] == 0 || g.resourceBelief[p][k] == 0) continue;
             s.stealRating[p][k] = R;
             if (R > 0) {
-                s.stealRating[p][k] = c.engine.adjustStealRating(g.players[p].nameView(), R);
+                if (c.bend) s.stealRating[p][k] = c.engine.adjustStealRating(g.players[p].nameView(), R);
                 if (logging)
                     c.log.printf("Steal (%s, %s): %f -> %f\n", nameOf(g, p).c_str(),
                                  std::string(kResourceNames[k]).c_str(), R, s.stealRating[p][k]);
@@ -243,7 +243,7 @@ void rateTrade(RatingContext& c) {
     if (balance < 0) return;
     s.tradeRating = static_cast<float>(std::min(balance, 10)) * 0.75f / 10.0f + 0.2f;
     const float plain = s.tradeRating;
-    s.tradeRating = c.engine.adjustTradeRating(s.tradeRating);
+    if (c.bend) s.tradeRating = c.engine.adjustTradeRating(s.tradeRating);
     if (c.log.enabled()) c.log.printf("Trade: %f -> %f\n", plain, s.tradeRating);
 }
 
@@ -296,7 +296,7 @@ void rateConspire(RatingContext& c) {
         R = R + surplus / 50.0f;
         s.conspireRating[p] = R;
         if (R > 0) {
-            s.conspireRating[p] = c.engine.adjustConspireRating(g.players[p].nameView(), R);
+            if (c.bend) s.conspireRating[p] = c.engine.adjustConspireRating(g.players[p].nameView(), R);
             if (logging) c.log.printf("Conspire vs %s: %f -> %f\n", nameOf(g, p).c_str(), R, s.conspireRating[p]);
         }
     }
@@ -321,7 +321,7 @@ void rateAuction(RatingContext& c) {
     }
     if (s.auctionRating > 0) {
         const float plain = s.auctionRating;
-        s.auctionRating = c.engine.adjustAuctionRating(s.auctionRating);
+        if (c.bend) s.auctionRating = c.engine.adjustAuctionRating(s.auctionRating);
         if (c.log.enabled()) c.log.printf("Auction: %f -> %f\n", plain, s.auctionRating);
     }
 }

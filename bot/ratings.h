@@ -64,7 +64,8 @@ struct DecisionBasis {
 
 // Values every building (the emotional bias included, each value logged) and
 // chooses the one in view.
-DecisionBasis decisionBasis(const GameModel& game, EmotionEngine& engine, DecisionLog& log);
+// Without `bend`, the values are those of a character without emotions.
+DecisionBasis decisionBasis(const GameModel& game, EmotionEngine& engine, DecisionLog& log, bool bend = true);
 // The spare and missing resources for `building`, with no value.
 DecisionBasis basisFor(const GameModel& game, int building);
 
@@ -76,6 +77,8 @@ struct RatingContext {
     Ratings& slots;
     EmotionEngine& engine;
     DecisionLog& log;
+    // False: no emotional bias on any rating (Baseline::Flat and Random).
+    bool bend = true;
 };
 
 // The building values the bot sees from its own buildings and wealth.

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <thread>
 
+#include "affect_trace_format.h"
 #include "commit.h"
 #include "program.h"
 #include "results.h"
@@ -148,6 +149,7 @@ int run(const RunOptions& o, bool jobsGiven) {
     }
     if (o.saveCharacters) {
         for (const bot::Character& c : carried) {
+            if (c.path.empty()) continue;  // a baseline's copy
             bot::EmotionEngine engine;
             engine.adoptCharacter(c);
             if (!engine.saveCharacter()) return fail(c.path + ": cannot be written");
@@ -185,6 +187,24 @@ int merge(const std::vector<std::string>& inputs, const std::string& out) {
     return summary.stalled() > 0 ? kExitStalled : 0;
 }
 
+int exportTraces(const std::vector<std::string>& inputs, const std::string& out) {
+    std::ofstream file;
+    if (!out.empty()) {
+        file.open(out, std::ios::binary | std::ios::trunc);
+        if (!file) return fail(out + ": cannot be written");
+    }
+    std::ostream& json = out.empty() ? std::cout : file;
+    for (const std::string& path : inputs) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return fail(path + ": cannot be read");
+        std::string error;
+        if (!bot::exportTraceJson(in, json, error)) return fail(path + ": " + error);
+    }
+    json.flush();
+    if (!json) return fail((out.empty() ? std::string("standard output") : out) + ": write failed");
+    return 0;
+}
+
 int signature(const SignatureOptions& options) {
     Signature result;
     try {
@@ -213,7 +233,9 @@ int main(int argc, char** argv) {
     auto* bots = app.add_option("--bots", o.study.bots, "Bots at the table (2 to 8): the first characters by name")
                      ->capture_default_str()
                      ->check(CLI::Range(2, 8));
-    app.add_option("--characters", o.study.characters, "The characters that play, one bot each: A,B,C")
+    app.add_option("--characters", o.study.characters,
+                   "The characters that play, one bot each: A,B,C; NAME:flat plays NAME with emotions that bend "
+                   "nothing, NAME:random draws every decision uniformly among the actions it may take")
         ->delimiter(',')
         ->excludes(bots);
     app.add_option("--config", o.study.config, "Rules (config.cfg); default: DIR/config.cfg, else built in")
@@ -232,7 +254,9 @@ int main(int argc, char** argv) {
                               "Each character carries what it felt from game to game, in memory");
     app.add_flag("--save-characters", o.saveCharacters, "With --keep-characters: write the characters back at the end")
         ->needs(keep);
-    app.add_option("--trace", o.trace, "Folder for the affect traces, one JSON Lines file per game (game-N.jsonl)");
+    app.add_option("--trace", o.trace,
+                   "Folder for the affect traces, one compact file per game (game-N.trace; export-trace makes JSON "
+                   "Lines of them)");
     app.add_option("--max-steps", o.maxSteps, "Steps after which a game that has not ended is a stall")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
@@ -262,6 +286,13 @@ int main(int argc, char** argv) {
     mergeCommand->add_option("files", inputs, "Shard files")->required()->check(CLI::ExistingFile);
     mergeCommand->add_option("--out", mergedOut, "The joined CSV file")->required();
 
+    std::vector<std::string> traceInputs;
+    std::string traceOut;
+    CLI::App* exportCommand = app.add_subcommand(
+        "export-trace", "Write affect traces (--trace's game-N.trace files) as JSON Lines, one object per record");
+    exportCommand->add_option("files", traceInputs, "Trace files, in order")->required()->check(CLI::ExistingFile);
+    exportCommand->add_option("--out", traceOut, "The JSON Lines file (standard output by default)");
+
     SignatureOptions signatureOptions;
     signatureOptions.jobs = o.jobs;
     CLI::App* signatureCommand = app.add_subcommand(
@@ -281,6 +312,7 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = parseArguments(app, invokedAs, argc, argv)) return *status;
     if (*mergeCommand) return merge(inputs, mergedOut);
     if (*signatureCommand) return signature(signatureOptions);
+    if (*exportCommand) return exportTraces(traceInputs, traceOut);
     if (!schedule.empty() && !parseSchedule(schedule, o.study))
         return fail("--schedule takes drawn, round_robin or \"gauntlet NAME\", not \"" + schedule + "\"");
     if (o.study.seats != 0 && schedule.empty()) o.study.schedule = Schedule::RoundRobin;

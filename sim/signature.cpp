@@ -4,9 +4,10 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <system_error>
 
+#include "affect_trace_format.h"
 #include "results.h"
 #include "study.h"
 
@@ -71,8 +72,13 @@ Signature behaviourSignature(const SignatureOptions& options) {
             part.add(line);
             whole.add(line);
             const fs::path file = traceFile(traces.path(), row.game);
+            // The JSON Lines the trace stands for, so the digest is that of
+            // what the games felt, whatever the file's encoding.
             std::ifstream in(file, std::ios::binary);
-            const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::ostringstream json;
+            std::string error;
+            if (!bot::exportTraceJson(in, json, error)) throw StudyError(file.string() + ": " + error);
+            const std::string trace = std::move(json).str();
             part.add(trace);
             whole.add(trace);
             std::error_code ignored;

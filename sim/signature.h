@@ -1,4 +1,5 @@
-// The behaviour signature: one digest of the CSV rows and affect traces of a
+// The behaviour signature: one digest of the CSV rows and affect traces (as
+// JSON Lines) of a
 // fixed set of seeded games (200 games each of 2, 4 and 8 bots from one data
 // folder). A change that leaves how games play alone leaves the digest alone;
 // a change of behaviour changes it, and the pinned value with it.

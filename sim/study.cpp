@@ -287,11 +287,21 @@ std::vector<bot::Character> chooseCast(const StudyOptions& options) {
     }
     if (options.characters.size() < 2 || options.characters.size() > most)
         throw StudyError(pool ? "a pool takes 2 to 64 characters" : "a table takes 2 to 8 characters");
-    for (const std::string& name : options.characters) {
+    for (const std::string& seat : options.characters) {
+        // "Ilse:flat" plays a copy of Ilse as a baseline, under the seat's name.
+        const std::string name(bot::parseSeat(seat).first);
         const auto it = all.find(name);
         if (it == all.end()) throw StudyError(folder.string() + ": no character named \"" + name + "\"");
-        cast.push_back(std::move(it->second));
-        all.erase(it);  // a second mention finds nothing
+        if (std::any_of(cast.begin(), cast.end(), [&](const bot::Character& c) { return c.name == seat; }))
+            throw StudyError("\"" + seat + "\" sits at the table twice");
+        if (seat.size() + 1 >= static_cast<std::size_t>(kNameFieldSize))
+            throw StudyError("\"" + seat + "\": a name at the table has at most " + std::to_string(kNameFieldSize - 1) +
+                             " bytes");
+        cast.push_back(it->second);
+        if (seat != name) {
+            cast.back().name = seat;
+            cast.back().path.clear();  // a baseline's copy is never written back
+        }
     }
 
     std::sort(cast.begin(), cast.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
@@ -339,7 +349,7 @@ Study loadStudy(const StudyOptions& options) {
 }
 
 fs::path traceFile(const fs::path& folder, std::uint64_t game) {
-    return folder / ("game-" + std::to_string(game) + ".jsonl");
+    return folder / ("game-" + std::to_string(game) + ".trace");
 }
 
 std::vector<int> seatOrder(std::uint64_t seed, int castSize) {
@@ -383,7 +393,10 @@ GameRow playStudyGame(const Study& study, std::uint64_t game, std::vector<bot::C
     }
     Table table(setup);
     // Bots join in seat order, so the server gives seat k slot k.
-    for (int member : order) table.addBot(nullptr, from[static_cast<std::size_t>(member)]);
+    for (int member : order) {
+        const bot::Character& c = from[static_cast<std::size_t>(member)];
+        table.addBot(nullptr, c, bot::parseSeat(c.name).second);
+    }
     GameStats stats(table.server());
     table.server().setObserver(&stats);
     table.tapServerFrames(&stats);

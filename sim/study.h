@@ -97,7 +97,8 @@ struct Study {
     std::uint64_t seed = 1;
     std::uint64_t maxSteps = kDefaultMaxSteps;
     // When set, an existing folder: game n writes the affect trace of all its
-    // bots to game-<n>.jsonl there (n as in the CSV's game column).
+    // bots to game-<n>.trace there (n as in the CSV's game column), compact
+    // (affect_trace_format.h; `sim export-trace` gives JSON Lines).
     std::filesystem::path traces;
 };
 

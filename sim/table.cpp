@@ -11,6 +11,9 @@ namespace tolvane::sim {
 
 Table::Table(TableSetup setup)
     : setup_(std::move(setup)), clock_(setup_.clockStart), host_(setup_.config, setup_.address) {
+    if (setup_.trace)
+        trace_ =
+            std::make_unique<bot::AffectTraceStream>(*setup_.trace, bot::AffectTraceStream::Format::Compact, false);
     startServer(0);
 }
 
@@ -22,7 +25,7 @@ void Table::startServer(std::uint32_t generation) {
     server_->start();
 }
 
-int Table::addBot(bot::DecisionLog* log, std::optional<bot::Character> character) {
+int Table::addBot(bot::DecisionLog* log, std::optional<bot::Character> character, bot::Baseline baseline) {
     const int n = botCount();
     bot::BotSetup setup;
     setup.folder = setup_.folder;
@@ -31,8 +34,10 @@ int Table::addBot(bot::DecisionLog* log, std::optional<bot::Character> character
     setup.saveCharacter = setup_.saveCharacters;
     setup.files = setup_.files;
     setup.character = std::move(character);
-    setup.trace = setup_.trace;
+    setup.trace = trace_.get();
     setup.traceGame = setup_.traceGame;
+    setup.baseline = baseline;
+    setup.choiceSeed = setup_.seed + 0x9E3779B9u * static_cast<std::uint32_t>(n + 1);
     seats_.push_back(std::make_unique<Seat>(host_, clock_, std::move(setup), setup_.botsNoticeDrops));
     return n;
 }

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "affect_trace_writer.h"
 #include "bot.h"
 #include "clock.h"
 #include "decision_log.h"
@@ -49,9 +50,10 @@ struct TableSetup {
     // When set, every bot takes these in place of emoConfig.xml, delays.xml,
     // chat.xml and hosts.cfg (which must then name `address` and the port).
     std::shared_ptr<const bot::BotFiles> files;
-    // When set, every bot writes its affect trace here, games numbered from
-    // `traceGame`; not owned, it must outlive the table. Each line names its
-    // character, so the bots of a table share one stream.
+    // When set, every bot writes its compact affect trace here
+    // (affect_trace_format.h), games numbered from `traceGame`; not owned, it
+    // must outlive the table. Each record names its character, so the bots
+    // of a table share one stream.
     std::ostream* trace = nullptr;
     std::uint64_t traceGame = 0;
     // Bots see their link end (a cut, the server closing it or going away)
@@ -85,8 +87,10 @@ public:
     // number, counting from 0 in the order bots were added. Its decisions go
     // to `log` (which must outlive the table), or nowhere. Given a character,
     // it plays that one instead of choosing from the folder; the caller sees
-    // that no two bots at the table play the same.
-    int addBot(bot::DecisionLog* log = nullptr, std::optional<bot::Character> character = std::nullopt);
+    // that no two bots at the table play the same. A baseline bot draws its
+    // random choices from seed + 0x9E3779B9 * (n + 1).
+    int addBot(bot::DecisionLog* log = nullptr, std::optional<bot::Character> character = std::nullopt,
+               bot::Baseline baseline = bot::Baseline::None);
     // Adds a bot and steps until it has chosen a character and the server has
     // read that name, so the next bot to join sees it taken: bots that share a
     // folder get distinct characters only when they join one by one. False
@@ -155,6 +159,7 @@ private:
     std::optional<server::Server> server_;
     std::uint32_t restarts_ = 0;
     bot::NullLog nullLog_;
+    std::unique_ptr<bot::AffectTraceStream> trace_;  // over setup_.trace, when set
     std::vector<std::unique_ptr<Seat>> seats_;
     std::uint64_t steps_ = 0;
     int endings_ = 0;

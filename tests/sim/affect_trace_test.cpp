@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "affect_trace_format.h"
 #include "study.h"
 #include "table.h"
 #include "test_support.h"
@@ -21,9 +22,14 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::TempDir;
 
-std::vector<json> records(const std::string& text) {
+// The records of a compact trace, through its JSON Lines export.
+std::vector<json> records(const std::string& compact) {
+    std::istringstream trace(compact);
+    std::ostringstream exported;
+    std::string error;
+    EXPECT_TRUE(bot::exportTraceJson(trace, exported, error)) << error;
     std::vector<json> out;
-    std::istringstream in(text);
+    std::istringstream in(exported.str());
     for (std::string line; std::getline(in, line);) out.push_back(json::parse(line));
     return out;
 }
@@ -165,7 +171,7 @@ TEST_F(AffectTraceTest, AStudyWritesOneTraceFilePerGameNumberedAsItsRow) {
     ASSERT_EQ(rows, (std::vector<std::uint64_t>{1, 3}));
     std::set<fs::path> files;
     for (const auto& e : fs::directory_iterator(traces.path())) files.insert(e.path().filename());
-    EXPECT_EQ(files, (std::set<fs::path>{"game-1.jsonl", "game-3.jsonl"}));
+    EXPECT_EQ(files, (std::set<fs::path>{"game-1.trace", "game-3.trace"}));
     for (std::uint64_t game : rows) {
         const std::vector<json> lines = records(traces.read(traceFile({}, game)));
         ASSERT_FALSE(lines.empty());
