@@ -24,6 +24,9 @@
 
 namespace {
 
+// One pass of the table every 100 ms while anything moves.
+constexpr std::uint32_t kPassMs = 100;
+
 using namespace tolvane;
 using namespace tolvane::server;
 namespace fs = std::filesystem;
@@ -160,10 +163,10 @@ int main(int argc, char** argv) {
     Mt19937 generator;
     seedFromSystem(generator);
     SystemClock systemClock;
-    // The lobby's pause per pass takes no time: the loop waits instead.
-    LoopClock clock(systemClock);
+    // The lobby's pause per pass is a real one: a newcomer is greeted 100 ms
+    // after it connects, as it always was.
     SocketHost host(origin);
-    Server server(host, clock, generator);
+    Server server(host, systemClock, generator);
     ServerLog log(server, lines);
     ObserverFanOut observers;
     if (lines.enabled()) observers.add(&log);
@@ -203,9 +206,9 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
             }
         }
-        // A pass that moved anything is followed by another at once, as what
-        // it set going (a turn to pass, a game to start) is the next pass's
-        // work; otherwise the loop sleeps until input or the next due moment.
+        // While anything moves, passes come every 100 ms, the pace players
+        // and the client have always seen (a bot's answer, a turn passed);
+        // otherwise the loop sleeps until input or the next due moment.
         const std::uint64_t events = host.events();
         const State* top = server.top();
         const int count = server.count;
@@ -216,7 +219,10 @@ int main(int argc, char** argv) {
         log.summariseRefusals();
         const bool moved =
             host.events() != events || server.top() != top || server.count != count || server.queue.size() != queued;
-        host.wait(server, loopWaitMs(moved, sooner(server.msUntilDue(), server.msUntilFramesAllowed())));
+        if (moved)
+            systemClock.sleepMs(kPassMs);
+        else
+            host.wait(server, loopWaitMs(false, sooner(server.msUntilDue(), server.msUntilFramesAllowed())));
     }
     if (recorder) recorder->stopping();
     log.summariseRefusals(true);

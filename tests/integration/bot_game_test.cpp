@@ -289,7 +289,7 @@ TEST(BotGame, ABotStartedDuringAGameIsSeatedInTheNext) {
     EXPECT_TRUE(waitUntil(
         [&] {
             const std::string text = dir.read("late.out");
-            const std::size_t seated = text.find("seated at slot 3");
+            const std::size_t seated = text.find("seated: at slot 3");
             return seated != std::string::npos && text.find("game over", seated) != std::string::npos;
         },
         10s))
