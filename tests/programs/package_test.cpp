@@ -370,7 +370,7 @@ TEST(Packages, InstallPlayAGameFromEtcAndPurge) {
         EXPECT_EQ(*hallCheck.status, 0) << hallCheck.out << hallCheck.err;
         ChildProcess hall(hallStart.front(), work.path(), "hall", {hallStart.begin() + 1, hallStart.end()});
         EXPECT_TRUE(
-            waitUntil([&] { return work.read("hall.out").find("hall listening on port ") != std::string::npos; }, 10s))
+            waitUntil([&] { return work.read("hall.out").find("hall: listening on port ") != std::string::npos; }, 10s))
             << work.read("hall.out");
         EXPECT_TRUE(listensOnLoopbackOnly(hallPort));
         EXPECT_TRUE(hall.stop(SIGTERM, 5s).has_value());
