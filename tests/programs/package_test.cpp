@@ -341,9 +341,12 @@ TEST(Packages, InstallPlayAGameFromEtcAndPurge) {
             << work.read("server.out");
         for (auto& p : players) EXPECT_TRUE(p->stop(SIGTERM, 5s).has_value());
         EXPECT_TRUE(server.stop(SIGTERM, 5s).has_value());
-        EXPECT_NE(bots.read("bot0.out").find("characters: copied from " + (root / "/usr/share/tolvane/bots").string()),
+        // Whichever bot comes first copies the shipped characters into the
+        // folder they share.
+        const std::string botLogs = bots.read("bot0.out") + bots.read("bot1.out");
+        EXPECT_NE(botLogs.find("characters: copied from " + (root / "/usr/share/tolvane/bots").string()),
                   std::string::npos)
-            << bots.read("bot0.out");
+            << botLogs;
     }
     // The state file went where StateDirectory= puts it.
     EXPECT_TRUE(fs::is_regular_file(root / "/var/lib/tolvane/tolvane.db"));
